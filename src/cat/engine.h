@@ -1,0 +1,57 @@
+#pragma once
+// One CAT link to one FT-710: send queue, poll schedule, reply decoding, liveness, TX time-out.
+// Knows nothing of pages or sockets; the owner installs the callbacks before Start().
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cat/byte_stream.h"
+#include "cat/state.h"
+#include "util/clock.h"
+
+namespace tav {
+
+struct EngineCallbacks {
+    std::function<void(StateMap changed)> update;
+    std::function<void(const std::string& dir, const std::string& line)> traffic;  // "tx" / "rx"
+    std::function<void(const std::string& line)> logf;  // already formatted
+    std::function<void(bool alive)> alive;
+    std::function<void(const std::string& error)> lost;  // at most once, from the reader thread
+};
+
+class Engine {
+public:
+    // NewEngine: takes ownership of the port; sends nothing, starts nothing.
+    Engine(std::unique_ptr<ByteStream> port, std::string name, int baud, bool demo,
+           const Clock& clock = SystemClock::instance());
+    ~Engine();  // closes if still running
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const std::string Name;
+    const int Baud;
+    const bool Demo;
+
+    // Install before Start(); unset members stay no-ops.
+    void setCallbacks(EngineCallbacks cb);
+    // seconds; 0 or less means no limit. May be changed at any time.
+    void setTxLimit(std::chrono::seconds limit);
+
+    void Start();
+    void Close();  // safe from inside the lost callback
+    void Send(const std::string& cmd);
+    StateMap Snapshot() const;
+    bool Alive() const;
+    bool TxOn() const;
+    void SetMonitor(bool on);
+    bool Set(const std::string& key, const Json& value);
+    bool Act(const std::string& name, const Json& args);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tav

@@ -1,0 +1,26 @@
+#pragma once
+// Serial ports: the list with USB details, and opening one as a ByteStream.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cat/byte_stream.h"
+
+namespace tav::platform {
+
+struct SerialPortEntry {
+    std::string name;     // "COM5", "/dev/ttyUSB0"
+    bool usb = false;
+    std::string product;  // USB product text, or the system's description
+    std::string serial;   // USB serial number
+};
+
+std::vector<SerialPortEntry> listSerialPorts();
+
+// 8N1, no flow control, ~100 ms read time-out, RTS/DTR set after opening (failures ignored).
+// On failure returns null and sets `error` to "Serial port busy", "Serial port not found",
+// "Invalid serial port" or the system's message.
+std::unique_ptr<ByteStream> openSerial(const std::string& name, int baud, bool rts, bool dtr,
+                                       std::string& error);
+
+}  // namespace tav::platform
