@@ -1,5 +1,6 @@
 #pragma once
 // Folders and files as the operating system names them.
+#include <cstdint>
 #include <string>
 
 namespace tav::platform {
@@ -8,8 +9,10 @@ std::string envVar(const char* name);  // empty when unset
 // APPDATA/Tavrin710 when APPDATA is set, else the per-user configuration folder
 // ($XDG_CONFIG_HOME or $HOME/.config on POSIX) joined with Tavrin710, else "Tavrin710".
 std::string configDir();
+// The user's temporary folder. On POSIX $XDG_RUNTIME_DIR comes first: /tmp is shared by every
+// user, and what we keep there (a browser profile, a library we load) must not be.
 std::string tempDir();
-std::string exePath();  // full path of the running program
+std::string exePath();  // full path of the running program; empty when unknown
 std::string exeDir();
 std::string joinPath(const std::string& dir, const std::string& name);
 bool makeDirs(const std::string& dir);  // mode 0755 where modes apply
@@ -18,5 +21,16 @@ bool readFile(const std::string& path, std::string& out);
 // old or the new content, never a mix. Mode 0644 where modes apply.
 bool writeFileAtomic(const std::string& path, const std::string& content);
 bool appendFile(const std::string& path, const std::string& content);
+
+// Size in bytes, -1 when the file cannot be examined.
+int64_t fileSize(const std::string& path);
+bool removeFile(const std::string& path);
+// Replaces `to` when it exists. On failure returns false with the system's message in `error`.
+bool renameFile(const std::string& from, const std::string& to, std::string& error);
+// True when only the running user could have written the file: owned by that user and not
+// writable by group or others (always true where the system has no such notion).
+bool fileIsPrivate(const std::string& path);
+// Adds execute permission for whoever may read the file (no-op where modes do not apply).
+bool makeExecutable(const std::string& path);
 
 }  // namespace tav::platform

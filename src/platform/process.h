@@ -1,15 +1,23 @@
 #pragma once
-// Starting other programs, the browser window, and termination requests.
+// Starting other programs and termination requests.
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace tav::platform {
 
-// Starts a program without waiting for it; false when it could not be started.
-bool startDetached(const std::string& program, const std::vector<std::string>& args);
+// Starts a program without waiting for it; false when it could not be started, with the
+// system's message in `error` when given. A `program` without a folder separator is looked up
+// on the PATH. The program runs detached: its end leaves nothing to collect.
+bool startDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::string* error = nullptr);
+
+// Full path of `name` found on the PATH (with the usual executable extensions on Windows);
+// empty when not found.
+std::string findOnPath(const std::string& name);
 
 // Calls `onQuit` once (from a thread of its own) on SIGTERM/SIGINT, or a console close on Windows.
+// After that first request the default handling is back, so a second Ctrl-C ends the process.
 void onTerminationRequest(std::function<void()> onQuit);
 
 }  // namespace tav::platform

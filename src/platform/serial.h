@@ -15,11 +15,14 @@ struct SerialPortEntry {
     std::string serial;   // USB serial number
 };
 
+// The detailed list; empty when the system gives none or the query fails.
 std::vector<SerialPortEntry> listSerialPorts();
+// The plain list of serial device names, in the system's order (fallback of the detailed one).
+std::vector<std::string> listSerialPortNames();
 
 // 8N1, no flow control, ~100 ms read time-out, RTS/DTR set after opening (failures ignored).
-// On failure returns null and sets `error` to "Serial port busy", "Serial port not found",
-// "Invalid serial port" or the system's message.
+// A baud of 0 means 9600. On failure returns null and sets `error` to "Serial port busy",
+// "Serial port not found", "Invalid serial port" or the system's message.
 std::unique_ptr<ByteStream> openSerial(const std::string& name, int baud, bool rts, bool dtr,
                                        std::string& error);
 

@@ -1,0 +1,201 @@
+#include "app/app.h"
+
+#include <cstdarg>
+
+#include "app/http_server.h"
+#include "app/ws_client.h"
+#include "cat/engine.h"
+#include "util/strf.h"
+
+namespace tav {
+
+App::App(std::string cfgDirOverride) : cfgDir(std::move(cfgDirOverride)) { initConfig(); }
+
+App::~App() {
+    stopLinks();  // no link operation may run on a half-destroyed App
+    stopServer();
+    std::shared_ptr<Engine> e;
+    {
+        std::lock_guard lk(mu);
+        e = std::move(eng);
+    }
+    if (e) e->Close();
+}
+
+// ---- application log
+
+void App::logf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string line = vstrf(fmt, ap);
+    va_end(ap);
+    logLine(line);
+}
+
+void App::logLine(const std::string& line) {
+    {
+        std::lock_guard lk(mu);
+        logbuf.push_back(line);
+        while (logbuf.size() > kLogLines) logbuf.pop_front();
+    }
+    broadcast({{"t", "log"}, {"l", line}});
+}
+
+std::vector<std::string> App::logLines() {
+    std::lock_guard lk(mu);
+    return {logbuf.begin(), logbuf.end()};
+}
+
+// ---- pages
+
+bool App::listen(std::string& error) {
+    if (http) {
+        error = "déjà en écoute";
+        return false;
+    }
+    http = std::make_unique<HttpServer>(*this);
+    if (http->listen(error)) return true;
+    http.reset();
+    return false;
+}
+
+uint16_t App::port() const { return http ? http->port() : 0; }
+
+std::string App::address() const { return strf("http://127.0.0.1:%u/", unsigned(port())); }
+
+void App::stopServer() {
+    if (!http) return;
+    std::set<std::shared_ptr<client>> open;
+    {
+        std::lock_guard lk(cmu);
+        open.swap(clients);
+    }
+    for (const auto& c : open) {
+        c->closeQueue();
+        c->close();
+    }
+    http->stop();
+    open.clear();
+    http.reset();
+}
+
+void App::handleWS(const std::shared_ptr<client>& c) {
+    {
+        std::lock_guard lk(cmu);
+        clients.insert(c);
+        hadClient = true;
+    }
+    sendHello(c);
+}
+
+void App::dropClient(const std::shared_ptr<client>& c) {
+    {
+        std::lock_guard lk(cmu);
+        clients.erase(c);
+    }
+    // Out of the set first, so no broadcast lands in a closed queue.
+    c->closeQueue();
+    c->close();
+    armIdleQuit();
+}
+
+size_t App::clientCount() {
+    std::lock_guard lk(cmu);
+    return clients.size();
+}
+
+namespace {
+std::shared_ptr<const std::string> encode(const Json& msg) {
+    try {
+        return std::make_shared<const std::string>(
+            msg.dump(-1, ' ', false, Json::error_handler_t::replace));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+}  // namespace
+
+void App::push(wsMsg::Type typ, std::shared_ptr<const std::string> data) {
+    if (!data) return;
+    std::lock_guard lk(cmu);
+    for (const auto& c : clients) c->deliver(wsMsg{typ, data});
+}
+
+void App::broadcast(const Json& msg) { push(wsMsg::Type::text, encode(msg)); }
+
+void App::broadcastBin(std::string bytes) {
+    push(wsMsg::Type::binary, std::make_shared<const std::string>(std::move(bytes)));
+}
+
+void App::sendTo(const std::shared_ptr<client>& c, const Json& msg) {
+    if (auto data = encode(msg)) c->deliver(wsMsg{wsMsg::Type::text, std::move(data)});
+}
+
+// ---- engine
+
+std::shared_ptr<Engine> App::engine() {
+    std::lock_guard lk(mu);
+    return eng;
+}
+
+EngineProvider App::engineProvider() {
+    return [this] { return engine(); };
+}
+
+// ---- rigctl server: the server object comes with the rigctl subsystem
+
+void App::startRig() {}
+
+void App::stopRig() {
+    std::shared_ptr<RigCtl> r;
+    std::lock_guard lk(mu);
+    r.swap(rig);
+}
+
+void App::restartRig() {
+    stopRig();
+    bool on;
+    {
+        std::lock_guard lk(mu);
+        on = cfg.RigctlOn.value_or(true);
+    }
+    if (on)
+        startRig();
+    else
+        broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
+}
+
+Json App::rigStatus() {
+    std::lock_guard lk(mu);
+    return Json{{"on", cfg.RigctlOn.value_or(true)}};
+}
+
+int App::rigClients() { return 0; }
+
+// ---- scope: the scope object comes with the scope subsystem
+
+void App::createScope() {}
+void App::startScope() {}
+void App::stopScope() {}
+void App::scopeCmd(const std::string&) {}
+void App::setScopeSpan(int) {}
+
+// ---- lifetime
+
+void App::startUpdateWatcher() {}
+
+void App::armIdleQuit() {}
+
+void App::quitApp() {
+    std::call_once(quitOnce, [this] { quit.fire(); });
+}
+
+void App::shutdown() {
+    stopRig();
+    stopLinks();  // a connect still waiting must not reopen the port after this disconnect
+    disconnect();
+    stopScope();
+    saveConfig();
+}
+
+}  // namespace tav

@@ -1,0 +1,198 @@
+#pragma once
+// The application object: owns the configuration, the logs, the page connections, the current
+// CAT engine, the scope and the rigctl server for the life of the process.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/one_shot.h"
+#include "app/ws_message.h"
+#include "cat/state.h"
+#include "platform/serial.h"
+
+namespace tav {
+
+class Engine;
+class Scope;
+class RigCtl;
+class HttpServer;
+class LinkWorker;
+class client;
+
+inline constexpr const char* kVersion = "2.2";
+inline constexpr size_t kLogLines = 400;
+
+// How other subsystems reach the current engine without holding the App's lock.
+using EngineProvider = std::function<std::shared_ptr<Engine>()>;
+
+// One serial port as the page sees it ("list" of "ports").
+struct portInfo {
+    std::string Name;
+    std::string Kind;      // "cat" for a likely CAT port
+    bool Likely = false;
+    std::string Comments;
+    std::string Product;
+    bool USB = false;
+};
+
+class App {
+public:
+    // `cfgDirOverride` empty: the platform's configuration folder. Loads the configuration.
+    explicit App(std::string cfgDirOverride = {});
+    // Stops the HTTP server and closes the engine; the program itself never frees its App.
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // ---- configuration and logs (app.cpp, app_config.cpp)
+    void initConfig();
+    void saveConfig();
+    void applyConfig(const Json& data);
+    Json configForJS();
+    Config config();  // a copy of the configuration in force
+    std::string configDir() const { return cfgDir; }
+    std::string configPath();
+    void logf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void logLine(const std::string& line);  // already formatted
+    std::vector<std::string> logLines();    // copy of logbuf, oldest first
+
+    // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
+    // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
+    bool listen(std::string& error);
+    uint16_t port() const;       // 0 before listen
+    std::string address() const;  // "http://127.0.0.1:PORT/"
+    void stopServer();            // closes the listener and every page; idempotent
+    // A page's handshake succeeded: register it and send "hello".
+    void handleWS(const std::shared_ptr<client>& c);
+    // A page's read loop ended: unregister it, close its queue, arm the idle quit.
+    void dropClient(const std::shared_ptr<client>& c);
+    void broadcast(const Json& msg);
+    void push(wsMsg::Type typ, std::shared_ptr<const std::string> data);
+    void broadcastBin(std::string bytes);  // one scope frame to every page
+    void sendTo(const std::shared_ptr<client>& c, const Json& msg);
+    size_t clientCount();
+
+    // ---- page protocol (protocol.cpp)
+    void sendHello(const std::shared_ptr<client>& c);
+    void onMessage(const std::string& bytes);
+    void handleSet(const std::string& key, const Json& value);
+    void handleAct(const std::string& name, const Json& msg);
+    void withEngine(const std::function<void(Engine&)>& op);
+    Json connStatus();
+    Json scopeStatus();
+
+    // ---- radio connection and detection (connection.cpp, detect.cpp)
+    void connect(const std::string& port, int baud);
+    void startDemo();
+    void disconnect();
+    void attachEngine(const std::shared_ptr<Engine>& e);
+    std::vector<portInfo> listPorts();
+    void sendPorts();
+    void detect();
+
+    // ---- the current engine, for other subsystems
+    std::shared_ptr<Engine> engine();
+    EngineProvider engineProvider();
+
+    // ---- rigctl server (wired by the rigctl subsystem; no-ops until then)
+    void startRig();
+    void stopRig();
+    void restartRig();
+    Json rigStatus();
+    int rigClients();
+
+    // ---- scope (wired by the scope subsystem; no-ops until then)
+    void createScope();
+    void startScope();
+    void stopScope();
+    void scopeCmd(const std::string& a);
+    void setScopeSpan(int idx);
+
+    // ---- lifetime
+    void startUpdateWatcher();  // desktop integration; no-op until built
+    void armIdleQuit();         // idle check after a page or rigctl client leaves
+    void quitApp();             // fires `quit` once
+    bool quitFired() const { return quit.fired(); }
+    void waitQuit() const { quit.wait(); }
+    void shutdown();
+
+    // ---- protocol developer's declarations
+    // (block reserved for protocol.cpp / connection.cpp / detect.cpp)
+    // How the serial ports are listed and opened; tests put scripted ports here.
+    struct SerialAccess {
+        std::function<std::vector<platform::SerialPortEntry>()> list = platform::listSerialPorts;
+        std::function<std::vector<std::string>()> listNames = platform::listSerialPortNames;
+        std::function<std::unique_ptr<ByteStream>(const std::string& name, int baud, bool rts,
+                                                  bool dtr, std::string& error)>
+            open = platform::openSerial;
+    };
+    void setSerialAccess(SerialAccess s);
+    // Hands a link operation (connect, demo, disconnect, detect) to the link thread, which runs
+    // them one at a time, off the caller's thread. False once the link thread has stopped.
+    bool postLink(std::function<void()> op);
+    // Ends the link thread: a running operation completes, waiting ones are dropped.
+    void stopLinks();
+    // Waits until the link thread is idle (tests).
+    void drainLinks();
+
+private:
+    using PageHandler = void (App::*)(const Json& msg);
+    struct PageMessage {
+        const char* t;
+        PageHandler handle;
+        bool own;  // runs on the link thread, not the page's reader
+    };
+    static const PageMessage pageMessages[];
+    void onSet(const Json& msg);
+    void onAct(const Json& msg);
+    void onRaw(const Json& msg);
+    void onMonitor(const Json& msg);
+    void onUI(const Json& msg);
+    void onMemories(const Json& msg);
+    void onConfig(const Json& msg);
+    void onScope(const Json& msg);
+    void onPorts(const Json& msg);
+    void onDetect(const Json& msg);
+    void onConnect(const Json& msg);
+    void onDisconnect(const Json& msg);
+    void onDemo(const Json& msg);
+    void onQuit(const Json& msg);
+
+    void disconnectLocked();  // linkMu held
+    void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
+
+    std::mutex linkMu;           // held for a whole link operation
+    SerialAccess serial;         // guarded by mu
+    std::mutex linkWorkerMu;     // guards linkWorker
+    std::shared_ptr<LinkWorker> linkWorker;
+    bool linksStopped = false;   // guarded by linkWorkerMu
+
+public:
+    // ---- end of protocol developer's declarations
+
+private:
+    mutable std::mutex mu;             // eng, cfg, cfgPath, logbuf, rig
+    std::shared_ptr<Engine> eng;
+    std::shared_ptr<Scope> scope;
+    Config cfg;
+    std::string cfgDir;
+    std::string cfgPath;
+    std::deque<std::string> logbuf;
+    std::mutex cmu;                    // clients, hadClient
+    std::set<std::shared_ptr<client>> clients;
+    std::shared_ptr<RigCtl> rig;
+    OneShot quit;
+    bool hadClient = false;
+    std::once_flag quitOnce;
+
+    std::mutex saveMu;  // one config.json write at a time, so the later save wins whole
+    std::unique_ptr<HttpServer> http;
+};
+
+}  // namespace tav

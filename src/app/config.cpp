@@ -1,0 +1,97 @@
+#include "app/config.h"
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace tav {
+namespace {
+
+// Keeps the page's own key order inside "ui" and "memories".
+using OJson = nlohmann::ordered_json;
+
+bool takeInt(const OJson& v, int& out) {
+    if (!v.is_number_integer()) return false;  // reals and text keep the default
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
+        out = static_cast<int>(u);
+        return true;
+    }
+    const auto i = v.get<std::int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(i);
+    return true;
+}
+
+}  // namespace
+
+int truncToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(std::trunc(v));
+}
+
+std::string encodeConfig(const Config& cfg) {
+    OJson j = OJson::object();
+    j["port"] = cfg.Port;
+    j["baud"] = cfg.Baud;
+    j["rts"] = cfg.RTS;
+    j["dtr"] = cfg.DTR;
+    j["autoConnect"] = cfg.AutoConnect;
+    j["txTimeout"] = cfg.TxTimeout;
+    if (!cfg.Ft4222Lib.empty()) j["ft4222Lib"] = cfg.Ft4222Lib;
+    if (cfg.ScopeOffset != 0) j["scopeOffset"] = cfg.ScopeOffset;
+    if (cfg.RigctlOn) j["rigctlOn"] = *cfg.RigctlOn;
+    if (cfg.RigctlPort != 0) j["rigctlPort"] = cfg.RigctlPort;
+    // Raw values go back in as parsed JSON so they are indented with the rest.
+    const auto raw = [&](const char* key, const std::string& text) {
+        if (text.empty()) return;
+        OJson v = OJson::parse(text, nullptr, false);
+        if (!v.is_discarded()) j[key] = std::move(v);
+    };
+    raw("ui", cfg.UI);
+    raw("memories", cfg.Memories);
+    return j.dump(2, ' ', false, OJson::error_handler_t::replace);
+}
+
+bool decodeConfig(const std::string& text, Config& cfg) {
+    const OJson j = OJson::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    const auto str = [&](const char* key, std::string& out) {
+        auto it = j.find(key);
+        if (it != j.end() && it->is_string()) out = it->get<std::string>();
+    };
+    const auto boolean = [&](const char* key, bool& out) {
+        auto it = j.find(key);
+        if (it != j.end() && it->is_boolean()) out = it->get<bool>();
+    };
+    const auto integer = [&](const char* key, int& out) {
+        auto it = j.find(key);
+        if (it != j.end()) takeInt(*it, out);
+    };
+    const auto raw = [&](const char* key, std::string& out) {
+        auto it = j.find(key);
+        if (it != j.end()) out = it->dump(-1, ' ', false, OJson::error_handler_t::replace);
+    };
+    str("port", cfg.Port);
+    integer("baud", cfg.Baud);
+    boolean("rts", cfg.RTS);
+    boolean("dtr", cfg.DTR);
+    boolean("autoConnect", cfg.AutoConnect);
+    integer("txTimeout", cfg.TxTimeout);
+    str("ft4222Lib", cfg.Ft4222Lib);
+    integer("scopeOffset", cfg.ScopeOffset);
+    if (auto it = j.find("rigctlOn"); it != j.end() && it->is_boolean())
+        cfg.RigctlOn = it->get<bool>();
+    integer("rigctlPort", cfg.RigctlPort);
+    raw("ui", cfg.UI);
+    raw("memories", cfg.Memories);
+    return true;
+}
+
+}  // namespace tav

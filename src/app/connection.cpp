@@ -1,0 +1,165 @@
+// The link to a radio: connect, demonstration, disconnect, the engine's callbacks, a lost link.
+#include <memory>
+
+#include "app/app.h"
+#include "app/link_worker.h"
+#include "cat/engine.h"
+#include "sim/sim_radio.h"
+
+namespace tav {
+
+namespace {
+
+constexpr const char* kRadioName = "FT-710";
+constexpr const char* kDemoName = "FT-710 virtuel";
+constexpr int kDemoBaud = 38400;  // pacing only
+constexpr int kUnsetBaud = 9600;  // what a port opened at speed 0 runs at
+
+}  // namespace
+
+void App::setSerialAccess(SerialAccess s) {
+    std::lock_guard lk(mu);
+    serial = std::move(s);
+}
+
+bool App::postLink(std::function<void()> op) {
+    std::shared_ptr<LinkWorker> w;
+    {
+        std::lock_guard lk(linkWorkerMu);
+        if (linksStopped) return false;
+        if (!linkWorker) linkWorker = std::make_shared<LinkWorker>();
+        w = linkWorker;
+    }
+    return w->post(std::move(op));
+}
+
+void App::stopLinks() {
+    std::shared_ptr<LinkWorker> w;
+    {
+        std::lock_guard lk(linkWorkerMu);
+        linksStopped = true;
+        w = linkWorker;
+    }
+    if (w) w->stop();
+}
+
+void App::drainLinks() {
+    std::shared_ptr<LinkWorker> w;
+    {
+        std::lock_guard lk(linkWorkerMu);
+        w = linkWorker;
+    }
+    if (w) w->drain();
+}
+
+void App::connect(const std::string& port, int baud) {
+    std::lock_guard link(linkMu);
+    disconnectLocked();
+    // The port runs at 9600 when asked for no speed; the engine's pacing must know it.
+    if (baud <= 0) baud = kUnsetBaud;
+    SerialAccess s;
+    bool rts, dtr;
+    {
+        std::lock_guard lk(mu);
+        s = serial;
+        rts = cfg.RTS;
+        dtr = cfg.DTR;
+    }
+    std::string error;
+    std::unique_ptr<ByteStream> stream = s.open(port, baud, rts, dtr, error);
+    if (!stream) {
+        broadcast(Json{{"t", "conn"},
+                       {"d",
+                        {{"port", port},
+                         {"baud", baud},
+                         {"connected", false},
+                         {"alive", false},
+                         {"error", "ouverture impossible : " + error}}}});
+        return;
+    }
+    auto e = std::make_shared<Engine>(std::move(stream), kRadioName, baud, false);
+    {
+        std::lock_guard lk(mu);
+        cfg.Port = port;
+        cfg.Baud = baud;
+        eng = e;
+    }
+    attachEngine(e);
+    saveConfig();
+    e->Start();
+    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+    logf("Connexion CAT : %s, %d bauds", port.c_str(), baud);
+    stopScope();
+    startScope();
+}
+
+void App::startDemo() {
+    std::lock_guard link(linkMu);
+    disconnectLocked();
+    auto e = std::make_shared<Engine>(std::make_unique<SimRadio>(), kDemoName, kDemoBaud, true);
+    {
+        std::lock_guard lk(mu);
+        eng = e;
+    }
+    attachEngine(e);
+    e->Start();
+    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+    logf("Mode démo : poste virtuel FT-710");
+    stopScope();
+    startScope();
+}
+
+void App::disconnect() {
+    std::lock_guard link(linkMu);
+    disconnectLocked();
+}
+
+void App::disconnectLocked() {
+    std::shared_ptr<Engine> old;
+    {
+        std::lock_guard lk(mu);
+        old = std::move(eng);
+        eng = nullptr;
+    }
+    if (old) old->Close();  // outside mu: it may write "TX0;" and waits for the threads
+    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+}
+
+void App::attachEngine(const std::shared_ptr<Engine>& e) {
+    std::weak_ptr<Engine> which = e;
+    EngineCallbacks cb;
+    cb.update = [this](StateMap changed) {
+        broadcast(Json{{"t", "upd"}, {"d", Json(std::move(changed))}});
+    };
+    cb.traffic = [this](const std::string& dir, const std::string& line) {
+        broadcast(Json{{"t", "traffic"}, {"dir", dir}, {"m", line}});
+    };
+    cb.logf = [this](const std::string& line) { logLine(line); };
+    cb.alive = [this](bool) { broadcast(Json{{"t", "conn"}, {"d", connStatus()}}); };
+    cb.lost = [this, which](const std::string& error) { onLost(which, error); };
+    e->setCallbacks(std::move(cb));
+    int limit;
+    {
+        std::lock_guard lk(mu);
+        limit = cfg.TxTimeout;
+    }
+    e->setTxLimit(std::chrono::seconds(limit));
+}
+
+void App::onLost(const std::weak_ptr<Engine>& which, const std::string& error) {
+    logf("CAT : liaison perdue (%s)", error.c_str());
+    // On the engine's reader thread: the close happens on the link thread, so that the reader
+    // never waits behind a link operation that is itself closing this engine.
+    postLink([this, which] {
+        std::lock_guard link(linkMu);
+        std::shared_ptr<Engine> current;
+        {
+            std::lock_guard lk(mu);
+            current = eng;
+        }
+        // A link replaced meanwhile was closed by whoever replaced it.
+        if (current && current == which.lock()) disconnectLocked();
+    });
+}
+
+}  // namespace tav

@@ -1,0 +1,65 @@
+#include "app/http_server.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "app/http_session.h"
+
+namespace tav {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+// Page messages are short; two workers keep one slow handler from holding up another page.
+constexpr int kDispatchThreads = 2;
+}  // namespace
+
+HttpServer::HttpServer(App& app) : app_(app), acceptor_(ioc_), dispatch_(kDispatchThreads) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+bool HttpServer::listen(std::string& error) {
+    boost::system::error_code ec;
+    const tcp::endpoint ep(net::ip::make_address("127.0.0.1"), 0);
+    acceptor_.open(ep.protocol(), ec);
+    if (!ec) acceptor_.bind(ep, ec);
+    if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    port_ = acceptor_.local_endpoint(ec).port();
+    doAccept();
+    thread_ = std::thread([this] {
+        // Errors inside handlers are the connections' own; the server thread carries on.
+        for (;;) {
+            try {
+                ioc_.run();
+                return;
+            } catch (...) {
+            }
+        }
+    });
+    return true;
+}
+
+void HttpServer::doAccept() {
+    acceptor_.async_accept(net::make_strand(ioc_), [this](boost::system::error_code ec,
+                                                          tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+        if (!ec) std::make_shared<HttpSession>(std::move(socket), app_, dispatch_, port_)->run();
+        doAccept();
+    });
+}
+
+void HttpServer::stop() {
+    if (stopped_.exchange(true)) return;
+    ioc_.stop();
+    if (thread_.joinable()) thread_.join();
+    dispatch_.join();
+    boost::system::error_code ec;
+    acceptor_.close(ec);  // no thread runs the context any more
+}
+
+}  // namespace tav

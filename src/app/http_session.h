@@ -1,0 +1,43 @@
+#pragma once
+// One HTTP connection: answers file requests (keep-alive) until it is upgraded to "/ws".
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message_generator.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+namespace tav {
+
+class App;
+
+using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
+
+// The answer to a plain request (not an upgrade): Host rule, then the embedded files, else 404.
+boost::beast::http::message_generator answerRequest(const HttpRequest& req, uint16_t port);
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(boost::asio::ip::tcp::socket&& socket, App& app,
+                boost::asio::thread_pool& dispatch, uint16_t port);
+    void run();
+
+private:
+    void doRead();
+    void onRead(boost::beast::error_code ec, std::size_t n);
+    void onWrite(bool keepAlive, boost::beast::error_code ec, std::size_t n);
+    void upgrade(HttpRequest req);
+
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    App& app_;
+    boost::asio::thread_pool& dispatch_;
+    uint16_t port_;
+};
+
+}  // namespace tav

@@ -1,0 +1,39 @@
+#pragma once
+// The one thread that runs link operations (connect, demonstration, disconnect, detection) in
+// the order they were asked for, so that two of them never overlap.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace tav {
+
+class LinkWorker {
+public:
+    LinkWorker();
+    ~LinkWorker();  // stop()
+    LinkWorker(const LinkWorker&) = delete;
+    LinkWorker& operator=(const LinkWorker&) = delete;
+
+    // False once stopped: the operation is dropped.
+    bool post(std::function<void()> op);
+    // The running operation completes, those still waiting are dropped. Idempotent. Must not be
+    // called from an operation.
+    void stop();
+    // Waits until nothing is running or waiting (tests).
+    void drain();
+
+private:
+    void run();
+
+    std::mutex mu;
+    std::mutex joinMu;  // stop() from two threads joins once
+    std::condition_variable cv;
+    std::deque<std::function<void()>> ops;
+    bool busy = false;
+    bool stopping = false;
+    std::thread thread;
+};
+
+}  // namespace tav

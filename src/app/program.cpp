@@ -1,0 +1,93 @@
+#include "app/program.h"
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include <boost/stacktrace.hpp>
+
+#include "app/app.h"
+#include "app/log.h"
+#include "platform/browser.h"
+#include "platform/instance.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "util/strf.h"
+
+namespace tav {
+namespace {
+
+int serve(const RunOptions& opt) {
+    slog("=== démarrage 710 Tavrin2 %s ===", kVersion);
+
+    // The lock lives in the configuration folder, so it is found before the App exists.
+    const std::string dir = opt.cfgDir.empty() ? platform::configDir() : opt.cfgDir;
+    platform::makeDirs(dir);
+    auto instance = platform::acquireInstance(dir);
+    if (!instance) {
+        slog("Une autre instance est déjà en cours — fermez-la d'abord (cette copie se retire).");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        return 0;
+    }
+    slog("instance unique OK");
+
+    // The running program never frees its App: threads may still reach it at exit. Tests run
+    // the sequence in-process and get it freed.
+    auto owned = std::make_unique<App>(dir);
+    App& app = *owned;
+    if (opt.handleSignals) {
+        owned.release();
+        platform::onTerminationRequest([&app] { app.quitApp(); });
+    }
+    const Config cfg = app.config();
+    slog("config lue : %s (port=%s baud=%d)", app.configPath().c_str(), cfg.Port.c_str(), cfg.Baud);
+
+    app.createScope();
+
+    std::string err;
+    if (!app.listen(err)) {
+        slog("ERREUR port local : %s", err.c_str());
+        fatal(strf("port local impossible : %s", err.c_str()));
+    }
+    const std::string address = app.address();
+    slog("serveur web : %s", address.c_str());
+
+    app.startUpdateWatcher();
+    app.logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
+
+    if (cfg.RigctlOn.value_or(true)) app.startRig();
+    if (cfg.AutoConnect && !cfg.Port.empty()) app.connect(cfg.Port, cfg.Baud);
+
+    slog("ouverture de la fenêtre (Edge/Chrome)…");
+    if (opt.openBrowser)
+        platform::openWindow(address, [](const std::string& line) { slog("%s", line.c_str()); });
+    slog("fenêtre lancée — en service. (gardez cette console ouverte)");
+
+    if (opt.onServing) opt.onServing(app);
+    app.waitQuit();
+    app.shutdown();
+    return 0;
+}
+
+void crashReport(const char* what) {
+    const std::string trace = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
+    slog("PANIC: %s\n%s", what, trace.c_str());
+    slog("(une erreur a arrêté le programme — envoyez ce fichier)");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+}  // namespace
+
+int runProgram(const RunOptions& opt) {
+    try {
+        return serve(opt);
+    } catch (const std::exception& e) {
+        crashReport(e.what());
+    } catch (...) {
+        crashReport("exception inconnue");
+    }
+    return 0;
+}
+
+}  // namespace tav

@@ -1,0 +1,299 @@
+// The page's messages: decoding, dispatch by type, settings, actions and the "hello" record.
+#include "app/protocol.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "app/app.h"
+#include "app/log.h"
+#include "cat/engine.h"
+#include "cat/tables.h"
+#include "util/strf.h"
+
+namespace tav {
+
+namespace {
+
+const std::string& textOr(const Json& msg, const char* key, const std::string& fallback) {
+    auto it = msg.find(key);
+    return it != msg.end() && it->is_string() ? it->get_ref<const std::string&>() : fallback;
+}
+
+const std::string kEmpty;
+
+long long saturate(double d) {
+    constexpr double lo = static_cast<double>(std::numeric_limits<long long>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<long long>::max());
+    if (std::isnan(d)) return 0;
+    if (d <= lo) return std::numeric_limits<long long>::min();
+    if (d >= hi) return std::numeric_limits<long long>::max();
+    return static_cast<long long>(d);  // truncates toward zero
+}
+
+}  // namespace
+
+std::optional<long long> toInt(const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::number_integer:
+        return v.get<long long>();
+    case Json::value_t::number_unsigned: {
+        auto u = v.get<unsigned long long>();
+        return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                   ? std::numeric_limits<long long>::max()
+                   : static_cast<long long>(u);
+    }
+    case Json::value_t::number_float:
+        return saturate(v.get<double>());
+    case Json::value_t::boolean:
+        return v.get<bool>() ? 1 : 0;
+    case Json::value_t::string: {
+        std::string_view s = v.get_ref<const std::string&>();
+        const bool plus = !s.empty() && s.front() == '+';  // from_chars takes "-" only
+        if (plus) s.remove_prefix(1);
+        if (s.empty() || (plus && s.front() == '-')) return std::nullopt;
+        long long out = 0;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+        return out;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+Json numbersAsReals(Json v) {
+    if (v.is_number_integer()) return Json(v.get<double>());
+    if (v.is_structured())
+        for (auto& child : v) child = numbersAsReals(std::move(child));
+    return v;
+}
+
+std::string clockCommand(const std::tm& t) {
+    return strf("DT0%04d%02d%02d;DT1%02d%02d%02d;", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+// ---- dispatch
+
+const App::PageMessage App::pageMessages[] = {
+    {"set", &App::onSet, false},
+    {"act", &App::onAct, false},
+    {"raw", &App::onRaw, false},
+    {"monitor", &App::onMonitor, false},
+    {"ui", &App::onUI, false},
+    {"memories", &App::onMemories, false},
+    {"config", &App::onConfig, false},
+    {"scope", &App::onScope, false},
+    {"ports", &App::onPorts, false},
+    {"detect", &App::onDetect, true},
+    {"connect", &App::onConnect, true},
+    {"disconnect", &App::onDisconnect, true},
+    {"demo", &App::onDemo, true},
+    {"quit", &App::onQuit, false},
+};
+
+void App::onMessage(const std::string& bytes) {
+    Json msg = Json::parse(bytes, nullptr, false);
+    if (!msg.is_object()) return;  // also a text that is not JSON (discarded)
+    const std::string& t = textOr(msg, "t", kEmpty);
+    for (const auto& row : pageMessages) {
+        if (t != row.t) continue;
+        if (!row.own) {
+            (this->*row.handle)(msg);
+        } else {
+            // Link operations take seconds; the page's reader goes on meanwhile.
+            postLink([this, h = row.handle, m = std::move(msg)] { (this->*h)(m); });
+        }
+        return;
+    }
+}
+
+void App::onSet(const Json& msg) {
+    auto v = msg.find("v");
+    handleSet(textOr(msg, "k", kEmpty), numbersAsReals(v != msg.end() ? *v : Json()));
+}
+
+void App::onAct(const Json& msg) { handleAct(textOr(msg, "a", kEmpty), numbersAsReals(msg)); }
+
+void App::onRaw(const Json& msg) {
+    auto c = msg.find("c");
+    if (c == msg.end() || !c->is_string()) return;
+    withEngine([&](Engine& e) { e.Send(c->get_ref<const std::string&>()); });
+}
+
+void App::onMonitor(const Json& msg) {
+    auto on = msg.find("on");
+    bool flag = on != msg.end() && on->is_boolean() && on->get<bool>();
+    withEngine([&](Engine& e) { e.SetMonitor(flag); });
+}
+
+void App::onUI(const Json& msg) {
+    auto d = msg.find("data");
+    if (d == msg.end()) return;
+    std::string text = d->dump(-1, ' ', false, Json::error_handler_t::replace);
+    {
+        std::lock_guard lk(mu);
+        cfg.UI = std::move(text);
+    }
+    saveConfig();
+}
+
+void App::onMemories(const Json& msg) {
+    auto d = msg.find("data");
+    if (d == msg.end()) return;
+    std::string text = d->dump(-1, ' ', false, Json::error_handler_t::replace);
+    {
+        std::lock_guard lk(mu);
+        cfg.Memories = std::move(text);
+    }
+    saveConfig();
+}
+
+void App::onConfig(const Json& msg) {
+    auto d = msg.find("data");
+    applyConfig(d != msg.end() ? *d : Json());
+}
+
+void App::onScope(const Json& msg) {
+    const std::string& lib = textOr(msg, "lib", kEmpty);
+    if (!lib.empty()) {
+        std::lock_guard lk(mu);
+        cfg.Ft4222Lib = lib;  // saved with the next change of the configuration
+    }
+    scopeCmd(textOr(msg, "a", kEmpty));
+}
+
+void App::onPorts(const Json&) { sendPorts(); }
+void App::onDetect(const Json&) { detect(); }
+
+void App::onConnect(const Json& msg) {
+    int baud;
+    auto b = msg.find("baud");
+    if (b != msg.end() && b->is_number()) {
+        baud = truncToInt(b->get<double>());
+    } else {
+        std::lock_guard lk(mu);
+        baud = cfg.Baud;
+    }
+    connect(textOr(msg, "port", kEmpty), baud);
+}
+
+void App::onDisconnect(const Json&) { disconnect(); }
+void App::onDemo(const Json&) { startDemo(); }
+void App::onQuit(const Json&) { quitApp(); }
+
+// ---- settings and actions
+
+void App::withEngine(const std::function<void(Engine&)>& op) {
+    std::shared_ptr<Engine> e;
+    {
+        std::lock_guard lk(mu);
+        e = eng;
+    }
+    if (e) op(*e);
+}
+
+void App::handleSet(const std::string& key, const Json& value) {
+    // The page's own scope display settings; the radio has nothing to do with them.
+    if (key == "scopeLevel" || key == "scopeSpeed") return;
+    if (key == "scopeSpan") {
+        if (auto idx = toInt(value)) setScopeSpan(static_cast<int>(std::clamp(*idx, 0LL, 9LL)));
+    }
+    withEngine([&](Engine& e) { e.Set(key, value); });
+}
+
+namespace {
+
+struct AppAction {
+    const char* name;
+    void (*run)(App& app);
+};
+
+const AppAction appActions[] = {
+    {"scuLanOn",
+     [](App& app) {
+         app.withEngine([](Engine& e) { e.Send("EX0303011;"); });
+         app.logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
+     }},
+    {"syncClock",
+     [](App& app) {
+         const std::tm now = localTime(std::chrono::system_clock::to_time_t(
+             std::chrono::system_clock::now()));
+         const std::string cmd = clockCommand(now);
+         app.withEngine([&](Engine& e) { e.Send(cmd); });
+     }},
+};
+
+}  // namespace
+
+void App::handleAct(const std::string& name, const Json& msg) {
+    for (const auto& a : appActions) {
+        if (name == a.name) {
+            a.run(*this);
+            return;
+        }
+    }
+    withEngine([&](Engine& e) { e.Act(name, msg); });
+}
+
+// ---- status records and hello
+
+Json App::connStatus() {
+    std::shared_ptr<Engine> e;
+    Json d = Json::object();
+    {
+        std::lock_guard lk(mu);
+        e = eng;
+        d["port"] = cfg.Port;
+        d["baud"] = cfg.Baud;
+    }
+    d["connected"] = e != nullptr;
+    d["alive"] = e ? e->Alive() : false;
+    if (e) {
+        d["demo"] = e->Demo;
+        if (e->Demo) d["port"] = "démo";
+    }
+    return d;
+}
+
+Json App::scopeStatus() {
+    // Nothing runs the scope yet.
+    return Json{{"state", "idle"}};
+}
+
+void App::sendHello(const std::shared_ptr<client>& c) {
+    std::string ui, memories;
+    std::vector<std::string> logs;
+    std::shared_ptr<Engine> e;
+    {
+        std::lock_guard lk(mu);
+        ui = cfg.UI;
+        memories = cfg.Memories;
+        logs.assign(logbuf.begin(), logbuf.end());
+        e = eng;
+    }
+    Json msg = Json::object();
+    msg["t"] = "hello";
+    msg["version"] = kVersion;
+    msg["tables"] = tablesJSON();
+    msg["config"] = configForJS();
+    msg["conn"] = connStatus();
+    msg["scope"] = scopeStatus();
+    msg["ui"] = ui.empty() ? Json() : Json::parse(ui, nullptr, false);
+    if (msg["ui"].is_discarded()) msg["ui"] = Json();
+    msg["state"] = e ? Json(e->Snapshot()) : Json::object();
+    if (memories.empty()) {
+        msg["memories"] = Json::array();
+    } else {
+        Json m = Json::parse(memories, nullptr, false);
+        msg["memories"] = m.is_discarded() ? Json() : std::move(m);
+    }
+    msg["rigctl"] = rigStatus();
+    msg["logs"] = std::move(logs);
+    sendTo(c, msg);
+}
+
+}  // namespace tav

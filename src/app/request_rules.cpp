@@ -1,0 +1,40 @@
+#include "app/request_rules.h"
+
+#include <cctype>
+#include <string>
+
+#include "util/strf.h"
+
+namespace tav {
+namespace {
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool hostAllowed(std::string_view host, uint16_t port) {
+    if (port == 0) return false;
+    const std::string p = strf(":%u", static_cast<unsigned>(port));
+    return equalNoCase(host, "127.0.0.1" + p) || equalNoCase(host, "localhost" + p);
+}
+
+bool originAllowed(std::string_view origin, bool hasOrigin, std::string_view host) {
+    if (!hasOrigin) return true;
+    constexpr std::string_view scheme = "http://";
+    if (origin.size() <= scheme.size() || !equalNoCase(origin.substr(0, scheme.size()), scheme))
+        return false;
+    return equalNoCase(origin.substr(scheme.size()), host);
+}
+
+std::string_view targetPath(std::string_view target) {
+    return target.substr(0, target.find('?'));
+}
+
+}  // namespace tav

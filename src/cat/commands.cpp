@@ -1,0 +1,389 @@
+#include "cat/commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "cat/decode.h"
+#include "cat/engine_impl.h"
+#include "cat/tables.h"
+#include "util/strf.h"
+
+namespace tav {
+
+long long intOf(const Json& v) {
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isnan(d)) return 0;
+        if (d >= 9.2e18) return std::numeric_limits<long long>::max();
+        if (d <= -9.2e18) return std::numeric_limits<long long>::min();
+        return std::llround(d);
+    }
+    if (v.is_number_unsigned()) {
+        auto u = v.get<unsigned long long>();
+        return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                   ? std::numeric_limits<long long>::max()
+                   : static_cast<long long>(u);
+    }
+    if (v.is_number_integer()) return v.get<long long>();
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_string()) return parseInt(v.get_ref<const std::string&>()).value_or(0);
+    return 0;
+}
+
+bool boolOf(const Json& v) {
+    if (v.is_number_float()) return v.get<double>() != 0.0;  // NaN != 0 is true
+    if (v.is_number_unsigned()) return v.get<unsigned long long>() != 0;
+    if (v.is_number_integer()) return v.get<long long>() != 0;
+    if (v.is_boolean()) return v.get<bool>();
+    return false;
+}
+
+std::string cwText(const std::string& text) {
+    std::string out;
+    for (char ch : trimSpace(text)) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 32 || c > 126 || c == ';') continue;
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        out.push_back(static_cast<char>(c));
+        if (out.size() == 50) break;
+    }
+    return out;
+}
+
+bool isMenuKey(std::string_view key) {
+    return key.size() == 5 && key[0] == 'm' &&
+           std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+namespace {
+
+long long clampLL(long long v, long long lo, long long hi) { return std::clamp(v, lo, hi); }
+// Keeps the offset arithmetic below far from overflow; every result is clamped afterwards.
+long long tame(long long v) { return clampLL(v, -1'000'000'000'000LL, 1'000'000'000'000LL); }
+
+struct SetRow;
+using Encoder = std::optional<std::string> (*)(const SetRow&, const Json&, const SetContext&);
+
+struct SetRow {
+    std::string_view key;
+    Encoder enc;
+    const char* fmt = "";
+    long long lo = 0;
+    long long hi = 0;
+    SetEffect effect = SetEffect::None;
+};
+
+std::optional<std::string> encInt(const SetRow& r, const Json& v, const SetContext&) {
+    return strf(r.fmt, clampLL(intOf(v), r.lo, r.hi));
+}
+
+std::optional<std::string> encBool(const SetRow& r, const Json& v, const SetContext&) {
+    return strf(r.fmt, boolOf(v) ? 1 : 0);
+}
+
+std::optional<std::string> encMode(const SetRow& r, const Json& v, const SetContext&) {
+    if (!v.is_string()) return std::nullopt;
+    auto ch = modeChar(v.get_ref<const std::string&>());
+    if (!ch) return std::nullopt;
+    return strf(r.fmt, *ch);
+}
+
+std::optional<std::string> encWidth(const SetRow& r, const Json& v, const SetContext& c) {
+    bool ssb = r.key == "widthIdx" ? c.ssbLike : c.ssbLikeB;
+    long long top = ssb ? static_cast<long long>(widthsSSB.size()) - 1
+                        : static_cast<long long>(widthsNarrow.size()) - 1;
+    return strf(r.fmt, clampLL(intOf(v), 1, top));
+}
+
+std::optional<std::string> encShift(const SetRow&, const Json& v, const SetContext&) {
+    long long q = clampLL(intOf(v), -1200, 1200) / 20 * 20;
+    if (q == 0) return std::string("IS00+0000;");
+    return strf("IS01%s%04lld;", q < 0 ? "-" : "+", q < 0 ? -q : q);
+}
+
+std::optional<std::string> encNotchFreq(const SetRow&, const Json& v, const SetContext&) {
+    return strf("BP01%03lld;", clampLL(intOf(v) / 10, 1, 320));
+}
+
+std::optional<std::string> encApfFreq(const SetRow&, const Json& v, const SetContext&) {
+    return strf("CO03%04lld;", clampLL((tame(intOf(v)) + 250) / 10, 0, 50));
+}
+
+std::optional<std::string> encVoxDelay(const SetRow&, const Json& v, const SetContext&) {
+    return strf("VD%04lld;", clampLL(intOf(v), 30, 3000) / 10 * 10);
+}
+
+std::optional<std::string> encKeyPitch(const SetRow&, const Json& v, const SetContext&) {
+    return strf("KP%02lld;", clampLL((tame(intOf(v)) - 300) / 10, 0, 75));
+}
+
+std::optional<std::string> encClar(const SetRow& r, const Json& v, const SetContext& c) {
+    bool rx = r.key == "clarRx" ? boolOf(v) : c.clarRx;
+    bool tx = r.key == "clarTx" ? boolOf(v) : c.clarTx;
+    return strf("CF000%d%d000;", rx ? 1 : 0, tx ? 1 : 0);
+}
+
+std::optional<std::string> encClarOffset(const SetRow&, const Json& v, const SetContext&) {
+    long long o = clampLL(intOf(v), -9999, 9999);
+    return strf("CF001%s%04lld;", o < 0 ? "-" : "+", o < 0 ? -o : o);
+}
+
+const SetRow kSetRows[] = {
+    {"freqA", encInt, "FA%09lld;", 30000, 56000000},
+    {"freqB", encInt, "FB%09lld;", 30000, 56000000},
+    {"vfo", encInt, "VS%lld;IF;OI;", 0, 1},
+    {"tx", encInt, "TX%lld;", 0, 1, SetEffect::Tx},
+    {"split", encBool, "ST%d;"},
+    {"modeA", encMode, "MD0%c;SH0;NA0;", 0, 0, SetEffect::ModeA},
+    {"modeB", encMode, "MD1%c;SH1;NA1;OI;", 0, 0, SetEffect::ModeB},
+    {"modeSet", encMode, "MD0%c;SH0;NA0;", 0, 0, SetEffect::ModeSet},
+    {"narrow", encBool, "NA0%d;SH0;"},
+    {"widthIdx", encWidth, "SH00%02lld;"},
+    {"widthIdxB", encWidth, "SH10%02lld;"},
+    {"shift", encShift},
+    {"af", encInt, "AG0%03lld;", 0, 255},
+    {"rf", encInt, "RG0%03lld;", 0, 255},
+    {"sql", encInt, "SQ0%03lld;", 0, 100},
+    {"nb", encBool, "NB0%d;"},
+    {"nbLevel", encInt, "NL0%03lld;", 0, 10},
+    {"dnr", encBool, "NR0%d;"},
+    {"dnrLevel", encInt, "RL0%02lld;", 1, 15},
+    {"dnf", encBool, "BC0%d;"},
+    {"notch", encBool, "BP00%03d;"},
+    {"notchFreq", encNotchFreq},
+    {"contour", encBool, "CO00%04d;"},
+    {"contourFreq", encInt, "CO01%04lld;", 10, 3200},
+    {"apf", encBool, "CO02%04d;"},
+    {"apfFreq", encApfFreq},
+    {"preamp", encInt, "PA0%lld;", 0, 2},
+    {"att", encInt, "RA0%lld;", 0, 3},
+    {"agc", encInt, "GT0%lld;", 0, 4},
+    {"power", encInt, "PC%03lld;", 5, 100},
+    {"mic", encInt, "MG%03lld;", 0, 100, SetEffect::Mic},
+    {"proc", encBool, "PR0%d;"},
+    {"procLevel", encInt, "PL%03lld;", 0, 100},
+    {"vox", encBool, "VX%d;"},
+    {"voxGain", encInt, "VG%03lld;", 0, 100},
+    {"voxDelay", encVoxDelay},
+    {"monitor", encBool, "ML0%03d;"},
+    {"monLevel", encInt, "ML1%03lld;", 0, 100},
+    {"tuner", encBool, "AC00%d;"},
+    {"keySpeed", encInt, "KS%03lld;", 4, 60},
+    {"keyPitch", encKeyPitch},
+    {"breakIn", encBool, "BI%d;"},
+    {"bkDelay", encInt, "SD%04lld;", 30, 3000},
+    {"keyer", encBool, "KR%d;"},
+    {"lock", encBool, "LK%d;"},
+    {"clarRx", encClar},
+    {"clarTx", encClar},
+    {"clarOffset", encClarOffset},
+    {"scopeSpan", encInt, "SS05%lld0000;", 0, 9},
+};
+
+}  // namespace
+
+std::optional<SetCommand> encodeSet(const std::string& key, const Json& value, const SetContext& ctx) {
+    if (isMenuKey(key)) {
+        std::string digits = key.substr(1);
+        std::string text = value.is_string() ? value.get<std::string>() : "";
+        return SetCommand{"EX" + digits + text + ";EX" + digits + ";", SetEffect::Menu};
+    }
+    for (const SetRow& r : kSetRows) {
+        if (r.key != key) continue;
+        auto cmd = r.enc(r, value, ctx);
+        if (!cmd) return std::nullopt;
+        return SetCommand{std::move(*cmd), r.effect};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+const Json* arg(const Json& args, const char* name) {
+    if (!args.is_object()) return nullptr;
+    auto it = args.find(name);
+    return it == args.end() ? nullptr : &*it;
+}
+
+long long numArg(const Json& args) {
+    const Json* n = arg(args, "n");
+    return n ? intOf(*n) : 0;
+}
+
+// The textual form of any value: texts as they are, numbers as written, no quotes.
+std::optional<std::string> textArg(const Json& args) {
+    const Json* t = arg(args, "text");
+    if (!t || t->is_null()) return std::nullopt;
+    if (t->is_string()) return t->get<std::string>();
+    if (t->is_number_float()) {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, t->get<double>());
+        return std::string(buf, r.ptr);
+    }
+    return t->dump();
+}
+
+using ActEncoder = std::optional<std::string> (*)(const Json& args);
+
+struct ActRow {
+    std::string_view name;
+    const char* fixed;   // the command when it takes no argument
+    ActEncoder enc = nullptr;
+};
+
+std::optional<std::string> actBand(const Json& args) {
+    const Json* c = arg(args, "c");
+    if (!c || !c->is_string()) return std::nullopt;
+    const band* b = findBand(c->get_ref<const std::string&>());
+    if (!b) return std::nullopt;
+    return strf("BS%02d;FA;MD0;SH0;NA0;", b->Code);
+}
+
+std::optional<std::string> actCwPlay(const Json& args) { return strf("KY0%lld;", numArg(args)); }
+
+std::optional<std::string> actCwWrite(const Json& args) {
+    // A message without its text must not wipe the memory.
+    auto t = textArg(args);
+    if (!t) return std::string();
+    return strf("KM%lld%s;", numArg(args), cwText(*t).c_str());
+}
+
+std::optional<std::string> actCwSend(const Json& args) {
+    std::string t = cwText(textArg(args).value_or(""));
+    if (t.empty()) return std::string();
+    return "KM5" + t + ";KY05;";
+}
+
+std::optional<std::string> actVoicePlay(const Json& args) { return strf("PB0%lld;", numArg(args)); }
+
+std::optional<std::string> actMenuRead(const Json& args) {
+    const Json* nums = arg(args, "nums");
+    if (!nums || !nums->is_string()) return std::string();
+    const std::string& s = nums->get_ref<const std::string&>();
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = s.find(',', start);
+        std::string piece = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (piece.size() == 4) out += "EX" + piece + ";";
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+const ActRow kActRows[] = {
+    {"swap", "SV;IF;OI;"},
+    {"aToB", "AB;OI;"},
+    {"bToA", "BA;IF;"},
+    {"tune", "AC003;"},
+    {"band", nullptr, actBand},
+    {"bandUp", "BU0;FA;"},
+    {"bandDown", "BD0;FA;"},
+    {"zeroIn", "ZI;"},
+    {"clarClear", "CF001+0000;"},
+    {"cwPlay", nullptr, actCwPlay},
+    {"cwStop", "KY00;"},
+    {"cwRead", "KM1;KM2;KM3;KM4;KM5;"},
+    {"cwWrite", nullptr, actCwWrite},
+    {"cwSend", nullptr, actCwSend},
+    {"voicePlay", nullptr, actVoicePlay},
+    {"voiceStop", "PB00;"},
+    {"menuRead", nullptr, actMenuRead},
+    {"powerOff", "PS0;"},
+};
+
+}  // namespace
+
+std::optional<ActCommand> encodeAct(const std::string& name, const Json& args) {
+    if (name == "powerOn") return ActCommand{"", true};
+    for (const ActRow& r : kActRows) {
+        if (r.name != name) continue;
+        if (!r.enc) return ActCommand{r.fixed};
+        auto cmd = r.enc(args);
+        if (!cmd) return std::nullopt;
+        return ActCommand{std::move(*cmd)};
+    }
+    return std::nullopt;
+}
+
+// --- the engine's entry points ---
+
+namespace {
+constexpr auto kSetHold = std::chrono::seconds(3);
+constexpr auto kPowerOnWake = std::chrono::milliseconds(1200);
+}  // namespace
+
+bool Engine::Impl::set(const std::string& key, const Json& value) {
+    std::string cmd;
+    {
+        std::lock_guard lk(mu);
+        SetContext ctx{isSsbMode(mode), isSsbMode(modeB),
+                       state.contains("clarRx") && boolOf(state["clarRx"]),
+                       state.contains("clarTx") && boolOf(state["clarTx"])};
+        auto enc = encodeSet(key, value, ctx);
+        if (!enc) return false;
+        auto now = clock.now();
+        bool holdKey = true;
+        switch (enc->effect) {
+            case SetEffect::ModeA: mode = value.get<std::string>(); break;
+            case SetEffect::ModeB: modeB = value.get<std::string>(); break;
+            case SetEffect::ModeSet: {
+                mode = value.get<std::string>();
+                auto vfo = state.find("vfo");
+                bool b = vfo != state.end() && vfo->second.is_number() && vfo->second.get<double>() == 1.0;
+                std::string target = b ? "modeB" : "modeA";
+                state[target] = value;
+                hold[target] = now + kSetHold;
+                break;
+            }
+            case SetEffect::Tx: {
+                long long t = std::clamp(intOf(value), 0LL, 1LL);
+                if (t != 0 && tx == 0) txSince = now;
+                tx = t;
+                break;
+            }
+            case SetEffect::Mic:
+                if (!isVoiceMode(mode)) {
+                    state[key] = value;
+                    return true;
+                }
+                break;
+            case SetEffect::Menu:
+                state[key] = value.is_string() ? value : Json("");
+                holdKey = false;
+                break;
+            case SetEffect::None: break;
+        }
+        if (enc->effect != SetEffect::Menu) state[key] = value;
+        if (holdKey) hold[key] = now + kSetHold;
+        cmd = std::move(enc->cmd);
+    }
+    queue(key, cmd);
+    return true;
+}
+
+bool Engine::Impl::act(const std::string& name, const Json& args) {
+    auto enc = encodeAct(name, args);
+    if (!enc) return false;
+    if (enc->powerOn)
+        powerOn();
+    else if (!enc->cmd.empty())
+        queue("", enc->cmd);
+    return true;
+}
+
+void Engine::Impl::powerOn() {
+    std::lock_guard lk(mu);
+    if (stop || closing) return;
+    // A sleeping radio needs a dummy byte to wake before it takes the power-on command.
+    helpers.emplace_back([this] {
+        port->write(";");
+        if (waitStop(kPowerOnWake)) return;
+        port->write("PS1;");
+    });
+}
+
+}  // namespace tav

@@ -1,0 +1,341 @@
+#include "cat/engine.h"
+
+#include "cat/decode.h"
+#include "cat/engine_impl.h"
+#include "cat/polls.h"
+#include "util/strf.h"
+
+namespace tav {
+
+namespace {
+constexpr auto kWriteFloor = std::chrono::milliseconds(20);
+constexpr auto kWriteRetry = std::chrono::milliseconds(300);
+constexpr auto kReadRetry = std::chrono::milliseconds(200);
+constexpr int kReadFailuresLost = 5;
+constexpr auto kHousekeeping = std::chrono::seconds(1);
+constexpr auto kAliveWindow = std::chrono::seconds(3);
+constexpr auto kWrittenHold = std::chrono::milliseconds(300);
+constexpr auto kCloseTxPause = std::chrono::milliseconds(80);
+
+const char* const kOpening[] = {"AI0;", "ID;", "FA;", "FB;", "MD0;", "IF;", "EX010114;"};
+}  // namespace
+
+Engine::Impl::Impl(std::unique_ptr<ByteStream> p, int baud, const Clock& c)
+    : port(std::move(p)), Baud(baud), clock(c) {}
+
+void Engine::Impl::queue(const std::string& key, const std::string& cmd) {
+    std::lock_guard lk(mu);
+    sets.push(key, cmd);
+}
+
+queued Engine::Impl::next() {
+    std::lock_guard lk(mu);
+    if (auto q = sets.pop()) return std::move(*q);
+    ++pollCount;
+    return {"", std::string(choosePoll(pollCount, tx, mode, slowIdx))};
+}
+
+void Engine::Impl::handle(const std::string& line) {
+    bool mon;
+    {
+        std::lock_guard lk(mu);
+        lastRx = clock.now();
+        mon = monitor;
+    }
+    if (mon) traffic("rx", line + ";");
+    VfoView vfo;
+    {
+        std::lock_guard lk(mu);
+        if (line == "?") {
+            ++errors;
+            return;
+        }
+        vfo = {mode, narrow, modeB, narrowB};
+    }
+    StateMap entries = decodeReply(line, vfo);
+    if (entries.empty()) return;
+
+    StateMap changed;
+    {
+        std::lock_guard lk(mu);
+        auto now = clock.now();
+        // Engine fields follow the radio even while the state key is held.
+        if (auto it = entries.find("modeA"); it != entries.end()) mode = it->second.get<std::string>();
+        if (auto it = entries.find("modeB"); it != entries.end()) modeB = it->second.get<std::string>();
+        if (auto it = entries.find("narrow"); it != entries.end()) narrow = it->second.get<bool>();
+        if (auto it = entries.find("narrowB"); it != entries.end()) narrowB = it->second.get<bool>();
+        if (auto it = entries.find("tx"); it != entries.end()) {
+            auto v = it->second.get<long long>();
+            if (v != 0 && tx == 0) txSince = now;
+            tx = v;
+        }
+        for (auto& [key, value] : entries) {
+            if (auto h = hold.find(key); h != hold.end()) {
+                if (h->second > now) continue;
+                hold.erase(h);
+            }
+            if (auto s = state.find(key); s != state.end() && sameValue(s->second, value)) continue;
+            state[key] = value;
+            changed.emplace(key, value);
+        }
+    }
+    if (!changed.empty()) update(std::move(changed));
+}
+
+void Engine::Impl::housekeeping() {
+    bool was, now_alive, over = false;
+    std::chrono::seconds limit{};
+    {
+        std::lock_guard lk(mu);
+        auto now = clock.now();
+        was = isAlive;
+        now_alive = lastRx && now - *lastRx < kAliveWindow;
+        isAlive = now_alive;
+        if (tx == 1 && TxLimit.count() > 0 && now - txSince > TxLimit) {
+            over = true;
+            limit = TxLimit;
+            txSince = now;
+        }
+    }
+    if (now_alive != was) alive(now_alive);
+    if (over) {
+        logf(strf("Émission coupée au bout de %s (sécurité)", durationText(limit.count()).c_str()));
+        queue("tx", "TX0;");
+    }
+}
+
+bool Engine::Impl::waitStop(std::chrono::nanoseconds d) {
+    std::unique_lock lk(mu);
+    return cv.wait_for(lk, d, [&] { return stop; });
+}
+
+void Engine::Impl::start() {
+    {
+        std::lock_guard lk(mu);
+        if (started || closing) return;
+        started = true;
+        readerRunning = writerRunning = true;
+        // Queued before the writer runs so that "AI0;" is always the first thing on the wire.
+        for (const char* c : kOpening) sets.push("", c);
+    }
+    readerThread = std::thread([this] { reader(); });
+    writerThread = std::thread([this] { writer(); });
+}
+
+void Engine::Impl::writer() {
+    using steady = std::chrono::steady_clock;
+    {
+        std::lock_guard lk(mu);
+        writerId = std::this_thread::get_id();
+    }
+    auto nextTick = steady::now() + kHousekeeping;
+    std::optional<steady::time_point> lastWrite;
+    int failures = 0;
+    for (;;) {
+        {
+            std::lock_guard lk(mu);
+            if (stop) break;
+        }
+        if (steady::now() >= nextTick) {
+            while (nextTick <= steady::now()) nextTick += kHousekeeping;
+            housekeeping();
+        }
+        queued q = next();
+        if (lastWrite) {
+            auto since = steady::now() - *lastWrite;
+            if (since < kWriteFloor && waitStop(kWriteFloor - since)) break;
+        }
+        lastWrite = steady::now();
+        {
+            std::lock_guard lk(mu);
+            gotLine = 0;
+        }
+        std::string err = port->write(q.cmd);
+        if (!err.empty()) {
+            {
+                std::lock_guard lk(mu);
+                if (stop) break;
+            }
+            if (failures == 0) logf(strf("CAT : écriture impossible (%s)", err.c_str()));
+            if (waitStop(kWriteRetry)) break;
+            ++failures;
+            continue;
+        }
+        bool mon;
+        {
+            std::lock_guard lk(mu);
+            if (!q.key.empty()) hold[q.key] = clock.now() + kWrittenHold;
+            mon = monitor;
+        }
+        if (mon) traffic("tx", q.cmd.ends_with(';') ? q.cmd : q.cmd + ";");
+        if (isRead(q.cmd)) {
+            std::unique_lock lk(mu);
+            cv.wait_for(lk, replyTimeout(q.cmd.size(), Baud), [&] { return stop || gotLine > 0; });
+            if (stop) break;
+            if (gotLine > 0) --gotLine;
+        } else if (waitStop(writePause(q.cmd.size(), Baud))) {
+            break;
+        }
+        failures = 0;
+    }
+    {
+        std::lock_guard lk(mu);
+        writerRunning = false;
+    }
+    cv.notify_all();
+}
+
+void Engine::Impl::reader() {
+    {
+        std::lock_guard lk(mu);
+        readerId = std::this_thread::get_id();
+    }
+    char buf[kReadBuf];
+    std::string line;
+    int failures = 0;
+    for (;;) {
+        {
+            std::lock_guard lk(mu);
+            if (stop) break;
+        }
+        ReadResult r = port->read(buf, sizeof buf);
+        if (r.failed()) {
+            {
+                std::lock_guard lk(mu);
+                if (stop) break;
+            }
+            if (failures == 0) logf(strf("CAT : lecture impossible (%s)", r.error.c_str()));
+            if (++failures >= kReadFailuresLost) {
+                // Counted as ended first: the owner closes (and may destroy) the engine from
+                // inside lost, so nothing of *this is touched after the call.
+                auto onLost = lost;
+                {
+                    std::lock_guard lk(mu);
+                    readerRunning = false;
+                }
+                cv.notify_all();
+                onLost(r.error);
+                return;
+            }
+            if (waitStop(kReadRetry)) break;
+            continue;
+        }
+        failures = 0;
+        for (size_t i = 0; i < r.n && i < sizeof buf; ++i) {
+            unsigned char c = static_cast<unsigned char>(buf[i]);
+            if (c == ';') {
+                auto b = line.find_first_not_of(' ');
+                if (b != std::string::npos) {
+                    auto e = line.find_last_not_of(' ');
+                    handle(line.substr(b, e - b + 1));
+                    {
+                        std::lock_guard lk(mu);
+                        if (gotLine < kGotLineCap) ++gotLine;
+                    }
+                    cv.notify_all();
+                }
+                line.clear();
+            } else if (c >= 32 && c <= 126) {
+                if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    {
+        std::lock_guard lk(mu);
+        readerRunning = false;
+    }
+    cv.notify_all();
+}
+
+void Engine::Impl::close() {
+    long long txNow;
+    {
+        std::lock_guard lk(mu);
+        if (closing) return;
+        closing = true;
+        txNow = tx;
+    }
+    if (txNow != 0) {
+        port->write("TX0;");
+        std::this_thread::sleep_for(kCloseTxPause);
+    }
+    std::vector<std::thread> done;
+    {
+        std::lock_guard lk(mu);
+        stop = true;
+        done.swap(helpers);
+    }
+    cv.notify_all();
+    port->close();
+    auto self = std::this_thread::get_id();
+    {
+        std::unique_lock lk(mu);
+        cv.wait(lk, [&] {
+            return (!readerRunning || readerId == self) && (!writerRunning || writerId == self);
+        });
+    }
+    for (auto& t : done)
+        if (t.joinable()) t.join();
+}
+
+// --- public face ---
+
+Engine::Engine(std::unique_ptr<ByteStream> port, std::string name, int baud, bool demo,
+               const Clock& clock)
+    : Name(std::move(name)), Baud(baud), Demo(demo),
+      impl_(std::make_unique<Impl>(std::move(port), baud, clock)) {}
+
+Engine::~Engine() {
+    impl_->close();
+    // The owner may drop the engine from inside a callback of one of its own threads.
+    auto self = std::this_thread::get_id();
+    for (std::thread* t : {&impl_->readerThread, &impl_->writerThread}) {
+        if (!t->joinable()) continue;
+        if (t->get_id() == self)
+            t->detach();
+        else
+            t->join();
+    }
+}
+
+void Engine::setCallbacks(EngineCallbacks cb) {
+    if (cb.update) impl_->update = std::move(cb.update);
+    if (cb.traffic) impl_->traffic = std::move(cb.traffic);
+    if (cb.logf) impl_->logf = std::move(cb.logf);
+    if (cb.alive) impl_->alive = std::move(cb.alive);
+    if (cb.lost) impl_->lost = std::move(cb.lost);
+}
+
+void Engine::setTxLimit(std::chrono::seconds limit) {
+    std::lock_guard lk(impl_->mu);
+    impl_->TxLimit = limit;
+}
+
+void Engine::Start() { impl_->start(); }
+void Engine::Close() { impl_->close(); }
+void Engine::Send(const std::string& cmd) { impl_->queue("", cmd); }
+
+StateMap Engine::Snapshot() const {
+    std::lock_guard lk(impl_->mu);
+    return impl_->state;
+}
+
+bool Engine::Alive() const {
+    std::lock_guard lk(impl_->mu);
+    return impl_->isAlive;
+}
+
+bool Engine::TxOn() const {
+    std::lock_guard lk(impl_->mu);
+    return impl_->tx != 0;
+}
+
+void Engine::SetMonitor(bool on) {
+    std::lock_guard lk(impl_->mu);
+    impl_->monitor = on;
+}
+
+bool Engine::Set(const std::string& key, const Json& value) { return impl_->set(key, value); }
+bool Engine::Act(const std::string& name, const Json& args) { return impl_->act(name, args); }
+
+}  // namespace tav

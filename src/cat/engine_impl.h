@@ -1,0 +1,80 @@
+#pragma once
+// The engine's insides, shared by its source files and by the tests that drive the pure steps
+// (queue, next, handle, set, housekeeping) without threads.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "cat/engine.h"
+#include "cat/send_queue.h"
+
+namespace tav {
+
+struct Engine::Impl {
+    Impl(std::unique_ptr<ByteStream> port, int baud, const Clock& clock);
+
+    std::unique_ptr<ByteStream> port;
+    const int Baud;
+    const Clock& clock;
+
+    // Installed before Start; read without the lock afterwards.
+    std::function<void(StateMap)> update = [](StateMap) {};
+    std::function<void(const std::string&, const std::string&)> traffic =
+        [](const std::string&, const std::string&) {};
+    std::function<void(const std::string&)> logf = [](const std::string&) {};
+    std::function<void(bool)> alive = [](bool) {};
+    std::function<void(const std::string&)> lost = [](const std::string&) {};
+
+    mutable std::mutex mu;
+    std::condition_variable cv;  // stop, gotLine and thread ends, all under mu
+    StateMap state;
+    SendQueue sets;
+    std::map<std::string, SteadyTime> hold;
+    std::optional<SteadyTime> lastRx;
+    bool isAlive = false;
+    bool narrow = false;
+    std::string mode;
+    std::string modeB;
+    bool narrowB = false;
+    long long tx = 0;
+    SteadyTime txSince{};
+    std::chrono::seconds TxLimit{0};
+    bool monitor = false;
+    int gotLine = 0;  // pending line signals, at most kGotLineCap
+    bool stop = false;
+    bool closing = false;
+    bool started = false;
+    bool readerRunning = false;
+    bool writerRunning = false;
+    std::thread::id readerId, writerId;
+    size_t slowIdx = 0;
+    long long errors = 0;
+
+    std::thread readerThread, writerThread;
+    std::vector<std::thread> helpers;  // power-on sequences; joined by Close
+    uint64_t pollCount = 0;            // the writer's poll counter
+
+    static constexpr int kGotLineCap = 8;
+    static constexpr size_t kReadBuf = 512;
+    static constexpr size_t kMaxLine = 200;
+
+    void queue(const std::string& key, const std::string& cmd);
+    queued next();
+    void handle(const std::string& line);
+    void housekeeping();
+    bool set(const std::string& key, const Json& value);
+    bool act(const std::string& name, const Json& args);
+
+    void start();
+    void close();
+    void reader();
+    void writer();
+    void powerOn();
+    // Sleeps up to d; true when stop fired meanwhile.
+    bool waitStop(std::chrono::nanoseconds d);
+};
+
+}  // namespace tav

@@ -1,0 +1,63 @@
+#include "cat/polls.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "cat/tables.h"
+
+namespace tav {
+
+std::string_view choosePoll(uint64_t counter, long long tx, std::string_view mode, size_t& slowIdx) {
+    if (tx != 0) return txPolls[counter % txPolls.size()];
+    switch (counter % 4) {
+        case 1: return "SM0;";
+        case 2: return "TX;";
+        case 0: return "IF;";
+        default: break;
+    }
+    std::string_view p = slowPolls[slowIdx % slowPolls.size()];
+    if (p == "MG;" && !isVoiceMode(mode)) {
+        p = slowPolls[(slowIdx + 1) % slowPolls.size()];
+        slowIdx += 2;
+    } else {
+        slowIdx += 1;
+    }
+    return p;
+}
+
+namespace {
+
+constexpr std::string_view kQueries[] = {
+    // 2 characters
+    "AC", "BI", "FA", "FB", "ID", "IF", "KP", "KR", "KS", "LK", "MG", "OI", "PC", "PL", "SD",
+    "ST", "TX", "VD", "VG", "VS", "VX",
+    // 3 characters
+    "AG0", "BC0", "GT0", "IS0", "KM1", "KM2", "KM3", "KM4", "KM5", "MD0", "ML0", "ML1", "NA0",
+    "NA1", "NB0", "NL0", "NR0", "PA0", "PR0", "RA0", "RG0", "RL0", "RM3", "RM4", "RM5", "RM6",
+    "RM7", "SH0", "SH1", "SM0", "SQ0",
+    // 4, 5 and 8 characters
+    "BP00", "BP01", "CO00", "CO01", "CO02", "CO03", "CF000", "CF001", "EX010114"};
+
+std::chrono::nanoseconds lineTime(size_t bytes, int baud) {
+    if (baud <= 0) return {};
+    double seconds = static_cast<double>(bytes) * 10.0 / static_cast<double>(baud);
+    return std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9));
+}
+
+}  // namespace
+
+bool isRead(std::string_view cmd) {
+    if (!cmd.empty() && cmd.back() == ';') cmd.remove_suffix(1);
+    if (cmd.size() == 6 && cmd.substr(0, 2) == "EX") return true;  // any menu read
+    return std::find(std::begin(kQueries), std::end(kQueries), cmd) != std::end(kQueries);
+}
+
+std::chrono::nanoseconds replyTimeout(size_t len, int baud) {
+    return lineTime(len + 32, baud) + std::chrono::milliseconds(80);
+}
+
+std::chrono::nanoseconds writePause(size_t len, int baud) {
+    return lineTime(len + 2, baud) + std::chrono::milliseconds(40);
+}
+
+}  // namespace tav

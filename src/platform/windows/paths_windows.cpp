@@ -1,0 +1,176 @@
+#include "platform/paths.h"
+
+#include <windows.h>
+#include <initguid.h>  // defines FOLDERID_RoamingAppData in this file
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <atomic>
+
+#include "platform/windows/win_text.h"
+
+namespace tav::platform {
+
+namespace {
+
+const char kAppFolder[] = "Tavrin710";
+
+bool isSep(char c) { return c == '\\' || c == '/'; }
+
+std::string dirOf(const std::string& path) {
+    auto sep = path.find_last_of("\\/");
+    return sep == std::string::npos ? std::string(".") : path.substr(0, sep);
+}
+
+std::string roamingAppData() {
+    PWSTR p = nullptr;
+    std::string out;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &p))) out = narrow(p);
+    ::CoTaskMemFree(p);
+    return out;
+}
+
+bool writeAll(HANDLE h, const std::string& content) {
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left), done = 0;
+        if (!::WriteFile(h, p, chunk, &done, nullptr)) return false;
+        p += done;
+        left -= done;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string envVar(const char* name) {
+    std::wstring wname = widen(name);
+    DWORD n = ::GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (n == 0) return {};
+    std::wstring w(n, L'\0');
+    n = ::GetEnvironmentVariableW(wname.c_str(), w.data(), n);
+    w.resize(n);
+    return narrow(w);
+}
+
+std::string configDir() {
+    std::string base = envVar("APPDATA");
+    if (base.empty()) base = roamingAppData();
+    return base.empty() ? std::string(kAppFolder) : joinPath(base, kAppFolder);
+}
+
+std::string tempDir() {
+    wchar_t buf[MAX_PATH + 2];
+    DWORD n = ::GetTempPathW(MAX_PATH + 2, buf);
+    std::string t = n ? narrow(std::wstring(buf, n)) : std::string(".");
+    while (t.size() > 3 && isSep(t.back())) t.pop_back();
+    return t;
+}
+
+std::string exePath() {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return {};
+        if (n < buf.size()) {
+            buf.resize(n);
+            return narrow(buf);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string exeDir() {
+    std::string p = exePath();
+    return p.empty() ? std::string() : dirOf(p);
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (isSep(dir.back())) return dir + name;
+    return dir + "\\" + name;
+}
+
+bool makeDirs(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::wstring w = widen(dir);
+    DWORD attr = ::GetFileAttributesW(w.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES) return (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    std::string parent = dirOf(dir);
+    if (parent != dir && parent != "." && !(parent.size() == 2 && parent[1] == ':'))
+        makeDirs(parent);
+    if (::CreateDirectoryW(w.c_str(), nullptr)) return true;
+    attr = ::GetFileAttributesW(w.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    HANDLE h = ::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::string data;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        data.append(buf, n);
+    }
+    ::CloseHandle(h);
+    if (ok) out = std::move(data);
+    return ok;
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& content) {
+    static std::atomic<unsigned> counter{0};
+    std::string tmp = path + ".tmp" + std::to_string(::GetCurrentProcessId()) + "-" +
+                      std::to_string(counter++);
+    std::wstring wtmp = widen(tmp);
+    HANDLE h = ::CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = writeAll(h, content) && ::FlushFileBuffers(h);
+    ok = ::CloseHandle(h) && ok;
+    if (!ok || !::MoveFileExW(wtmp.c_str(), widen(path).c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(wtmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool appendFile(const std::string& path, const std::string& content) {
+    HANDLE h = ::CreateFileW(widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = writeAll(h, content);
+    return ::CloseHandle(h) && ok;
+}
+
+int64_t fileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool removeFile(const std::string& path) { return ::DeleteFileW(widen(path).c_str()) != 0; }
+
+bool renameFile(const std::string& from, const std::string& to, std::string& error) {
+    // A running program's file can be renamed, not overwritten; that is what the update uses.
+    if (::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = systemMessage(::GetLastError());
+    return false;
+}
+
+bool fileIsPrivate(const std::string& path) { return fileSize(path) >= 0; }
+
+bool makeExecutable(const std::string& path) { return fileSize(path) >= 0; }
+
+}  // namespace tav::platform

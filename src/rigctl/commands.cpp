@@ -1,0 +1,261 @@
+#include "rigctl/commands.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "rigctl/modes.h"
+#include "util/strf.h"
+
+namespace tav::rigctl {
+
+namespace {
+
+using Args = std::span<const std::string_view>;
+
+constexpr std::string_view capabilityBlock =
+    "0\n"
+    "2\n"
+    "1\n"
+    "30000 56000000 0xffffffff -1 -1 0x3 0x0\n"
+    "0 0 0 0 0 0 0\n"
+    "1800000 54000000 0xffffffff 5000 100000 0x3 0x0\n"
+    "0 0 0 0 0 0 0\n"
+    "0xffffffff 1\n"
+    "0 0\n"
+    "0xffffffff 2700\n"
+    "0xffffffff 500\n"
+    "0 0\n"
+    "0\n0\n0\n0\n0\n0\n"
+    "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n";
+
+std::string rprt(int code) { return strf("RPRT %d\n", code); }
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string_view> fields(std::string_view s) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isSpace(s[i])) ++i;
+        size_t start = i;
+        while (i < s.size() && !isSpace(s[i])) ++i;
+        if (i > start) out.push_back(s.substr(start, i - start));
+    }
+    return out;
+}
+
+// A state number: reals truncated toward zero, anything else 0.
+int64_t numOf(const StateMap& st, const char* key) {
+    auto it = st.find(key);
+    if (it == st.end()) return 0;
+    const Json& v = it->second;
+    if (v.is_number_integer()) return v.get<int64_t>();  // unsigned values above 2^63 wrap, as a cast would
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d)) return 0;
+        if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
+        if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(d);
+    }
+    return 0;
+}
+
+bool onB(const StateMap& st) { return numOf(st, "vfo") == 1; }
+
+// Which VFO a request addresses.
+enum class Target { InUse, A, B, Other };
+
+struct VfoToken {
+    std::string_view name;
+    Target target;
+};
+
+// Hamlib clients in VFO mode name the VFO before the arguments.
+constexpr std::array<VfoToken, 10> vfoTokens{{
+    {"VFOA", Target::A},
+    {"VFOB", Target::B},
+    {"currVFO", Target::InUse},
+    {"VFO", Target::InUse},
+    {"Main", Target::A},
+    {"Sub", Target::B},
+    {"MainA", Target::A},
+    {"SubA", Target::B},
+    {"TX", Target::InUse},
+    {"RX", Target::InUse},
+}};
+
+// Strips a leading VFO token from `args`; returns the VFO it names (`fallback` without one).
+Target takeVfo(Args& args, Target fallback) {
+    if (args.empty()) return fallback;
+    for (const auto& t : vfoTokens) {
+        if (t.name == args.front()) {
+            args = args.subspan(1);
+            return fallback == Target::Other ? Target::Other : t.target;
+        }
+    }
+    return fallback;
+}
+
+// true for VFO B once the in-use and other-VFO cases are resolved against the state.
+bool isB(Target t, const StateMap& st) {
+    switch (t) {
+        case Target::A: return false;
+        case Target::B: return true;
+        case Target::Other: return !onB(st);
+        case Target::InUse: break;
+    }
+    return onB(st);
+}
+
+// A decimal number, exponent allowed, truncated to whole units; none for text that does not
+// parse or is not finite (a NaN or infinite frequency has no integer value).
+std::optional<int64_t> parseHz(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double d = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::general);
+    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(d)) return std::nullopt;
+    if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+}
+
+// A decimal integer, or 0 when the text is not one.
+int64_t intOrZero(std::string_view s) {
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-') s.remove_prefix(1);
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size()) return 0;
+    return v;
+}
+
+std::string modeReply(const Json& radioMode) {
+    HamlibMode m = toHamlib(radioMode);
+    return strf("%.*s\n%d\n", static_cast<int>(m.name.size()), m.name.data(), m.passband);
+}
+
+const Json& valueOf(const StateMap& st, const char* key) {
+    static const Json none;
+    auto it = st.find(key);
+    return it == st.end() ? none : it->second;
+}
+
+// --- the commands ---
+
+std::string getFreq(RigAccess& rig, Args args, Target fallback) {
+    Target t = takeVfo(args, fallback);
+    StateMap st = rig.snapshot();
+    return strf("%lld\n", static_cast<long long>(numOf(st, isB(t, st) ? "freqB" : "freqA")));
+}
+
+std::string setFreq(RigAccess& rig, Args args, Target fallback) {
+    Target t = takeVfo(args, fallback);
+    if (args.empty()) return rprt(-1);
+    auto hz = parseHz(args.back());
+    if (!hz) return rprt(-1);
+    StateMap st;
+    if (t == Target::InUse || t == Target::Other) st = rig.snapshot();
+    rig.set(isB(t, st) ? "freqB" : "freqA", Json(*hz));
+    return rprt(0);
+}
+
+std::string getMode(RigAccess& rig, Args args, Target fallback) {
+    Target t = takeVfo(args, fallback);
+    StateMap st = rig.snapshot();
+    return modeReply(valueOf(st, isB(t, st) ? "modeB" : "modeA"));
+}
+
+std::string setMode(RigAccess& rig, Args args, Target fallback) {
+    Target t = takeVfo(args, fallback);
+    if (args.empty()) return rprt(-1);
+    Json mode = fromHamlib(args.front());
+    if (t == Target::InUse) {
+        // the engine picks the VFO in use itself
+        rig.set("modeSet", mode);
+    } else {
+        StateMap st;
+        if (t == Target::Other) st = rig.snapshot();
+        rig.set(isB(t, st) ? "modeB" : "modeA", mode);
+    }
+    return rprt(0);
+}
+
+struct Command {
+    std::string_view shortName;  // empty when there is none
+    std::string_view longName;
+    std::string (*run)(RigAccess& rig, Args args);
+};
+
+const std::array<Command, 21> commands{{
+    {"f", "get_freq", [](RigAccess& rig, Args a) { return getFreq(rig, a, Target::InUse); }},
+    {"F", "set_freq", [](RigAccess& rig, Args a) { return setFreq(rig, a, Target::InUse); }},
+    {"m", "get_mode", [](RigAccess& rig, Args a) { return getMode(rig, a, Target::InUse); }},
+    {"M", "set_mode", [](RigAccess& rig, Args a) { return setMode(rig, a, Target::InUse); }},
+    {"i", "get_split_freq", [](RigAccess& rig, Args a) { return getFreq(rig, a, Target::Other); }},
+    {"I", "set_split_freq", [](RigAccess& rig, Args a) { return setFreq(rig, a, Target::Other); }},
+    {"x", "get_split_mode", [](RigAccess& rig, Args a) { return getMode(rig, a, Target::Other); }},
+    {"X", "set_split_mode", [](RigAccess& rig, Args a) { return setMode(rig, a, Target::Other); }},
+    {"v", "get_vfo",
+     [](RigAccess& rig, Args) { return std::string(onB(rig.snapshot()) ? "VFOB\n" : "VFOA\n"); }},
+    {"V", "set_vfo",
+     [](RigAccess& rig, Args a) {
+         if (!a.empty()) {
+             bool b = a.front().find_first_of("Bb") != std::string_view::npos;
+             rig.set("vfo", Json(b ? 1 : 0));
+         }
+         return rprt(0);
+     }},
+    {"t", "get_ptt",
+     [](RigAccess& rig, Args) { return strf("%lld\n", static_cast<long long>(numOf(rig.snapshot(), "tx"))); }},
+    {"T", "set_ptt",
+     [](RigAccess& rig, Args a) {
+         takeVfo(a, Target::InUse);
+         if (a.empty()) return rprt(-1);
+         rig.set("tx", Json(intOrZero(a.back())));
+         return rprt(0);
+     }},
+    {"s", "get_split_vfo",
+     [](RigAccess& rig, Args) {
+         StateMap st = rig.snapshot();
+         const Json& split = valueOf(st, "split");
+         return strf("%d\nVFOB\n", split.is_boolean() && split.get<bool>() ? 1 : 0);
+     }},
+    {"S", "set_split_vfo",
+     [](RigAccess& rig, Args a) {
+         takeVfo(a, Target::InUse);
+         if (!a.empty()) rig.set("split", Json(intOrZero(a.front())));
+         return rprt(0);
+     }},
+    {"", "get_trn", [](RigAccess&, Args) { return std::string("OFF\n"); }},
+    {"", "get_powerstat", [](RigAccess&, Args) { return std::string("1\n"); }},
+    {"", "set_powerstat", [](RigAccess&, Args) { return rprt(0); }},
+    {"", "chk_vfo", [](RigAccess&, Args) { return std::string("CHKVFO 0\n"); }},
+    {"1", "dump_state", [](RigAccess&, Args) { return std::string(capabilityBlock); }},
+    // Hamlib 4.5 asks for the lock mode before every mode change and silently drops the
+    // change when the answer is an error.
+    {"", "get_lock_mode", [](RigAccess&, Args) { return std::string("0\n"); }},
+    {"", "set_lock_mode", [](RigAccess&, Args) { return rprt(0); }},
+}};
+
+}  // namespace
+
+Reply handle(RigAccess& rig, std::string_view line) {
+    if (!line.empty() && line.front() == '\\') line.remove_prefix(1);
+    auto f = fields(line);
+    if (f.empty()) return {};
+    std::string_view cmd = f.front();
+    Args args(f.data() + 1, f.size() - 1);
+    if (cmd == "q" || cmd == "quit") return {"", true};
+    for (const auto& c : commands)
+        if (cmd == c.longName || (!c.shortName.empty() && cmd == c.shortName)) return {c.run(rig, args), false};
+    return {rprt(-11), false};
+}
+
+std::string_view capabilities() { return capabilityBlock; }
+
+}  // namespace tav::rigctl

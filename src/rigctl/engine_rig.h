@@ -1,0 +1,29 @@
+#pragma once
+// The radio as the rigctl server sees it in the program: the App's current engine, if any.
+#include <functional>
+#include <memory>
+
+#include "cat/engine.h"
+#include "rigctl/rig_access.h"
+
+namespace tav::rigctl {
+
+// Looks the engine up again for every request, so a reconnect or a switch to the demo is
+// followed at once.
+class EngineRig final : public RigAccess {
+public:
+    explicit EngineRig(std::function<std::shared_ptr<Engine>()> provider) : provider_(std::move(provider)) {}
+
+    StateMap snapshot() override {
+        auto engine = provider_ ? provider_() : nullptr;
+        return engine ? engine->Snapshot() : StateMap{};
+    }
+    void set(const std::string& key, const Json& value) override {
+        if (auto engine = provider_ ? provider_() : nullptr) engine->Set(key, value);
+    }
+
+private:
+    std::function<std::shared_ptr<Engine>()> provider_;
+};
+
+}  // namespace tav::rigctl

@@ -1,0 +1,240 @@
+#include "sim/sim_commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "cat/tables.h"
+#include "util/strf.h"
+
+namespace tav::sim {
+namespace {
+
+using Answer = std::optional<std::string>;
+
+struct Call {
+    SimModel& m;
+    std::string_view cmd;
+    std::string_view rest;  // what follows the matched letters
+    double seconds;
+    std::mt19937_64& rng;
+};
+
+// A decimal integer with an optional sign, nothing else around it.
+std::optional<int64_t> decimal(std::string_view s) {
+    if (s.starts_with('+')) {
+        s.remove_prefix(1);
+        if (s.starts_with('-')) return std::nullopt;
+    }
+    int64_t n = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return n;
+}
+
+std::string& val(SimModel& m, const std::string& key) { return m.v[key]; }
+
+// Band up/down stays within the first ten rows of the band table: 160 m to 6 m.
+constexpr size_t hamBands = 10;
+static_assert(hamBands <= bands.size());
+
+// --- handlers -------------------------------------------------------------------------------
+Answer ignore(Call&) { return std::nullopt; }
+Answer identity(Call&) { return "ID0650"; }
+
+Answer readFreqA(Call& c) { return strf("FA%09lld", static_cast<long long>(c.m.freqA)); }
+Answer readFreqB(Call& c) { return strf("FB%09lld", static_cast<long long>(c.m.freqB)); }
+
+// The answers show the frequency in nine digits; anything that does not fit is refused rather
+// than shifting every field of the "IF" answer.
+void setFreq(int64_t& freq, std::string_view rest) {
+    auto n = decimal(rest);
+    if (n && *n >= 0 && *n <= 999'999'999) freq = *n;
+}
+Answer writeFreqA(Call& c) {
+    setFreq(c.m.freqA, c.rest);
+    return std::nullopt;
+}
+Answer writeFreqB(Call& c) {
+    setFreq(c.m.freqB, c.rest);
+    return std::nullopt;
+}
+
+Answer readInfoA(Call& c) { return "IF" + info(c.m, c.m.freqA, val(c.m, "MD0")); }
+Answer readInfoB(Call& c) { return "OI" + info(c.m, c.m.freqB, val(c.m, "MDB")); }
+
+bool receiving(SimModel& m) { return val(m, "TX") == "0"; }
+
+int meterRange(double x) { return static_cast<int>(std::clamp(x, 0.0, 255.0)); }
+
+Answer sMeter(Call& c) {
+    int value = 0;
+    if (receiving(c.m)) {
+        double r = std::uniform_real_distribution<double>(0.0, 1.0)(c.rng);
+        value = meterRange(70 + 40 * std::sin(0.7 * c.seconds) + 25 * r);
+    }
+    return strf("SM0%03d", value);
+}
+
+Answer txMeter(Call& c) {
+    const char meter = c.cmd[2];
+    int value = 0;
+    if (!receiving(c.m)) {
+        // The radio's power setting has three digits; anything else reads as no power.
+        double p = static_cast<double>(std::clamp<int64_t>(decimal(val(c.m, "PC")).value_or(0), 0, 999));
+        switch (meter) {
+            case '3': value = 40; break;
+            case '4': value = 60 + std::uniform_int_distribution<int>(0, 39)(c.rng); break;
+            case '5': value = meterRange(std::sqrt(p / 110) * 255); break;
+            case '6': value = 30; break;
+            case '7': value = meterRange(p + 50); break;
+            default: break;
+        }
+    }
+    return strf("RM%c%03d", meter, value);
+}
+
+Answer copyAtoB(Call& c) {
+    c.m.freqB = c.m.freqA;
+    val(c.m, "MDB") = val(c.m, "MD0");
+    return std::nullopt;
+}
+Answer copyBtoA(Call& c) {
+    c.m.freqA = c.m.freqB;
+    val(c.m, "MD0") = val(c.m, "MDB");
+    return std::nullopt;
+}
+Answer swapVfos(Call& c) {
+    std::swap(c.m.freqA, c.m.freqB);
+    std::swap(val(c.m, "MD0"), val(c.m, "MDB"));
+    return std::nullopt;
+}
+
+Answer clarClear(Call& c) {
+    c.m.clar = 0;
+    return std::nullopt;
+}
+// The clarifier reaches ±9999 Hz; beyond that its four digits would spill into the mode field.
+Answer clarStep(Call& c) {
+    if (auto n = decimal(c.rest)) {
+        int64_t step = std::clamp<int64_t>(*n, -20000, 20000);
+        if (c.cmd[1] == 'D') step = -step;
+        c.m.clar = std::clamp<int64_t>(c.m.clar + step, -9999, 9999);
+    }
+    return std::nullopt;
+}
+
+void tuneBand(SimModel& m, const band& b) { m.freqA = b.Low + 70000; }
+
+Answer bandSelect(Call& c) {
+    const int64_t n = decimal(c.rest).value_or(0);
+    for (const band& b : bands) {
+        if (b.Code != n) continue;
+        tuneBand(c.m, b);
+        val(c.m, "MD0") = b.Low > 9'999'999 ? "2" : "1";  // USB from 30 m up
+    }
+    return std::nullopt;
+}
+
+Answer bandStep(Call& c) {
+    size_t cur = 0;
+    for (size_t i = 0; i < hamBands; ++i)
+        if (c.m.freqA >= bands[i].Low && c.m.freqA <= bands[i].High) cur = i;
+    const size_t next = c.cmd[1] == 'U' ? (cur + 1) % hamBands : (cur + hamBands - 1) % hamBands;
+    tuneBand(c.m, bands[next]);
+    return std::nullopt;
+}
+
+Answer cwMemory(Call& c) {
+    if (c.cmd.size() == 3) {
+        auto it = c.m.v.find(std::string(c.cmd));
+        return std::string(c.cmd) + (it == c.m.v.end() ? "" : it->second);
+    }
+    if (c.cmd.size() >= 4) val(c.m, std::string(c.cmd.substr(0, 3))) = std::string(c.cmd.substr(3));
+    return std::nullopt;
+}
+
+Answer menu(Call& c) {
+    if (c.cmd.size() < 6) return std::nullopt;
+    const std::string m(c.cmd.substr(2, 4));
+    if (c.cmd.size() > 6) {
+        c.m.ex[m] = std::string(c.cmd.substr(6));
+        return std::nullopt;
+    }
+    auto it = c.m.ex.find(m);
+    return "EX" + m + (it == c.m.ex.end() ? "000" : it->second);
+}
+
+// --- the rule table -------------------------------------------------------------------------
+// A row applies when the command begins with `text` and, if `len` is not 0, has exactly `len`
+// characters (so an exact match is text with len = its size). The first row that applies wins.
+struct Rule {
+    std::string_view text;
+    size_t len;
+    Answer (*run)(Call&);
+};
+
+constexpr Rule rules[] = {
+    {"ID", 2, identity},
+    {"AI0", 3, ignore},
+    {"AI1", 3, ignore},
+    {"FA", 2, readFreqA},
+    {"FB", 2, readFreqB},
+    {"FA", 0, writeFreqA},
+    {"FB", 0, writeFreqB},
+    {"IF", 2, readInfoA},
+    {"OI", 2, readInfoB},
+    {"SM0", 3, sMeter},
+    {"RM", 3, txMeter},
+    {"AB", 2, copyAtoB},
+    {"BA", 2, copyBtoA},
+    {"SV", 2, swapVfos},
+    {"RC", 2, clarClear},
+    {"RU", 0, clarStep},
+    {"RD", 0, clarStep},
+    {"BS", 0, bandSelect},
+    {"BU0", 3, bandStep},
+    {"BD0", 3, bandStep},
+    {"KY", 0, ignore},
+    {"PB", 0, ignore},
+    {"PS", 0, ignore},
+    {"ZI", 2, ignore},
+    {"MX", 0, ignore},
+    {"KM", 0, cwMemory},
+    {"EX", 0, menu},
+};
+
+// A query of a command family answers its value; a longer command sets it.
+Answer generic(SimModel& m, std::string_view cmd) {
+    for (std::string_view key : genericKeys) {
+        if (!cmd.starts_with(key)) continue;
+        std::string& value = m.v[std::string(key)];
+        if (cmd.size() == key.size()) return std::string(key) + value;
+        // The tuner's "start tuning" leaves it simply on.
+        value = key == "AC" && cmd.back() == '2' ? "001" : std::string(cmd.substr(key.size()));
+        return std::nullopt;
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string info(const SimModel& m, int64_t freq, std::string_view mode) {
+    auto cf = m.v.find("CF0");
+    const char clarFlag = cf != m.v.end() && !cf->second.empty() ? cf->second[0] : '0';
+    return strf("001%09lld%c%04lld%c0%.*s0000", static_cast<long long>(freq), m.clar < 0 ? '-' : '+',
+                static_cast<long long>(m.clar < 0 ? -m.clar : m.clar), clarFlag,
+                static_cast<int>(mode.size()), mode.data());
+}
+
+std::optional<std::string> command(SimModel& m, std::string_view cmd, double seconds,
+                                   std::mt19937_64& rng) {
+    for (const Rule& r : rules) {
+        if (!cmd.starts_with(r.text) || (r.len != 0 && cmd.size() != r.len)) continue;
+        Call c{m, cmd, cmd.substr(r.text.size()), seconds, rng};
+        return r.run(c);
+    }
+    return generic(m, cmd);
+}
+
+}  // namespace tav::sim

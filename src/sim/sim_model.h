@@ -1,0 +1,26 @@
+#pragma once
+// The simulated FT-710's memory: both VFOs, the clarifier, one value per command family, menus.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+struct SimModel {
+    std::map<std::string, std::string> v;   // value of each command family, by command key
+    std::map<std::string, std::string> ex;  // menu values by four-digit menu number
+    int64_t freqA = 3645000;                // Hz
+    int64_t freqB = 3700000;                // Hz
+    int64_t clar = 0;                       // clarifier offset, Hz, signed
+};
+
+// The radio as a new demonstration finds it.
+SimModel initialSimModel();
+
+// Command keys that read or write one `v` entry, tried in this order (first match wins, so a
+// key must come before any longer key it is a prefix of).
+extern const std::array<std::string_view, 41> genericKeys;
+
+}  // namespace tav

@@ -1,0 +1,70 @@
+#pragma once
+// The App in-process on 127.0.0.1:0 with a configuration folder of its own, and pages to talk
+// to it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "ws_test_client.h"
+
+namespace tav::test {
+
+using namespace std::chrono_literals;
+
+inline std::filesystem::path freshDir(const std::string& tag) {
+    static std::atomic<int> n{0};
+    auto dir = std::filesystem::temp_directory_path() /
+               ("tav-" + tag + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                "-" + std::to_string(n++));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline std::string readText(const std::filesystem::path& p) {
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = freshDir("app");
+        app = std::make_unique<App>(dir.string());
+        std::string error;
+        ASSERT_TRUE(app->listen(error)) << error;
+    }
+    void TearDown() override {
+        pages.clear();
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // A new page, past its "hello".
+    WsTestClient& page() {
+        pages.push_back(std::make_unique<WsTestClient>(app->port()));
+        WsTestClient& p = *pages.back();
+        EXPECT_TRUE(p.ok());
+        EXPECT_TRUE(p.waitType("hello", 3s).has_value());
+        return p;
+    }
+    nlohmann::json configFile() {
+        return nlohmann::json::parse(readText(dir / "config.json"), nullptr, false);
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<App> app;
+    std::vector<std::unique_ptr<WsTestClient>> pages;
+};
+
+}  // namespace tav::test

@@ -1,0 +1,139 @@
+// Connecting, failing to connect, switching to the demonstration, and link operations that
+// overlap, on ports that exist only in the test.
+#include "app_fixture.h"
+#include "fake_ports.h"
+
+#include "cat/engine.h"
+
+namespace tav::test {
+namespace {
+
+using Json = nlohmann::json;
+
+class ConnectionTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        if (HasFatalFailure()) return;
+        app->setSerialAccess(bench.access());
+    }
+    void TearDown() override {
+        AppFixture::TearDown();  // the App goes before the bench its ports report to
+    }
+    FakeBench bench;
+};
+
+TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
+    bench.refuse = {{"COM7", 38400}};
+    WsTestClient& p = page();
+    const size_t logsBefore = app->logLines().size();
+    size_t mark = p.count();
+    p.send(R"({"t":"connect","port":"COM7"})");
+    auto failed = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"].contains("error"); });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ((*failed)["d"], (Json{{"port", "COM7"}, {"baud", 38400}, {"connected", false},
+                                   {"alive", false},
+                                   {"error", "ouverture impossible : Serial port busy"}}));
+    app->drainLinks();
+    EXPECT_EQ(app->config().Port, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
+    EXPECT_EQ(app->logLines().size(), logsBefore);
+    EXPECT_EQ(app->engine(), nullptr);
+}
+
+TEST_F(ConnectionTest, SpeedOfAConnectRequest) {
+    bench.refuseAll = true;  // only the speed asked for matters here
+    struct Case {
+        const char* msg;
+        int baud;
+    };
+    const Case cases[] = {
+        {R"({"t":"connect","port":"COM7"})", 38400},             // the configured speed
+        {R"({"t":"connect","port":"COM7","baud":"9600"})", 38400},  // a text is not a number
+        {R"({"t":"connect","port":"COM7","baud":19200.9})", 19200},
+        {R"({"t":"connect","port":"COM7","baud":4800})", 4800},
+        // No speed at all opens the port at 9600; the engine must pace for that, not divide by 0.
+        {R"({"t":"connect","port":"COM7","baud":0})", 9600},
+    };
+    WsTestClient& p = page();
+    for (const auto& c : cases) {
+        size_t mark = p.count();
+        p.send(std::string(c.msg));
+        auto conn = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"].contains("error"); });
+        ASSERT_TRUE(conn) << c.msg;
+        EXPECT_EQ((*conn)["d"]["baud"], c.baud) << c.msg;
+        EXPECT_EQ(bench.openedSoFar().back(), std::make_pair(std::string("COM7"), c.baud)) << c.msg;
+    }
+}
+
+TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
+    WsTestClient& p = page();
+    size_t mark = p.count();
+    p.send(R"({"t":"connect","port":"COM7","baud":19200})");
+    auto up = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; });
+    ASSERT_TRUE(up);
+    EXPECT_EQ((*up)["d"], (Json{{"port", "COM7"}, {"baud", 19200}, {"connected", true},
+                               {"alive", false}, {"demo", false}}));
+    EXPECT_TRUE(p.waitType("log", 3s, mark, [](const Json& m) {
+        return m["l"] == "Connexion CAT : COM7, 19200 bauds";
+    }));
+    app->drainLinks();
+    Json cfg = configFile();
+    EXPECT_EQ(cfg["port"], "COM7");
+    EXPECT_EQ(cfg["baud"], 19200);
+    EXPECT_EQ(bench.stillOpen(), 1);
+    auto e = app->engine();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Name, "FT-710");
+    EXPECT_FALSE(e->Demo);
+    e.reset();
+
+    const auto savedAt = std::filesystem::last_write_time(dir / "config.json");
+    const std::string savedText = readText(dir / "config.json");
+    mark = p.count();
+    p.send(R"({"t":"demo"})");
+    auto down = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == false; });
+    ASSERT_TRUE(down);
+    auto demo = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; });
+    ASSERT_TRUE(demo);
+    EXPECT_EQ((*demo)["d"]["port"], "démo");
+    EXPECT_EQ((*demo)["d"]["baud"], 19200);  // the configured rate, not the simulator's
+    app->drainLinks();
+    EXPECT_EQ(bench.stillOpen(), 0);
+    EXPECT_EQ(app->engine()->Name, "FT-710 virtuel");
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "config.json"), savedAt);
+    EXPECT_EQ(readText(dir / "config.json"), savedText);
+}
+
+TEST_F(ConnectionTest, OverlappingRequestsLeaveOneOwnerPerPort) {
+    WsTestClient& a = page();
+    WsTestClient& b = page();
+    const char* requests[] = {
+        R"({"t":"connect","port":"COM7"})", R"({"t":"demo"})", R"({"t":"connect","port":"COM8"})",
+        R"({"t":"disconnect"})", R"({"t":"connect","port":"COM7"})",
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const char* r : requests) {
+            a.send(std::string(r));
+            b.send(std::string(r));
+        }
+    a.send(R"({"t":"connect","port":"COM9"})");
+    // Both pages' messages have been handed over once each has answered a later "ports".
+    size_t ma = a.count(), mb = b.count();
+    a.send(R"({"t":"ports"})");
+    b.send(R"({"t":"ports"})");
+    ASSERT_TRUE(a.waitType("ports", 5s, ma));
+    ASSERT_TRUE(b.waitType("ports", 5s, mb));
+    app->drainLinks();
+    auto e = app->engine();
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->Demo);
+    EXPECT_EQ(bench.stillOpen(), 1);  // COM9, held by the engine; every other port was closed
+    e.reset();
+    app->disconnect();
+    EXPECT_EQ(bench.stillOpen(), 0);
+    EXPECT_EQ(app->engine(), nullptr);
+}
+
+}  // namespace
+}  // namespace tav::test

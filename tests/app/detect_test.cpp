@@ -1,0 +1,140 @@
+// The port list for the page and the search for the radio over ports and speeds.
+#include "app_fixture.h"
+#include "fake_ports.h"
+
+namespace tav::test {
+namespace {
+
+using Json = nlohmann::json;
+
+class DetectTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        if (HasFatalFailure()) return;
+        app->setSerialAccess(bench.access());
+    }
+    FakeBench bench;
+};
+
+TEST_F(DetectTest, PortListMarksLikelyCatPortsAndSortsByName) {
+    bench.ports = {
+        {"COM3", false, "Communications Port", ""},
+        {"COM10", true, "Silicon Labs Dual CP2105 USB to UART Bridge: Enhanced COM Port", "A1"},
+        {"COM11", true, "Silicon Labs Dual CP2105 USB to UART Bridge: Standard COM Port", "A1"},
+        {"COM4", true, "USB Serial Device", "FT710-CP210X-01"},  // the mark in the serial number
+        {"COM5", true, "Prolific USB-to-Serial", "X9"},
+    };
+    struct Want {
+        const char* name;
+        bool likely;
+        bool usb;
+        const char* product;
+    };
+    const Want want[] = {
+        {"COM10", true, true, "Silicon Labs Dual CP2105 USB to UART Bridge: Enhanced COM Port"},
+        {"COM11", true, true, "Silicon Labs Dual CP2105 USB to UART Bridge: Standard COM Port"},
+        {"COM3", false, false, ""},
+        {"COM4", true, true, "USB Serial Device"},
+        {"COM5", false, true, "Prolific USB-to-Serial"},
+    };
+    auto list = app->listPorts();
+    ASSERT_EQ(list.size(), std::size(want));
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(want[i].name);
+        EXPECT_EQ(list[i].Name, want[i].name);
+        EXPECT_EQ(list[i].Likely, want[i].likely);
+        EXPECT_EQ(list[i].Kind, want[i].likely ? "cat" : "");
+        EXPECT_EQ(list[i].USB, want[i].usb);
+        EXPECT_EQ(list[i].Product, want[i].product);
+        EXPECT_EQ(list[i].Comments, want[i].product);
+    }
+
+    // On the page, empty members are left out.
+    WsTestClient& p = page();
+    size_t mark = p.count();
+    p.send(R"({"t":"ports"})");
+    auto ports = p.waitType("ports", 3s, mark);
+    ASSERT_TRUE(ports);
+    const Json& l = (*ports)["list"];
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[2], (Json{{"name", "COM3"}}));
+    EXPECT_EQ(l[0]["kind"], "cat");
+    EXPECT_EQ(l[0]["likely"], true);
+    EXPECT_EQ(l[0]["usb"], true);
+    EXPECT_EQ(l[4], (Json{{"name", "COM5"}, {"comments", "Prolific USB-to-Serial"},
+                          {"product", "Prolific USB-to-Serial"}, {"usb", true}}));
+}
+
+TEST_F(DetectTest, PlainListWhenTheDetailedOneIsEmpty) {
+    bench.names = {"COM9", "COM1", "COM10"};
+    auto list = app->listPorts();
+    ASSERT_EQ(list.size(), 3u);
+    // The system's order, names only.
+    EXPECT_EQ(list[0].Name, "COM9");
+    EXPECT_EQ(list[1].Name, "COM1");
+    EXPECT_EQ(list[2].Name, "COM10");
+    for (const auto& p : list) EXPECT_FALSE(p.Likely || p.USB || !p.Product.empty());
+
+    bench.names.clear();
+    EXPECT_TRUE(app->listPorts().empty());
+}
+
+TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
+    bench.ports = {
+        {"COM3", false, "", ""},
+        {"COM5", true, "Silicon Labs CP210x USB to UART Bridge", "B"},
+        {"COM4", true, "CP2105 Enhanced", "A"},
+    };
+    // COM4 opens only at 38400 and stays silent there; the radio is on COM5 at 19200 and
+    // refuses the leading ";" before it gives its identity.
+    bench.refuse = {{"COM4", 19200}, {"COM4", 9600}, {"COM4", 57600}, {"COM4", 4800}};
+    bench.answers[{"COM5", 19200}] = "?;ID0650;";
+    WsTestClient& p = page();
+    size_t mark = p.count();
+    p.send(R"({"t":"detect"})");
+    auto result = p.waitType("detect", 6s, mark);
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["result"],
+              (Json{{"found", true}, {"port", "COM5"}, {"baud", 19200},
+                    {"message", "Poste trouvé sur COM5 à 19200 bauds (ID 0650)"}}));
+    using Try = std::pair<std::string, int>;
+    const std::vector<Try> tries = {{"COM4", 38400}, {"COM4", 19200}, {"COM4", 9600},
+                                    {"COM4", 57600}, {"COM4", 4800},  {"COM5", 38400},
+                                    {"COM5", 19200}};
+    EXPECT_EQ(bench.openedSoFar(), tries);
+    EXPECT_EQ(bench.stillOpen(), 0);
+    // Detection neither connects nor remembers anything.
+    EXPECT_EQ(app->engine(), nullptr);
+    EXPECT_EQ(app->config().Port, "");
+}
+
+TEST_F(DetectTest, NothingAnswersWhileConnected) {
+    bench.ports = {{"COM3", false, "", ""}, {"COM4", false, "", ""}};
+    bench.refuseAll = true;
+    WsTestClient& p = page();
+    size_t mark = p.count();
+    p.send(R"({"t":"demo"})");
+    ASSERT_TRUE(p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; }));
+    mark = p.count();
+    p.send(R"({"t":"detect"})");
+    auto result = p.waitType("detect", 5s, mark);
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["result"],
+              (Json{{"found", false},
+                    {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."}}));
+    EXPECT_EQ(bench.openedSoFar().size(), 10u);  // two ports, five speeds
+    // The link was closed before any probing.
+    auto msgs = p.since(mark);
+    size_t connAt = msgs.size(), detectAt = msgs.size();
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        if (msgs[i]["t"] == "conn" && msgs[i]["d"]["connected"] == false && connAt == msgs.size())
+            connAt = i;
+        if (msgs[i]["t"] == "detect") detectAt = i;
+    }
+    EXPECT_LT(connAt, detectAt);
+    EXPECT_EQ(app->engine(), nullptr);
+}
+
+}  // namespace
+}  // namespace tav::test

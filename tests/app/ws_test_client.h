@@ -1,0 +1,57 @@
+#pragma once
+// A page stand-in: a WebSocket client that keeps every JSON message the program sends.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <nlohmann/json.hpp>
+
+namespace tav::test {
+
+class WsTestClient {
+public:
+    using Json = nlohmann::json;
+    using Pred = std::function<bool(const Json&)>;
+
+    // Connects to ws://127.0.0.1:port/ws; ok() tells whether the handshake passed.
+    explicit WsTestClient(uint16_t port);
+    ~WsTestClient();
+
+    bool ok() const { return ok_; }
+    bool open() const;  // the read loop still runs
+    void send(const std::string& text);
+    void send(const Json& msg) { send(msg.dump()); }
+
+    size_t count() const;            // messages received so far
+    std::vector<Json> since(size_t from) const;
+    // The first message from index `from` on that satisfies `pred`, waiting up to `timeout`.
+    std::optional<Json> waitFor(const Pred& pred, std::chrono::milliseconds timeout,
+                                size_t from = 0) const;
+    // Shorthand: a message of type `t` (and the extra condition, if any).
+    std::optional<Json> waitType(const std::string& t, std::chrono::milliseconds timeout,
+                                 size_t from = 0, const Pred& also = nullptr) const;
+
+private:
+    void readLoop();
+
+    boost::asio::io_context ioc_;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    bool ok_ = false;
+    mutable std::mutex mu_;
+    mutable std::condition_variable cv_;
+    std::vector<Json> got_;
+    bool open_ = false;
+    std::thread reader_;
+    std::mutex writeMu_;
+};
+
+}  // namespace tav::test

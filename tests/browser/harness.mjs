@@ -1,0 +1,208 @@
+// Runs the real program and a headless Chromium for the page's browser tests.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const BIN = process.env.TAV_BIN || path.resolve('build/tavrin710');
+
+// Starts the program with its own configuration folder; resolves once it serves the page.
+export function startProgram(configDir) {
+  const dir = configDir || mkdtempSync(path.join(os.tmpdir(), 'tav-web-'));
+  const proc = spawn(BIN, [], {
+    env: { ...process.env, XDG_CONFIG_HOME: dir, BROWSER: 'none' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let out = '';
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { proc.kill('SIGKILL'); reject(new Error('no web address in 15 s:\n' + out)); }, 15000);
+    const onData = (chunk) => {
+      out += chunk;
+      const m = out.match(/serveur web : http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) {
+        clearTimeout(timer);
+        resolve({
+          port: Number(m[1]),
+          proc,
+          dir,
+          log: () => out,
+          stop: () => new Promise((done) => {
+            if (proc.exitCode !== null || proc.signalCode) { done(); return; }
+            proc.once('exit', () => done());
+            proc.kill('SIGKILL');
+          }),
+        });
+      }
+    };
+    proc.stdout.on('data', onData);
+    proc.stderr.on('data', (c) => { out += c; });
+    proc.once('exit', (code) => { clearTimeout(timer); reject(new Error(`program ended (${code}):\n${out}`)); });
+  });
+}
+
+export const removeDir = (dir) => rmSync(dir, { recursive: true, force: true });
+
+// A fixed local port in front of the program, so a restarted program (which gets a new port)
+// is reached again at the address the page was loaded from.
+export function startProxy() {
+  let target = 0;
+  const sockets = new Set();
+  const server = net.createServer((client) => {
+    const upstream = net.connect(target, '127.0.0.1');
+    sockets.add(client);
+    sockets.add(upstream);
+    client.pipe(upstream);
+    upstream.pipe(client);
+    const end = () => { client.destroy(); upstream.destroy(); sockets.delete(client); sockets.delete(upstream); };
+    client.on('error', end);
+    upstream.on('error', end);
+    client.on('close', end);
+    upstream.on('close', end);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      port: server.address().port,
+      pointTo: (p) => { target = p; },
+      dropAll: () => { for (const s of sockets) s.destroy(); sockets.clear(); },
+      close: () => new Promise((done) => { for (const s of sockets) s.destroy(); server.close(() => done()); }),
+    }));
+  });
+}
+
+export async function launchBrowser() {
+  const userDir = mkdtempSync(path.join(os.tmpdir(), 'tav-chromium-'));
+  const context = await chromium.launchPersistentContext(userDir, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1920, height: 1080 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  return { context, close: async () => { await context.close(); removeDir(userDir); } };
+}
+
+// A second page connection, opened inside the page, that keeps its own mirror of the radio's
+// state from hello and upd: what the program really holds, not what the page shows.
+export async function openProbe(page) {
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const probe = { state: {}, conn: {}, hello: null, sent: [] };
+    const ws = new WebSocket('ws://' + location.host + '/ws');
+    probe.ws = ws;
+    probe.send = (m) => ws.send(JSON.stringify(m));
+    ws.onmessage = (e) => {
+      if (typeof e.data !== 'string') return;
+      const m = JSON.parse(e.data);
+      if (m.t === 'hello') { probe.hello = m; probe.conn = m.conn || {}; Object.assign(probe.state, m.state || {}); resolve(); }
+      if (m.t === 'upd') Object.assign(probe.state, m.d);
+      if (m.t === 'conn') probe.conn = m.d;
+    };
+    ws.onerror = () => reject(new Error('probe socket failed'));
+    window.__probe = probe;
+  }));
+}
+
+export const probeState = (page) => page.evaluate(() => ({ ...window.__probe.state }));
+export const probeSend = (page, msg) => page.evaluate((m) => window.__probe.send(m), msg);
+
+// Waits until fn(state of the program) holds; returns that state.
+export async function until(page, fn, what, timeout = 8000) {
+  const end = Date.now() + timeout;
+  let s;
+  for (;;) {
+    s = await probeState(page);
+    if (fn(s)) return s;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; state: ${JSON.stringify(s)}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// ---- a stand-in server: serves web/ and speaks the page protocol, recording what it gets ----
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+  '.woff': 'font/woff', '.txt': 'text/plain' };
+const WEB = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../web');
+
+function wsFrame(text) {
+  const body = Buffer.from(text);
+  let head;
+  if (body.length < 126) head = Buffer.from([0x81, body.length]);
+  else if (body.length < 65536) { head = Buffer.alloc(4); head[0] = 0x81; head[1] = 126; head.writeUInt16BE(body.length, 2); }
+  else { head = Buffer.alloc(10); head[0] = 0x81; head[1] = 127; head.writeBigUInt64BE(BigInt(body.length), 2); }
+  return Buffer.concat([head, body]);
+}
+
+// Client frames are masked text frames; this reads whole ones from the front of buf.
+function readFrames(buf, onText) {
+  for (;;) {
+    if (buf.length < 2) return buf;
+    let len = buf[1] & 127;
+    let off = 2;
+    if (len === 126) { if (buf.length < 4) return buf; len = buf.readUInt16BE(2); off = 4; }
+    else if (len === 127) { if (buf.length < 10) return buf; len = Number(buf.readBigUInt64BE(2)); off = 10; }
+    if (buf.length < off + 4 + len) return buf;
+    const mask = buf.subarray(off, off + 4);
+    const data = Buffer.from(buf.subarray(off + 4, off + 4 + len));
+    for (let i = 0; i < len; i++) data[i] ^= mask[i % 4];
+    const op = buf[0] & 15;
+    buf = buf.subarray(off + 4 + len);
+    if (op === 8) return null;
+    if (op === 1) onText(data.toString());
+  }
+}
+
+export async function startFakeServer(makeHello) {
+  const { createServer } = await import('node:http');
+  const { createHash } = await import('node:crypto');
+  const { readFileSync, existsSync } = await import('node:fs');
+  const received = [];
+  const clients = new Set();
+  const server = createServer((req, res) => {
+    let p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (p === '/') p = '/index.html';
+    const file = path.join(WEB, path.normalize(p));
+    if (!file.startsWith(WEB) || !existsSync(file)) {
+      if (process.env.TMPSTUB && /(scope|meter)\.js$/.test(p)) { res.writeHead(200, { 'content-type': 'text/javascript' }); res.end('export const mountScope=()=>({}), mountMeter=()=>({});'); return; }
+      res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  server.on('upgrade', (req, sock) => {
+    const accept = createHash('sha1').update(req.headers['sec-websocket-key'] + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11')
+      .digest('base64');
+    sock.write('HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n'
+      + 'Sec-WebSocket-Accept: ' + accept + '\r\n\r\n');
+    clients.add(sock);
+    sock.write(wsFrame(JSON.stringify(makeHello())));
+    let buf = Buffer.alloc(0);
+    sock.on('data', (d) => {
+      buf = readFrames(Buffer.concat([buf, d]), (text) => received.push(JSON.parse(text)));
+      if (buf === null) sock.destroy();
+    });
+    sock.on('close', () => clients.delete(sock));
+    sock.on('error', () => clients.delete(sock));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    received,
+    push: (msg) => { for (const c of clients) c.write(wsFrame(JSON.stringify(msg))); },
+    dropAll: () => { for (const c of clients) c.destroy(); },
+    close: () => new Promise((r) => { for (const c of clients) c.destroy(); server.close(() => r()); }),
+  };
+}
+
+export const TABLES = {
+  bands: [['160', '160 m', 1800000, 2000000, 0], ['80', '80 m', 3500000, 4000000, 1], ['40', '40 m', 7000000, 7300000, 3],
+    ['30', '30 m', 10100000, 10150000, 4], ['20', '20 m', 14000000, 14350000, 5], ['17', '17 m', 18068000, 18168000, 6],
+    ['15', '15 m', 21000000, 21450000, 7], ['12', '12 m', 24890000, 24990000, 8], ['10', '10 m', 28000000, 29700000, 9],
+    ['6', '6 m', 50000000, 54000000, 10], ['GEN', 'couverture générale', 30000, 56000000, 11],
+    ['MW', 'petites ondes', 522000, 1710000, 12]].map(([label, name, low, high, code]) => ({ label, name, low, high, code })),
+  spans: [1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000],
+  delays: [30, ...Array.from({ length: 33 }, (_, i) => (i + 1) * 100)],
+  widthsSSB: [0, 300, 400, 600, 850, 1100, 1200, 1500, 1650, 1800, 1950, 2100, 2250, 2400, 2450, 2500, 2600, 2700, 2800,
+    2900, 3000, 3200, 3500, 4000],
+  widthsNarrow: [0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 600, 800, 1200, 1400, 1700, 2000, 2400, 3000, 3200,
+    3500, 4000],
+};

@@ -1,0 +1,231 @@
+// Page rules that need exact control of what the server says and exact record of what the page
+// sends: a stand-in server plays the program's side of the protocol.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, startFakeServer, TABLES } from './harness.mjs';
+
+const STATE = {
+  freqA: 14074000, freqB: 7030000, modeA: 'USB', modeB: 'CW-U', widthIdx: 13, agc: 1, af: 100, tx: 0,
+  split: false, voxDelay: 500, cwMem1: 'CQ TEST',
+};
+
+describe('page rules against a stand-in server', () => {
+  let server, browser, page;
+  let version = '2.2';
+  const problems = [];
+
+  const since = (mark) => server.received.slice(mark);
+  const settled = () => new Promise((r) => setTimeout(r, 150));
+  const value = (sel) => page.$eval(sel, (el) => el.value);
+  const isLit = (sel) => page.$eval(sel, (el) => el.classList.contains('lit'));
+
+  before(async () => {
+    server = await startFakeServer(() => ({
+      t: 'hello', version, tables: TABLES, config: {}, scope: { state: 'idle' }, memories: [], rigctl: {}, logs: [],
+      conn: { port: 'COM3', baud: 38400, connected: true, alive: true, demo: false },
+      ui: { skinIntro: 25, skin: 'classic', palette: 'hdsdr', step: 7, v: 2, custom: 'kept' },
+      state: STATE,
+    }));
+    browser = await launchBrowser();
+    page = await browser.context.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+    page.on('pageerror', (e) => problems.push(String(e)));
+    await page.goto(server.url);
+    await page.waitForSelector('#unitRx .fader');
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  it('migrates the stored settings, saves them, and falls back on values outside their lists', async () => {
+    await page.waitForFunction(() => document.getElementById('step').value === '100');
+    assert.equal(await page.$eval('#palette', (s) => s.selectedOptions[0].textContent), 'Classique');
+    const deadline = Date.now() + 3000;
+    let saved;
+    while (!saved && Date.now() < deadline) {
+      saved = server.received.find((m) => m.t === 'ui');
+      await settled();
+    }
+    assert.ok(saved, 'the migrated record is saved');
+    assert.equal(saved.data.skin, 'shipbridge');
+    assert.equal(saved.data.skinIntro, 26);
+    assert.equal(saved.data.palette, 'classique');
+    assert.equal(saved.data.custom, 'kept');
+    assert.equal(await page.textContent('#zoomOut'), '100 kHz');
+  });
+
+  it('shows VFO A when vfo is absent, with its mode and width', async () => {
+    assert.equal(await page.textContent('#vfoMainName'), 'VFO A');
+    assert.equal(await page.getAttribute('#freqMain', 'aria-valuenow'), '14074000');
+    assert.equal(await page.getAttribute('#freqMain', 'aria-valuetext'), '14,074000 MHz');
+    assert.equal(await page.textContent('#modeMain'), 'USB');
+    assert.equal(await page.textContent('#modeSub'), 'CW-U');
+    assert.equal(await page.textContent('#widthMain'), '2,4 kHz');
+    assert.equal(await page.getAttribute('#freqSub', 'aria-valuenow'), '7030000');
+  });
+
+  it('disables the width row in AM and shows the fixed width', async () => {
+    server.push({ t: 'upd', d: { modeA: 'AM', widthIdx: 5 } });
+    await page.waitForFunction(() => document.querySelector('.fader[data-key="widthIdx"]').classList.contains('disabled'));
+    assert.equal(await page.textContent('.fader[data-key="widthIdx"] .out'), '9 kHz');
+    assert.equal(await page.$eval('.fader[data-key="widthIdx"] input', (s) => s.disabled), true);
+    server.push({ t: 'upd', d: { modeA: 'USB', widthIdx: 13 } });
+    await page.waitForFunction(() => !document.querySelector('.fader[data-key="widthIdx"]').classList.contains('disabled'));
+    assert.equal(await page.$eval('.fader[data-key="widthIdx"] input', (s) => s.max), '23');
+  });
+
+  it('lights AGC "Auto" alone for any value from 4 up', async () => {
+    server.push({ t: 'upd', d: { agc: 5 } });
+    await page.waitForFunction(() => document.querySelector('.seg-row[data-key="agc"] .key.lit')?.textContent === 'Auto');
+    assert.equal(await page.$$eval('.seg-row[data-key="agc"] .key.lit', (k) => k.length), 1);
+  });
+
+  it('TX unkeys when tx is any non-zero state, Escape unkeys from anywhere', async () => {
+    server.push({ t: 'upd', d: { tx: 2, tuner: true } });
+    await page.waitForSelector('.tx-key.lit');
+    assert.equal(await isLit('.key.tune'), true, 'Tune lit while the tuner runs');
+    let mark = server.received.length;
+    await page.click('.tx-key');
+    await settled();
+    assert.deepEqual(since(mark).filter((m) => m.t === 'set'), [{ t: 'set', k: 'tx', v: 0 }]);
+
+    server.push({ t: 'upd', d: { tx: 1 } });
+    await page.waitForSelector('#txBadge:not([hidden])');
+    assert.equal(await page.textContent('#mainFlag'), 'TX');
+    await page.focus('.cw-text');
+    mark = server.received.length;
+    await page.keyboard.press('Escape');
+    await settled();
+    assert.deepEqual(since(mark), [{ t: 'set', k: 'tx', v: 0 }, { t: 'act', a: 'cwStop' }, { t: 'act', a: 'voiceStop' }]);
+    server.push({ t: 'upd', d: { tx: 0 } });
+    await page.waitForSelector('#txBadge', { state: 'hidden' });
+    mark = server.received.length;
+    await page.keyboard.press('Escape');
+    await settled();
+    assert.deepEqual(since(mark), [], 'Escape while receiving sends nothing');
+  });
+
+  it('split moves the transmit flag to the other VFO', async () => {
+    server.push({ t: 'upd', d: { split: true, tx: 1 } });
+    await page.waitForSelector('#subFlag.txing:not([hidden])');
+    assert.equal(await page.textContent('#mainFlag'), 'ON');
+    server.push({ t: 'upd', d: { split: false, tx: 0 } });
+    await page.waitForSelector('#subFlag', { state: 'hidden' });
+  });
+
+  it('keeps a dragged slider under the hand while echoes update its read-out', async () => {
+    const slider = page.locator('.fader[data-key="af"] input');
+    const box = await slider.boundingBox();
+    await page.mouse.move(box.x + box.width * 0.8, box.y + box.height / 2);
+    await page.mouse.down();
+    const held = await value('.fader[data-key="af"] input');
+    server.push({ t: 'upd', d: { af: 10 } });
+    await page.waitForFunction(() => document.querySelector('.fader[data-key="af"] .out').textContent === '4 %');
+    assert.equal(await value('.fader[data-key="af"] input'), held);
+    await page.mouse.up();
+    server.push({ t: 'upd', d: { af: 20 } });
+    await page.waitForFunction(() => document.querySelector('.fader[data-key="af"] input').value === '20');
+  });
+
+  it('delay faders send milliseconds and show the radio\'s value at the nearest step', async () => {
+    let mark = server.received.length;
+    await page.locator('.fader[data-key="voxDelay"] input').fill('5');
+    await settled();
+    assert.deepEqual(since(mark).filter((m) => m.t === 'set'), [{ t: 'set', k: 'voxDelay', v: 500 }]);
+    server.push({ t: 'upd', d: { voxDelay: 1450 } });
+    await page.waitForFunction(() => document.querySelector('.fader[data-key="voxDelay"] .out').textContent === '1\u202F450 ms');
+    assert.equal(await value('.fader[data-key="voxDelay"] input'), '14');
+    server.push({ t: 'upd', d: { bkDelay: 30 } });
+    await page.waitForFunction(() => document.querySelector('.fader[data-key="bkDelay"] .out').textContent === '30 ms');
+    assert.equal(await value('.fader[data-key="bkDelay"] input'), '0');
+    mark = server.received.length;
+    await page.locator('.fader[data-key="bkDelay"] input').fill('33');
+    await settled();
+    assert.deepEqual(since(mark).filter((m) => m.t === 'set'), [{ t: 'set', k: 'bkDelay', v: 3300 }]);
+  });
+
+  it('sends trimmed CW text once and never an empty one', async () => {
+    let mark = server.received.length;
+    await page.fill('.cw-text', '   ');
+    await page.click('.cw-send .key');
+    await settled();
+    assert.deepEqual(since(mark), []);
+    await page.fill('.cw-text', '  cq test de n0call ');
+    await page.click('.cw-send .key');
+    await settled();
+    assert.deepEqual(since(mark), [{ t: 'act', a: 'cwSend', text: 'cq test de n0call' }]);
+    assert.equal(await value('.cw-text'), '');
+    assert.equal(await page.getAttribute('[data-action="cwPlay"]:first-child', 'title'), 'Play: CQ TEST');
+  });
+
+  it('"Data" queues exactly one raw command and lights at once', async () => {
+    const mark = server.received.length;
+    await page.click('.mod-pair .key:text-is("Data")');
+    assert.equal(await isLit('.mod-pair .key:text-is("Data")'), true);
+    assert.equal(await isLit('.mod-pair .key:text-is("Micro")'), false);
+    await settled();
+    assert.deepEqual(since(mark), [{ t: 'raw', c: 'EX0101143;' }]);
+  });
+
+  it('a side-panel slider moves by its own step per wheel notch and saves', async () => {
+    const before = Number(await value('#range'));
+    await page.hover('#range');
+    await page.mouse.wheel(0, -100);
+    assert.equal(Number(await value('#range')), before + 5);
+    assert.equal(await page.textContent('#rangeOut'), before + 5 + ' dB');
+    await page.waitForTimeout(1000);
+    const last = server.received.filter((m) => m.t === 'ui').at(-1);
+    assert.equal(last.data.range, before + 5);
+  });
+
+  it('the lock blocks tuning of the receive VFO only', async () => {
+    server.push({ t: 'upd', d: { lock: true } });
+    await page.waitForSelector('#lockFlag:not([hidden])');
+    let mark = server.received.length;
+    await page.hover('#freqMain .fd-cell[data-place="1000"]');
+    await page.mouse.wheel(0, -100);
+    await settled();
+    assert.deepEqual(since(mark), []);
+    mark = server.received.length;
+    await page.hover('#freqSub .fd-cell[data-place="1000"]');
+    await page.mouse.wheel(0, -100);
+    await settled();
+    assert.deepEqual(since(mark), [{ t: 'set', k: 'freqB', v: 7031000 }]);
+    server.push({ t: 'upd', d: { lock: false } });
+    await page.waitForSelector('#lockFlag', { state: 'hidden' });
+  });
+
+  it('clarifier tag and call-sign lookup', async () => {
+    server.push({ t: 'upd', d: { clarRx: true, clarTx: true, clarOffset: 1200 } });
+    await page.waitForFunction(() => document.getElementById('clarMain').textContent === 'RIT + XIT +1\u202F200 Hz');
+    server.push({ t: 'upd', d: { clarRx: false, clarTx: false } });
+    await page.waitForSelector('#clarMain', { state: 'hidden' });
+
+    await page.evaluate(() => { window.open = (...a) => { window.__opened = a; return null; }; });
+    await page.fill('#qrzCall', 'f4abc-1/p');
+    await page.press('#qrzCall', 'Enter');
+    const opened = await page.evaluate(() => window.__opened);
+    assert.equal(opened[0], 'https://www.qrz.com/db/F4ABC1/P');
+    assert.match(opened[2], /noopener/);
+  });
+
+  it('reloads for a server of another version, not for the same one', async () => {
+    await page.evaluate(() => { window.__mark = 1; });
+    server.dropAll();
+    await page.waitForSelector('#offline:not([hidden])');
+    await page.waitForSelector('#offline', { state: 'hidden', timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.__mark), 1, 'same version: no reload');
+
+    version = '2.3';
+    const reloaded = page.waitForEvent('load', { timeout: 8000 });
+    server.dropAll();
+    await reloaded;
+    assert.equal(await page.evaluate(() => window.__mark), undefined);
+  });
+
+  it('had no console error', () => {
+    assert.deepEqual(problems.filter((p) => !/WebSocket/.test(p)), []);
+  });
+});

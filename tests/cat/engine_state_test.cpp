@@ -1,0 +1,264 @@
+// The engine's steps driven one by one, without its threads, on a fake clock.
+#include <gtest/gtest.h>
+
+#include "cat/engine_impl.h"
+#include "fake_port.h"
+
+namespace tav {
+namespace {
+
+using namespace std::chrono_literals;
+using J = Json;
+
+struct EngineSteps : ::testing::Test {
+    FakeClock clock;
+    Engine::Impl e{std::make_unique<test::FakePort>(), 38400, clock};
+    std::vector<StateMap> updates;
+    std::vector<std::string> logs;
+
+    void SetUp() override {
+        e.update = [this](StateMap m) { updates.push_back(std::move(m)); };
+        e.logf = [this](const std::string& s) { logs.push_back(s); };
+    }
+    std::vector<std::string> queuedCmds() {
+        std::vector<std::string> out;
+        for (auto& q : e.sets.items()) out.push_back(q.key + "|" + q.cmd);
+        return out;
+    }
+    J stateOf(const std::string& k) { return e.state.contains(k) ? e.state[k] : J(); }
+};
+
+TEST_F(EngineSteps, RepeatedReplyReportsOnce) {
+    e.handle("AG0100");
+    e.handle("AG0100");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].at("af"), 100);
+    e.handle("AG0101");
+    EXPECT_EQ(updates.size(), 2u);
+}
+
+TEST_F(EngineSteps, PairReplyComesInOneUpdate) {
+    e.handle("CF00010");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0], (StateMap{{"clarRx", true}, {"clarTx", false}}));
+}
+
+TEST_F(EngineSteps, SameNumberOfAnotherTypeIsAChange) {
+    ASSERT_TRUE(e.set("af", J(100.0)));
+    clock.advance(4s);
+    e.handle("AG0100");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_TRUE(stateOf("af").is_number_integer());
+}
+
+TEST_F(EngineSteps, HeldKeyIgnoresRepliesUntilTheHoldPasses) {
+    ASSERT_TRUE(e.set("af", J(120.0)));
+    EXPECT_TRUE(updates.empty());  // the page that set it already shows it
+    EXPECT_TRUE(sameValue(stateOf("af"), J(120.0)));
+    clock.advance(2s);
+    e.handle("AG0090");
+    EXPECT_TRUE(updates.empty());
+    EXPECT_TRUE(sameValue(stateOf("af"), J(120.0)));
+    clock.advance(1001ms);
+    e.handle("AG0090");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].at("af"), 90);
+    EXPECT_FALSE(e.hold.contains("af"));
+}
+
+TEST_F(EngineSteps, EngineFieldsFollowTheRadioEvenWhileHeld) {
+    ASSERT_TRUE(e.set("modeA", J("USB")));
+    EXPECT_EQ(e.mode, "USB");
+    e.handle("MD03");
+    EXPECT_EQ(e.mode, "CW-U");
+    EXPECT_EQ(stateOf("modeA"), "USB");
+    e.handle("OI001007074000+000000C0000");
+    EXPECT_EQ(e.modeB, "DATA-U");
+    e.handle("NA01");
+    EXPECT_TRUE(e.narrow);
+    e.handle("SH0000");  // CW-U narrow
+    EXPECT_EQ(stateOf("widthIdx"), 10);
+}
+
+TEST_F(EngineSteps, TxSinceStartsOnlyWhenTransmitBegins) {
+    e.handle("TX1");
+    auto first = e.txSince;
+    EXPECT_EQ(first, clock.now());
+    clock.advance(5s);
+    e.handle("TX2");
+    EXPECT_EQ(e.txSince, first);
+    EXPECT_EQ(e.tx, 2);
+    e.handle("TX0");
+    clock.advance(5s);
+    e.handle("TX1");
+    EXPECT_EQ(e.txSince, clock.now());
+}
+
+TEST_F(EngineSteps, RefusalIsCountedAndChangesNothingElse) {
+    e.handle("?");
+    e.handle("?");
+    EXPECT_EQ(e.errors, 2);
+    EXPECT_TRUE(e.state.empty());
+    EXPECT_TRUE(updates.empty());
+    EXPECT_TRUE(e.lastRx.has_value());
+}
+
+TEST_F(EngineSteps, SetStoresTheRequestAndQueuesTheClampedCommand) {
+    ASSERT_TRUE(e.set("freqA", J(14074000.0)));
+    EXPECT_TRUE(stateOf("freqA").is_number_float());
+    ASSERT_TRUE(e.set("power", J(150)));
+    EXPECT_EQ(stateOf("power"), 150);  // the request, not the clamped value
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"freqA|FA014074000;", "power|PC100;"}));
+    EXPECT_EQ(e.hold.at("freqA"), clock.now() + 3s);
+}
+
+TEST_F(EngineSteps, RefusedSetChangesNothing) {
+    EXPECT_FALSE(e.set("modeA", J("usb")));
+    EXPECT_FALSE(e.set("m03x1", J("2")));
+    EXPECT_FALSE(e.set("nosuch", J(1)));
+    EXPECT_TRUE(e.state.empty());
+    EXPECT_TRUE(e.hold.empty());
+    EXPECT_TRUE(e.sets.empty());
+}
+
+TEST_F(EngineSteps, ModeSetFollowsTheOperatingVfo) {
+    e.handle("VS1");
+    ASSERT_TRUE(e.set("modeSet", J("CW-U")));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"modeSet|MD03;", "modeSet|SH0;", "modeSet|NA0;"}));
+    EXPECT_EQ(stateOf("modeB"), "CW-U");
+    EXPECT_EQ(stateOf("modeSet"), "CW-U");
+    EXPECT_FALSE(e.state.contains("modeA"));
+    EXPECT_EQ(e.hold.at("modeB"), clock.now() + 3s);
+    EXPECT_EQ(e.hold.at("modeSet"), clock.now() + 3s);
+    EXPECT_EQ(e.mode, "CW-U");
+
+    e.set("vfo", J(0.0));
+    e.set("modeSet", J("LSB"));
+    EXPECT_EQ(stateOf("modeA"), "LSB");
+    e.set("vfo", J(1.0));
+    e.set("modeSet", J("AM"));
+    EXPECT_EQ(stateOf("modeB"), "AM");
+}
+
+TEST_F(EngineSteps, MicGainOutsideVoiceModesIsOnlyStored) {
+    e.handle("MD03");  // CW-U
+    ASSERT_TRUE(e.set("mic", J(50.0)));
+    EXPECT_TRUE(sameValue(stateOf("mic"), J(50.0)));
+    EXPECT_TRUE(e.sets.empty());
+    EXPECT_FALSE(e.hold.contains("mic"));
+    e.handle("MD02");  // USB
+    ASSERT_TRUE(e.set("mic", J(50.0)));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"mic|MG050;"}));
+}
+
+TEST_F(EngineSteps, MenuSettingWritesThenReadsBackWithoutHold) {
+    ASSERT_TRUE(e.set("m0301", J("2")));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"m0301|EX03012;", "m0301|EX0301;"}));
+    EXPECT_FALSE(e.hold.contains("m0301"));
+    ASSERT_TRUE(e.set("m0302", J(7)));
+    EXPECT_EQ(stateOf("m0302"), "");
+}
+
+TEST_F(EngineSteps, SetTxStartsTheTimerAtOnce) {
+    ASSERT_TRUE(e.set("tx", J(true)));
+    EXPECT_EQ(e.tx, 1);
+    EXPECT_EQ(e.txSince, clock.now());
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"tx|TX1;"}));
+}
+
+TEST_F(EngineSteps, ClarifierCommandCarriesTheOtherFlag) {
+    e.handle("CF00010");
+    ASSERT_TRUE(e.set("clarTx", J(true)));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"clarTx|CF00011000;"}));
+}
+
+TEST_F(EngineSteps, WidthLimitDependsOnTheCurrentMode) {
+    e.handle("MD01");  // VFO A in LSB, VFO B unknown
+    e.set("widthIdx", J(30));
+    e.set("widthIdxB", J(30));
+    e.handle("MD03");
+    e.handle("OI001007074000+0000001000");  // VFO B in LSB
+    e.set("widthIdx", J(30));
+    e.set("widthIdxB", J(30));
+    // the later pair replaced the earlier one
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"widthIdx|SH0021;", "widthIdxB|SH1023;"}));
+    e.sets = {};
+    e.handle("MD01");
+    e.set("widthIdx", J(30));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"widthIdx|SH0023;"}));
+}
+
+TEST_F(EngineSteps, ActQueuesUnderNoKeyAndNeverCoalesces) {
+    EXPECT_TRUE(e.act("cwPlay", J::object()));
+    EXPECT_TRUE(e.act("cwPlay", J::object()));
+    EXPECT_TRUE(e.act("cwSend", J{{"text", "  "}}));
+    EXPECT_FALSE(e.act("band", J{{"c", "60"}}));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"|KY00;", "|KY00;"}));
+}
+
+TEST_F(EngineSteps, NextTakesQueuedCommandsBeforeAnyPoll) {
+    e.handle("MD02");
+    EXPECT_EQ(e.next().cmd, "SM0;");
+    e.set("af", J(10));
+    e.act("swap", J::object());
+    std::vector<std::string> got;
+    for (int i = 0; i < 6; ++i) got.push_back(e.next().cmd);
+    EXPECT_EQ(got, (std::vector<std::string>{"AG0010;", "SV;", "IF;", "OI;", "TX;", "KM1;"}));
+}
+
+TEST_F(EngineSteps, LivenessFollowsTheLastLine) {
+    std::vector<bool> changes;
+    e.alive = [&](bool a) { changes.push_back(a); };
+    e.housekeeping();
+    EXPECT_TRUE(changes.empty());  // nothing heard yet: still not alive
+    e.handle("ID0800");
+    e.housekeeping();
+    clock.advance(2900ms);
+    e.housekeeping();
+    clock.advance(200ms);
+    e.housekeeping();
+    e.housekeeping();
+    e.handle("ID0800");
+    e.housekeeping();
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(EngineSteps, TxTimeOutCutsState1AfterTheLimitAndRepeats) {
+    e.TxLimit = 60s;
+    e.handle("TX1");
+    clock.advance(60s);
+    e.housekeeping();
+    EXPECT_TRUE(e.sets.empty());  // exactly the limit is not over it
+    clock.advance(1s);
+    e.housekeeping();
+    ASSERT_EQ(logs, (std::vector<std::string>{"Émission coupée au bout de 1m0s (sécurité)"}));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"tx|TX0;"}));
+    EXPECT_EQ(e.tx, 1);  // only the radio's answer clears it
+    e.sets.pop();
+    clock.advance(30s);
+    e.housekeeping();
+    EXPECT_TRUE(e.sets.empty());
+    clock.advance(31s);
+    e.housekeeping();
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"tx|TX0;"}));
+    EXPECT_EQ(logs.size(), 2u);
+}
+
+TEST_F(EngineSteps, TxTimeOutLeavesOtherStatesAndNoLimitAlone) {
+    struct {
+        const char* reply;
+        std::chrono::seconds limit;
+    } cases[] = {{"TX1", 0s}, {"TX1", -5s}, {"TX2", 60s}};
+    for (auto& c : cases) {
+        e.handle("TX0");
+        e.TxLimit = c.limit;
+        e.handle(c.reply);
+        clock.advance(3600s);
+        e.housekeeping();
+        EXPECT_TRUE(e.sets.empty()) << c.reply << " " << c.limit.count();
+        EXPECT_TRUE(logs.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,218 @@
+#include "rigctl/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "fake_rig.h"
+#include "rigctl/modes.h"
+
+namespace tav::rigctl {
+namespace {
+
+using Sets = std::vector<std::pair<std::string, Json>>;
+
+struct Case {
+    const char* what;
+    StateMap state;
+    std::string line;
+    std::string reply;
+    Sets sets;
+};
+
+const StateMap onA{{"vfo", 0}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "DATA-U"}, {"modeB", "CW-L"}};
+const StateMap onB{{"vfo", 1}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "DATA-U"}, {"modeB", "CW-L"}};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string n;
+    for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n;
+}
+
+class CommandTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandTable, RepliesAndSettings) {
+    const Case& c = GetParam();
+    test::FakeRig rig(c.state);
+    Reply r = handle(rig, c.line);
+    EXPECT_EQ(r.text, c.reply);
+    EXPECT_FALSE(r.quit);
+    auto sets = rig.sets();
+    ASSERT_EQ(sets.size(), c.sets.size());
+    for (size_t i = 0; i < sets.size(); ++i) {
+        EXPECT_EQ(sets[i].first, c.sets[i].first);
+        // type matters: the engine stores what it receives
+        EXPECT_TRUE(sets[i].second.type() == c.sets[i].second.type() && sets[i].second == c.sets[i].second) << sets[i].second << " vs " << c.sets[i].second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, CommandTable,
+    ::testing::Values(
+        Case{"freq on A", onA, "f", "7074000\n", {}},
+        Case{"freq on B", onB, "f", "14074000\n", {}},
+        Case{"vfo as real 1.0 is B", {{"vfo", 1.0}, {"freqB", 3}}, "get_freq", "3\n", {}},
+        Case{"vfo 2 is not B", {{"vfo", 2}, {"freqA", 4}, {"freqB", 3}}, "f", "4\n", {}},
+        Case{"extra fields ignored", onA, "get_freq x y", "7074000\n", {}},
+        Case{"backslash long name", onA, "\\get_freq", "7074000\n", {}},
+        Case{"real frequency truncated", {{"freqA", 7074000.9}}, "f", "7074000\n", {}},
+        Case{"negative real truncated toward zero", {{"freqA", -2.7}}, "f", "-2\n", {}},
+        Case{"text frequency reads 0", {{"freqA", "7074000"}}, "f", "0\n", {}},
+        Case{"no radio", {}, "f", "0\n", {}},
+        Case{"vfo token B", onA, "f VFOB", "14074000\n", {}},
+        Case{"vfo token A", onB, "f VFOA", "7074000\n", {}},
+        Case{"vfo token Sub", onA, "f Sub", "14074000\n", {}},
+        Case{"vfo token Main", onB, "f Main", "7074000\n", {}},
+        Case{"vfo token currVFO", onB, "f currVFO", "14074000\n", {}},
+        Case{"mode on A", onA, "m", "PKTUSB\n500\n", {}},
+        Case{"mode on B", onB, "get_mode", "CWR\n500\n", {}},
+        Case{"mode token B", onA, "m VFOB", "CWR\n500\n", {}},
+        Case{"mode unknown is USB", {{"modeA", "PSK"}}, "m", "USB\n2400\n", {}},
+        Case{"mode not text is USB", {{"modeA", 5}}, "m", "USB\n2400\n", {}},
+        Case{"mode missing is USB", {}, "m", "USB\n2400\n", {}},
+        Case{"vfo B", onB, "v", "VFOB\n", {}},
+        Case{"vfo A", onA, "get_vfo", "VFOA\n", {}},
+        Case{"no vfo is A", {}, "v", "VFOA\n", {}},
+        Case{"ptt", {{"tx", 1}}, "t", "1\n", {}},
+        Case{"ptt with token", {{"tx", 2}}, "get_ptt VFOA", "2\n", {}},
+        Case{"no ptt", {}, "t", "0\n", {}},
+        Case{"split true", {{"split", true}}, "s", "1\nVFOB\n", {}},
+        Case{"split only as boolean", {{"split", 1}}, "get_split_vfo", "0\nVFOB\n", {}},
+        Case{"split with token", {{"split", true}}, "s VFOA", "1\nVFOB\n", {}},
+        Case{"split freq on A is B's", onA, "i", "14074000\n", {}},
+        Case{"split freq on B is A's", onB, "get_split_freq VFOB", "7074000\n", {}},
+        Case{"split mode on A is B's", onA, "x VFOA", "CWR\n500\n", {}},
+        Case{"split mode on B is A's", onB, "get_split_mode", "PKTUSB\n500\n", {}},
+        Case{"trn", {}, "get_trn", "OFF\n", {}},
+        Case{"powerstat", {}, "get_powerstat", "1\n", {}},
+        Case{"chk_vfo", {}, "\\chk_vfo", "CHKVFO 0\n", {}},
+        Case{"lock mode", {}, "\\get_lock_mode", "0\n", {}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, CommandTable,
+    ::testing::Values(
+        Case{"decimal truncated", onA, "F 7074000.9", "RPRT 0\n", {{"freqA", 7074000}}},
+        Case{"on B sets freqB", onB, "set_freq 7074000", "RPRT 0\n", {{"freqB", 7074000}}},
+        Case{"exponent", onA, "F 1.4074e7", "RPRT 0\n", {{"freqA", 14074000}}},
+        Case{"plus sign", onA, "F +7074000", "RPRT 0\n", {{"freqA", 7074000}}},
+        Case{"hamlib decimals", onA, "F 14074000.500000", "RPRT 0\n", {{"freqA", 14074000}}},
+        Case{"token A while on B", onB, "F VFOA 14074000.000000", "RPRT 0\n", {{"freqA", 14074000}}},
+        Case{"token B while on A", onA, "F VFOB 7000000", "RPRT 0\n", {{"freqB", 7000000}}},
+        Case{"token currVFO", onB, "F currVFO 7000000", "RPRT 0\n", {{"freqB", 7000000}}},
+        Case{"freq missing", onA, "F", "RPRT -1\n", {}},
+        Case{"freq token only", onA, "F VFOA", "RPRT -1\n", {}},
+        Case{"freq not a number", onA, "F 7.0.1", "RPRT -1\n", {}},
+        Case{"freq trailing junk", onA, "F 7074000Hz", "RPRT -1\n", {}},
+        Case{"freq NaN", onA, "F nan", "RPRT -1\n", {}},
+        Case{"freq infinite", onA, "F inf", "RPRT -1\n", {}},
+        Case{"freq huge still an integer", onA, "F 1e300", "RPRT 0\n", {{"freqA", std::numeric_limits<int64_t>::max()}}},
+        Case{"mode with passband", onA, "M PKTUSB 3000", "RPRT 0\n", {{"modeSet", "DATA-U"}}},
+        Case{"mode lower case, passband 0", onA, "M cw 0", "RPRT 0\n", {{"modeSet", "CW-U"}}},
+        Case{"mode passband -1", onA, "set_mode LSB -1", "RPRT 0\n", {{"modeSet", "LSB"}}},
+        Case{"mode unknown is USB", onA, "M PKTAM 0", "RPRT 0\n", {{"modeSet", "USB"}}},
+        Case{"mode token A", onB, "M VFOA USB 2400", "RPRT 0\n", {{"modeA", "USB"}}},
+        Case{"mode token B", onA, "M VFOB RTTYR 500", "RPRT 0\n", {{"modeB", "RTTY-U"}}},
+        Case{"mode token currVFO", onA, "M currVFO CWR 500", "RPRT 0\n", {{"modeSet", "CW-L"}}},
+        Case{"mode missing", onA, "M", "RPRT -1\n", {}},
+        Case{"mode token only", onA, "M VFOA", "RPRT -1\n", {}},
+        Case{"vfo B", onA, "V VFOB", "RPRT 0\n", {{"vfo", 1}}},
+        Case{"vfo Main", onB, "set_vfo Main", "RPRT 0\n", {{"vfo", 0}}},
+        Case{"vfo lower-case b", onA, "V sub", "RPRT 0\n", {{"vfo", 1}}},
+        Case{"vfo without argument", onA, "V", "RPRT 0\n", {}},
+        Case{"ptt on", {}, "T 1", "RPRT 0\n", {{"tx", 1}}},
+        Case{"ptt data", {}, "set_ptt 3", "RPRT 0\n", {{"tx", 3}}},
+        Case{"ptt token", {}, "T VFOA 1", "RPRT 0\n", {{"tx", 1}}},
+        Case{"ptt not integer is 0", {{"tx", 1}}, "T 1.0", "RPRT 0\n", {{"tx", 0}}},
+        Case{"ptt missing", {}, "T", "RPRT -1\n", {}},
+        Case{"ptt token only", {}, "T VFOA", "RPRT -1\n", {}},
+        Case{"split on", {}, "S 1 VFOB", "RPRT 0\n", {{"split", 1}}},
+        Case{"split token", {}, "S VFOA 1 VFOB", "RPRT 0\n", {{"split", 1}}},
+        Case{"split off", {{"split", true}}, "set_split_vfo 0 VFOA", "RPRT 0\n", {{"split", 0}}},
+        Case{"split not integer is 0", {}, "S on", "RPRT 0\n", {{"split", 0}}},
+        Case{"split without argument", {}, "S", "RPRT 0\n", {}},
+        Case{"split freq on A", onA, "I VFOA 14075000.000000", "RPRT 0\n", {{"freqB", 14075000}}},
+        Case{"split freq on B", onB, "set_split_freq 7075000", "RPRT 0\n", {{"freqA", 7075000}}},
+        Case{"split freq missing", onA, "I VFOA", "RPRT -1\n", {}},
+        Case{"split mode on A", onA, "X VFOA PKTUSB 3000", "RPRT 0\n", {{"modeB", "DATA-U"}}},
+        Case{"split mode on B", onB, "set_split_mode CW -1", "RPRT 0\n", {{"modeA", "CW-U"}}},
+        Case{"split mode missing", onA, "X", "RPRT -1\n", {}},
+        Case{"powerstat set", {}, "set_powerstat 0", "RPRT 0\n", {}},
+        Case{"lock mode set", {}, "\\set_lock_mode 1", "RPRT 0\n", {}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Unknown, CommandTable,
+    ::testing::Values(Case{"capitals", onA, "GET_FREQ", "RPRT -11\n", {}},
+                      Case{"extended response prefix", onA, "+\\get_freq", "RPRT -11\n", {}},
+                      Case{"two backslashes", onA, "\\\\f", "RPRT -11\n", {}},
+                      Case{"short name of a long-only command", onA, "Q", "RPRT -11\n", {}},
+                      Case{"binary", onA, "\x01\xff\x7f", "RPRT -11\n", {}},
+                      Case{"lone backslash", onA, "\\", "", {}},
+                      Case{"backslash then space", onA, "\\  ", "", {}}),
+    caseName);
+
+TEST(Commands, QuitEndsWithoutReply) {
+    for (const char* line : {"q", "quit", "\\quit", "q now"}) {
+        test::FakeRig rig;
+        Reply r = handle(rig, line);
+        EXPECT_TRUE(r.quit) << line;
+        EXPECT_EQ(r.text, "") << line;
+    }
+}
+
+TEST(Commands, CapabilityBlockIsExact) {
+    const std::string expected =
+        "0\n2\n1\n"
+        "30000 56000000 0xffffffff -1 -1 0x3 0x0\n0 0 0 0 0 0 0\n"
+        "1800000 54000000 0xffffffff 5000 100000 0x3 0x0\n0 0 0 0 0 0 0\n"
+        "0xffffffff 1\n0 0\n"
+        "0xffffffff 2700\n0xffffffff 500\n0 0\n"
+        "0\n0\n0\n0\n0\n0\n0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n";
+    ASSERT_EQ(expected.size(), 210u);
+    for (const char* line : {"\\dump_state", "dump_state", "1"}) {
+        test::FakeRig rig;
+        Reply r = handle(rig, line);
+        EXPECT_EQ(r.text, expected) << line;
+        EXPECT_EQ(std::count(r.text.begin(), r.text.end(), '\n'), 24);
+    }
+}
+
+TEST(Modes, StateToHamlib) {
+    struct Row {
+        Json radio;
+        const char* name;
+        int passband;
+    };
+    const Row rows[] = {
+        {"LSB", "LSB", 2400},        {"USB", "USB", 2400},       {"CW-U", "CW", 500},
+        {"CW-L", "CWR", 500},        {"AM", "AM", 6000},         {"AM-N", "AM", 6000},
+        {"FM", "FM", 12000},         {"FM-N", "FM", 12000},      {"RTTY-L", "RTTY", 500},
+        {"RTTY-U", "RTTYR", 500},    {"DATA-L", "PKTLSB", 500},  {"DATA-U", "PKTUSB", 500},
+        {"DATA-FM", "PKTFM", 2400},  {"DATA-FM-N", "USB", 2400}, {"PSK", "USB", 2400},
+        {"cw-u", "USB", 2400},       {Json(), "USB", 2400},      {true, "USB", 2400},
+    };
+    for (const auto& r : rows) {
+        HamlibMode m = toHamlib(r.radio);
+        EXPECT_EQ(m.name, r.name) << r.radio;
+        EXPECT_EQ(m.passband, r.passband) << r.radio;
+    }
+}
+
+TEST(Modes, HamlibToState) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"AM", "AM"},         {"CW", "CW-U"},       {"FM", "FM"},         {"CWR", "CW-L"},
+        {"LSB", "LSB"},       {"DIGL", "DATA-L"},   {"DIGU", "DATA-U"},   {"RTTY", "RTTY-L"},
+        {"PKTFM", "DATA-FM"}, {"RTTYR", "RTTY-U"},  {"PKTLSB", "DATA-L"}, {"PKTUSB", "DATA-U"},
+        {"DATA-L", "DATA-L"}, {"DATA-U", "DATA-U"}, {"USB", "USB"},       {"pktusb", "DATA-U"},
+        {"WFM", "USB"},       {"", "USB"},          {"AMN", "USB"},
+    };
+    for (const auto& [hamlib, radio] : rows) EXPECT_EQ(fromHamlib(hamlib), radio) << hamlib;
+}
+
+}  // namespace
+}  // namespace tav::rigctl

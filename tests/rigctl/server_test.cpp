@@ -1,0 +1,291 @@
+#include "rigctl/server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "fake_rig.h"
+#include "rigctl/commands.h"
+#include "tcp_client.h"
+
+namespace tav {
+namespace {
+
+using rigctl::capabilities;
+using namespace std::chrono_literals;
+using rigctl::test::TcpClient;
+using rigctl::test::FakeRig;
+
+// Polls until `pred` holds; generous, the server has nothing slow to do.
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds within = 5s) {
+    auto end = std::chrono::steady_clock::now() + within;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig = std::make_shared<FakeRig>(
+            StateMap{{"vfo", 0}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "USB"}, {"modeB", "CW-U"}});
+        server = start(0);
+        ASSERT_TRUE(server->Listening());
+        port = server->Port();
+    }
+    void TearDown() override {
+        for (auto& s : servers) {
+            s->Stop();
+            EXPECT_TRUE(s->WaitIdle(10s));
+        }
+    }
+
+    std::shared_ptr<RigCtl> start(int p) {
+        RigCtlHooks hooks;
+        hooks.logf = [this](const std::string& l) {
+            std::lock_guard lk(mu);
+            logs.push_back(l);
+        };
+        hooks.statusChanged = [this] { ++broadcasts; };
+        hooks.clientLeft = [this] { ++left; };
+        auto s = RigCtl::Start(p, rig, hooks);
+        servers.push_back(s);
+        return s;
+    }
+    std::vector<std::string> logLines() {
+        std::lock_guard lk(mu);
+        return logs;
+    }
+
+    std::shared_ptr<FakeRig> rig;
+    std::shared_ptr<RigCtl> server;
+    std::vector<std::shared_ptr<RigCtl>> servers;
+    int port = 0;
+    std::mutex mu;
+    std::vector<std::string> logs;
+    std::atomic<int> broadcasts{0};
+    std::atomic<int> left{0};
+};
+
+TEST_F(Server, TableEdgeCasesRaw) {
+    TcpClient c(port);
+    ASSERT_TRUE(c.connected());
+    struct Row {
+        const char* send;
+        std::string reply;
+    };
+    const Row rows[] = {
+        {"\\dump_state\n", std::string(capabilities())},
+        {"f\n", "7074000\n"},
+        {"\n   \n\\\n\t\r\n", ""},  // no reply to any of these
+        {"get_freq extra fields\r\n", "7074000\n"},
+        {"GET_FREQ\n", "RPRT -11\n"},
+        {"+\\get_freq\n", "RPRT -11\n"},
+        {"F 7074000.9\n", "RPRT 0\n"},
+        {"M PKTUSB 3000\n", "RPRT 0\n"},
+        {"m\n", "PKTUSB\n500\n"},
+        {"V VFOB\n", "RPRT 0\n"},
+        {"v\n", "VFOB\n"},
+        {"f\n", "14074000\n"},
+        {"V Main\n", "RPRT 0\n"},
+        {"V\n", "RPRT 0\n"},
+        {"T\n", "RPRT -1\n"},
+        {"T 1\n", "RPRT 0\n"},
+        {"t\n", "1\n"},
+        {"S 1 VFOB\n", "RPRT 0\n"},
+        {"s\n", "0\nVFOB\n"},  // the fake stores the integer; only a boolean true reads as split
+        {"  \\chk_vfo  \n", "CHKVFO 0\n"},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(c.send(r.send));
+        // the sentinel proves nothing more than the expected reply came before it
+        ASSERT_TRUE(c.send("get_trn\n"));
+        std::string want = r.reply + "OFF\n";
+        EXPECT_EQ(c.read(want.size()), want) << r.send;
+    }
+    StateMap st = rig->snapshot();
+    EXPECT_EQ(st["freqA"], 7074000);
+    EXPECT_EQ(st["modeSet"], "DATA-U");
+    EXPECT_EQ(st["vfo"], 0);
+    EXPECT_EQ(st["tx"], 1);
+    EXPECT_EQ(st["split"], 1);
+    rig->put("split", true);
+    c.send("s\n");
+    EXPECT_EQ(c.read(7), "1\nVFOB\n");
+}
+
+TEST_F(Server, PipelinedLinesAnsweredInOrder) {
+    TcpClient c(port);
+    std::string batch, want;
+    for (int i = 0; i < 200; ++i) {
+        batch += "f\nv\n";
+        want += "7074000\nVFOA\n";
+    }
+    ASSERT_TRUE(c.send(batch));
+    EXPECT_EQ(c.read(want.size()), want);
+}
+
+TEST_F(Server, CountsClientsAndBroadcastsEachChange) {
+    TcpClient a(port), b(port);
+    ASSERT_TRUE(a.connected() && b.connected());
+    ASSERT_TRUE(eventually([&] { return server->Clients() == 2; }));
+    EXPECT_GE(broadcasts.load(), 2);
+    a.send("q\n");
+    EXPECT_TRUE(a.closedByPeer());
+    ASSERT_TRUE(eventually([&] { return server->Clients() == 1; }));
+    EXPECT_TRUE(eventually([&] { return left.load() == 1; }));
+    b.send("f\n");
+    EXPECT_EQ(b.read(8), "7074000\n");
+    b.close();
+    EXPECT_TRUE(eventually([&] { return server->Clients() == 0 && left.load() == 2; }));
+    EXPECT_TRUE(eventually([&] { return broadcasts.load() >= 4; }));
+}
+
+TEST_F(Server, OverlongLineEndsOnlyThatConnection) {
+    TcpClient other(port), longest(port), tooLong(port);
+    // a line of exactly the limit is still a line
+    longest.send(std::string(65536, 'x') + "\nf\n");
+    EXPECT_EQ(longest.read(17), "RPRT -11\n7074000\n");
+    tooLong.send("f\n" + std::string(70000, 'x') + "\nf\n");
+    EXPECT_EQ(tooLong.read(100), "7074000\n");
+    EXPECT_TRUE(tooLong.closedByPeer());
+    other.send("f\n");
+    EXPECT_EQ(other.read(8), "7074000\n");
+    EXPECT_TRUE(eventually([&] { return server->Clients() == 2; }));
+}
+
+TEST_F(Server, HalfClosedClientGetsItsLastLineAnswered) {
+    TcpClient c(port);
+    c.send("f\nf");  // the last line has no line feed
+    c.shutdownSend();
+    EXPECT_EQ(c.read(100), "7074000\n7074000\n");
+    EXPECT_TRUE(c.closedByPeer());
+    TcpClient silent(port);
+    silent.shutdownSend();
+    EXPECT_TRUE(silent.closedByPeer());
+    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
+}
+
+TEST_F(Server, BinaryGarbageDoesNotHurtOthers) {
+    std::mt19937 gen(7);
+    std::vector<std::unique_ptr<TcpClient>> noisy;
+    for (int i = 0; i < 5; ++i) {
+        noisy.push_back(std::make_unique<TcpClient>(port));
+        std::string junk(20000, '\0');
+        for (auto& ch : junk) ch = static_cast<char>(gen());
+        noisy.back()->send(junk);
+    }
+    TcpClient good(port);
+    good.send("f\n");
+    EXPECT_EQ(good.read(8), "7074000\n");
+    for (auto& n : noisy) n->close();
+    good.close();
+    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
+    EXPECT_TRUE(rig->sets().size() < 50) << "garbage should hardly ever form a setting";
+}
+
+TEST_F(Server, ManyClientsComeAndGo) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> goodReplies{0}, badReplies{0};
+    std::thread steady([&] {
+        TcpClient c(port);
+        while (!stop) {
+            c.send("f\n");
+            (c.read(8) == "7074000\n" ? goodReplies : badReplies)++;
+        }
+    });
+    std::vector<std::thread> waves;
+    for (int t = 0; t < 4; ++t) {
+        waves.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                TcpClient c(port);
+                if (i % 3 == 0) continue;  // connect and drop at once
+                c.send("f\n");
+                if (c.read(8) != "7074000\n") ++badReplies;
+                if (i % 3 == 1) c.send("q\n");
+            }
+        });
+    }
+    for (auto& w : waves) w.join();
+    stop = true;
+    steady.join();
+    EXPECT_EQ(badReplies.load(), 0);
+    EXPECT_GT(goodReplies.load(), 0);
+    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
+    EXPECT_TRUE(server->WaitIdle(5s));
+    EXPECT_EQ(left.load(), 101);
+}
+
+TEST_F(Server, StopClosesOnlyTheListener) {
+    TcpClient kept(port);
+    ASSERT_TRUE(eventually([&] { return server->Clients() == 1; }));
+    server->Stop();
+    EXPECT_FALSE(server->Listening());
+    EXPECT_FALSE(TcpClient(port).connected());
+    kept.send("f\n");
+    EXPECT_EQ(kept.read(8), "7074000\n");
+
+    // a restart listens on the same port while the old connection lives on
+    auto next = start(port);
+    ASSERT_TRUE(next->Listening()) << next->Status().lastErr;
+    TcpClient fresh(port);
+    ASSERT_TRUE(eventually([&] { return next->Clients() == 1; }));
+    EXPECT_EQ(server->Clients(), 1) << "the old server keeps counting its own";
+    kept.close();
+    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
+    EXPECT_EQ(next->Clients(), 1);
+}
+
+TEST_F(Server, ServerOutlivesItsOwnerWhileConnectionsRemain) {
+    TcpClient kept(port);
+    ASSERT_TRUE(eventually([&] { return server->Clients() == 1; }));
+    std::weak_ptr<RigCtl> weak = server;
+    server->Stop();
+    servers.clear();
+    server.reset();
+    EXPECT_FALSE(weak.expired());
+    kept.send("f\n");
+    EXPECT_EQ(kept.read(8), "7074000\n");
+    kept.close();
+    EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+}
+
+TEST_F(Server, BusyPortReportedInStatusAndLog) {
+    auto busy = start(port);
+    EXPECT_FALSE(busy->Listening());
+    RigCtlStatus st = busy->Status();
+    EXPECT_EQ(st.addr, "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(st.clients, 0);
+    EXPECT_EQ(st.lastErr, "port " + std::to_string(port) + " occupé");
+    auto logs = logLines();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0], "rigctl Hamlib NET sur 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(logs[1], "rigctl : port " + std::to_string(port) + " occupé");
+
+    EXPECT_EQ(rigStatusRecord(true, busy.get()),
+              Json({{"on", true}, {"addr", st.addr}, {"clients", 0}, {"error", st.lastErr}}));
+    EXPECT_EQ(rigStatusRecord(true, server.get()), Json({{"on", true}, {"addr", st.addr}, {"clients", 0}}));
+    EXPECT_EQ(rigStatusRecord(false, nullptr), Json({{"on", false}}));
+
+    auto outOfRange = start(70000);
+    EXPECT_EQ(outOfRange->Status().lastErr, "port 70000 occupé");
+}
+
+TEST_F(Server, ListensOnLoopbackAddressOnly) {
+    // every 127/8 address reaches the machine; a listener on all interfaces would take this one
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket s(io);
+    boost::system::error_code ec;
+    s.connect({boost::asio::ip::make_address_v4("127.0.0.2"), static_cast<unsigned short>(port)}, ec);
+    EXPECT_TRUE(ec) << "connected through 127.0.0.2";
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,124 @@
+#pragma once
+// A scope wired to recorders instead of the application, and a scripted hardware source.
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "scope/scope.h"
+
+namespace tav::test {
+
+class ScriptedSource final : public HwSource {
+public:
+    void queue(const Bytes& f) {
+        std::lock_guard lk(m);
+        script.push_back(f);
+    }
+    std::optional<Bytes> readHWFrame() override {
+        std::lock_guard lk(m);
+        ++reads;
+        if (script.empty()) return std::nullopt;
+        Bytes f = std::move(script.front());
+        script.pop_front();
+        return f;
+    }
+    void hwReset() override {
+        std::lock_guard lk(m);
+        ++resets;
+    }
+    void setLibraryPath(const std::string& p) override {
+        std::lock_guard lk(m);
+        path = p;
+    }
+    int readCount() {
+        std::lock_guard lk(m);
+        return reads;
+    }
+    int resetCount() {
+        std::lock_guard lk(m);
+        return resets;
+    }
+    std::string libraryPath() {
+        std::lock_guard lk(m);
+        return path;
+    }
+
+private:
+    std::mutex m;
+    std::deque<Bytes> script;  // then failures
+    int reads = 0;
+    int resets = 0;
+    std::string path;
+};
+
+// Everything the scope sends out, and the radio it sees.
+struct Recorder {
+    std::mutex m;
+    std::vector<Bytes> frames;
+    std::vector<Json> statuses;
+    std::vector<std::string> logs;
+    bool demo = true;
+    bool tx = false;
+    std::optional<StateMap> state;  // nothing: no engine
+
+    ScopeHost host() {
+        ScopeHost h;
+        h.demo = [this] {
+            std::lock_guard lk(m);
+            return demo;
+        };
+        h.txOn = [this] {
+            std::lock_guard lk(m);
+            return tx;
+        };
+        h.snapshot = [this] {
+            std::lock_guard lk(m);
+            return state;
+        };
+        h.pushFrame = [this](std::string f) {
+            std::lock_guard lk(m);
+            frames.emplace_back(f.begin(), f.end());
+        };
+        h.broadcastStatus = [this](const Json& d) {
+            std::lock_guard lk(m);
+            statuses.push_back(d);
+        };
+        h.logf = [this](const std::string& line) {
+            std::lock_guard lk(m);
+            logs.push_back(line);
+        };
+        h.libPath = [] { return std::string("/opt/ftdi/libft4222.so"); };
+        return h;
+    }
+    void set(bool isDemo, bool isTx) {
+        std::lock_guard lk(m);
+        demo = isDemo;
+        tx = isTx;
+    }
+    std::size_t frameCount() {
+        std::lock_guard lk(m);
+        return frames.size();
+    }
+    std::vector<Json> statusCopy() {
+        std::lock_guard lk(m);
+        return statuses;
+    }
+    std::vector<std::string> logCopy() {
+        std::lock_guard lk(m);
+        return logs;
+    }
+};
+
+// Polls `cond` for up to `limit` of real time.
+template <class Cond>
+bool eventually(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return cond();
+}
+
+}  // namespace tav::test

@@ -1,0 +1,513 @@
+// The page's main module: the socket, the operator's display settings, the VFO area, the side
+// panel, the header strip, and the wiring between the store and the displays.
+import {
+  state, page, on, update, set, send, act, saveUI, setSocket,
+  rxKey, otherKey, rxFreq, rxMode, otherFreq, otherMode, versionChanged,
+} from './store.js?v=202611052054';
+import * as store from './store.js?v=202611052054';
+import { FreqDisplay } from './freq.js?v=202611052054';
+import { fmt0, fmt1, widthHz, widthText, passband, spanText, stepText, STEPS } from './fmt.js?v=202611052054';
+import { buildRack, buildBandMode, bindVfoKeys, h } from './controls.js?v=202611052054';
+import {
+  UI_DEFAULTS, mergeUI, migrateUI, SIDE_SLIDERS, stepOf, viewOf, scaleKOf, scopeOptions, zoomTo, wheelStep,
+} from './uisettings.js?v=202611052054';
+import { LED_COLORS, SIG_COLORS, BACKGROUNDS, PALETTES, ledColorOf, bgOf } from './looks.js?v=202611052054';
+import { parseFrame } from './frame.js?v=202611052054';
+import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js?v=202611052054';
+import { mountScope } from './scope.js?v=202611052054';
+import { mountMeter } from './meter.js?v=202611052054';
+
+const $ = (id) => document.getElementById(id);
+
+const DEFAULT_SPANS = [1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000];
+const FAMILY_LABELS = [['center', 'Centrée'], ['fix', 'Fixe'], ['cursor', 'Curseur']];
+
+page.ui = { ...UI_DEFAULTS };
+let quitting = false;
+let helloSeen = false;
+
+// ---- stage fitted to the window ----------------------------------------------------------
+
+function fitStage() {
+  const stage = $('stage');
+  const scale = window.innerWidth / 1920;
+  stage.style.transform = `scale(${scale})`;
+  stage.style.height = window.innerHeight / scale + 'px';
+}
+fitStage();
+for (const ms of [0, 250, 800]) setTimeout(fitStage, ms);
+window.addEventListener('resize', fitStage);
+
+// ---- toast -------------------------------------------------------------------------------
+
+let toastEl = null;
+let toastTimer = null;
+export function toast(text, ms = 2600) {
+  if (!toastEl) {
+    toastEl = h('div', { class: 'toast', role: 'status' });
+    document.body.append(toastEl);
+  }
+  toastEl.textContent = text;
+  toastEl.classList.add('show');
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => toastEl.classList.remove('show'), ms);
+}
+
+// ---- spectrum and meters -------------------------------------------------------------------
+
+const spans = () => page.tables?.spans || DEFAULT_SPANS;
+
+function zoom(d) {
+  const n = zoomTo(state.scopeSpan, d);
+  if (n !== undefined) set('scopeSpan', n);
+}
+
+const spectrumHooks = {
+  tuneRx: (f) => { if (!state.lock) set(rxKey(), f); },
+  tuneOther: (f) => set(otherKey(), f),
+  zoom,
+  step: () => page.ui.step,
+  isCw: () => rxMode().startsWith('CW'),
+  rxMode,
+  otherMode,
+};
+
+// The spectrum and meter modules answer with an object of optional operations.
+const spectrum = mountScope($('scopeView'), store, spectrumHooks) || {};
+const meter = mountMeter($('meterBox'), store) || {};
+
+function scopeOpt(opts) {
+  spectrum.setOptions?.(opts);
+}
+
+function applyScale() {
+  scopeOpt({ scaleK: scaleKOf(page.ui, !!page.conn.demo) });
+}
+
+// ---- frequency displays and VFO area -------------------------------------------------------
+
+const mainDisplay = new FreqDisplay($('freqMain'), {
+  unit: true,
+  onChange: (f) => { if (!state.lock) set(rxKey(), f); },
+});
+const subDisplay = new FreqDisplay($('freqSub'), { onChange: (f) => set(otherKey(), f) });
+$('freqSub').classList.add('sub');
+
+on(['freqA', 'freqB', 'vfo'], () => {
+  mainDisplay.set(rxFreq());
+  subDisplay.set(otherFreq());
+  $('vfoMainName').textContent = state.vfo === 1 ? 'VFO B' : 'VFO A';
+  $('vfoSubName').textContent = state.vfo === 1 ? 'VFO A' : 'VFO B';
+});
+
+on(['modeA', 'modeB', 'vfo', 'widthIdx'], () => {
+  const m = rxMode();
+  $('modeMain').textContent = m || '—';
+  $('modeSub').textContent = otherMode() || '—';
+  $('widthMain').textContent = m ? widthText(widthHz(m, state.widthIdx)) : '—';
+  $('widthSub').textContent = '';
+});
+
+on(['clarRx', 'clarTx', 'clarOffset'], (s) => {
+  const tag = $('clarMain');
+  const parts = [s.clarRx && 'RIT', s.clarTx && 'XIT'].filter(Boolean);
+  tag.hidden = parts.length === 0;
+  if (!parts.length) return;
+  const off = s.clarOffset || 0;
+  tag.textContent = parts.join(' + ') + ' ' + (off > 0 ? '+' : '') + fmt0(off) + ' Hz';
+});
+
+on(['tx', 'split', 'vfo'], (s) => {
+  const txing = !!s.tx && s.tx !== 0;
+  $('txBadge').hidden = !txing;
+  document.body.classList.toggle('transmitting', txing);
+  const main = $('mainFlag');
+  const mainTx = txing && !s.split;
+  main.textContent = mainTx ? 'TX' : 'ON';
+  main.className = 'flag ' + (mainTx ? 'tx txing' : 'onm');
+  const sub = $('subFlag');
+  sub.hidden = !s.split;
+  sub.className = 'flag tx' + (txing && s.split ? ' txing' : '');
+});
+
+on('lock', (s) => { $('lockFlag').hidden = !s.lock; });
+
+// Markers and fallback window of the spectrum.
+on(['freqA', 'freqB', 'vfo', 'modeA', 'modeB', 'widthIdx', 'shift', 'split', 'clarRx', 'clarTx', 'clarOffset', 'scopeSpan'],
+  () => drawMarkers());
+
+function drawMarkers() {
+  const f = rxFreq();
+  if (!f) return;
+  const [lo, hi] = passband(f, rxMode(), state.widthIdx, state.shift, state.clarRx ? state.clarOffset : 0);
+  let tx = null;
+  if (state.split) tx = otherFreq();
+  else if (state.clarTx) tx = f + (state.clarOffset || 0);
+  const other = otherFreq() || null;
+  spectrum.setMarkers?.({ rx: f, lo, hi, tx, other, split: !!state.split });
+  const width = spans()[state.scopeSpan ?? 6] ?? 100000;
+  spectrum.setWindow?.(f, width);
+}
+
+// ---- zoom slider and scope window selector --------------------------------------------------
+
+const zoomSlider = h('input', { type: 'range', id: 'zoom', min: 0, max: 9, step: 1, value: 6,
+  title: 'Largeur de la fenêtre du scope (span du poste). Ctrl + molette sur le spectre.', 'aria-label': 'Zoom' });
+const zoomOut = h('span', { id: 'zoomOut', class: 'out', text: spanText(spans()[6]) });
+zoomSlider.addEventListener('input', () => {
+  zoomOut.textContent = spanText(spans()[Number(zoomSlider.value)]);
+  set('scopeSpan', Number(zoomSlider.value));
+});
+zoomSlider.addEventListener('wheel', (e) => {
+  e.preventDefault();
+  if (!e.deltaY) return;
+  const v = Math.min(9, Math.max(0, Number(zoomSlider.value) + (e.deltaY < 0 ? 1 : -1)));
+  if (v === Number(zoomSlider.value)) return;
+  zoomSlider.value = v;
+  zoomSlider.dispatchEvent(new Event('input'));
+}, { passive: false });
+on('scopeSpan', (s) => {
+  const n = s.scopeSpan ?? 6;
+  zoomSlider.value = n;
+  zoomOut.textContent = spanText(spans()[n]);
+});
+
+const familySel = h('select', { id: 'scopeFamily', title: 'Fenêtre du scope du poste' },
+  FAMILY_LABELS.map(([v, t]) => h('option', { value: v, text: t })));
+familySel.addEventListener('change', () => set('scopeFamily', familySel.value));
+
+// ---- side panel ---------------------------------------------------------------------------
+
+const sliderEls = {};
+
+function sideSlider(d) {
+  const input = h('input', { type: 'range', id: d.key, min: d.min, max: d.max, step: d.step, title: d.title,
+    'aria-label': d.name });
+  const out = h('span', { id: d.key + 'Out', class: 'out' });
+  const move = () => {
+    const v = Number(input.value);
+    page.ui[d.key] = v;
+    out.textContent = d.label(v);
+    scopeOpt({ [d.key]: v });
+    saveUI();
+  };
+  input.addEventListener('input', move);
+  input.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    if (!e.deltaY) return;
+    input.value = wheelStep(d, Number(input.value), e.deltaY < 0);
+    move();
+  }, { passive: false });
+  sliderEls[d.key] = { input, out, d };
+  return h('div', { class: 'sp-row', title: d.title },
+    h('div', { class: 'sp-label' }, h('span', { text: d.name }), out), input);
+}
+
+function sideToggle(id, label, title, apply) {
+  return h('button', { type: 'button', id, class: 'key small', text: label, title, onclick: apply });
+}
+
+function buildSidePanel() {
+  const side = $('side');
+  const views = [['spec', 'Spectre', 'Le spectre seul, sur toute la hauteur'],
+    ['wf', 'Waterfall', 'Le waterfall seul, sur toute la hauteur (pratique en CW)'],
+    ['both', 'Les deux', 'Le spectre au-dessus du waterfall']].map(([v, t, title]) =>
+    h('button', { type: 'button', id: v === 'spec' ? 'viewSpec' : v === 'wf' ? 'viewWf' : 'viewBoth',
+      class: 'key small view', text: t, title, dataset: { view: v }, onclick: () => {
+        page.ui.view = v;
+        applyView();
+        saveUI();
+      } }));
+  const bgSide = h('select', { id: 'bgSide', title: 'Fond du spectre' },
+    BACKGROUNDS.map(([v, t]) => h('option', { value: v, text: t })));
+  bgSide.addEventListener('change', () => { page.ui.bg = bgSide.value; applyUI(); saveUI(); });
+  const swatches = h('div', { id: 'sigSw', class: 'swatches', role: 'group', 'aria-label': 'Couleur des signaux' },
+    SIG_COLORS.filter((c) => c.color).map((c) => h('button', { type: 'button', class: 'sw', title: c.title,
+      'aria-label': c.title, style: `--sw:${c.color}`, dataset: { sig: c.value },
+      onclick: () => { page.ui.sigColor = c.value; applySkin(); saveUI(); } })));
+  const palette = h('select', { id: 'palette', title: 'Couleurs du waterfall' },
+    PALETTES.map(([v, t]) => h('option', { value: v, text: t })));
+  palette.addEventListener('change', () => { page.ui.palette = palette.value; applyUI(); saveUI(); });
+  const boost = h('input', { type: 'checkbox', id: 'sigBoost' });
+  boost.addEventListener('change', () => { page.ui.sigBoost = boost.checked; applyUI(); saveUI(); });
+  const first = SIDE_SLIDERS.filter((d) => !d.group && SIDE_SLIDERS.indexOf(d) < SIDE_SLIDERS.findIndex((x) => x.group));
+  const rest = SIDE_SLIDERS.slice(first.length);
+  side.append(
+    h('div', { class: 'views' }, views),
+    h('div', { class: 'sp-row' }, h('div', { class: 'sp-label' }, h('span', { text: 'Zoom' }), zoomOut), zoomSlider),
+    h('div', { class: 'sp-head' }, h('h3', { text: 'Spectre' }),
+      sideToggle('autoLvl', 'Auto', 'Niveaux automatiques : suivent le bruit de fond', () => {
+        page.ui.auto = true; applyUI(); saveUI();
+      }),
+      sideToggle('peakHold', 'Crête', 'Maintien des crêtes', () => {
+        page.ui.peak = !page.ui.peak; applyUI(); saveUI();
+      })),
+    bgSide,
+    swatches,
+    ...first.map(sideSlider),
+    h('div', { class: 'sp-head' }, h('h3', { text: 'Waterfall' })),
+    ...rest.map(sideSlider),
+    familySel,
+    palette,
+    h('label', { class: 'check' }, boost, ' Boost du signal'),
+  );
+}
+
+function applyView() {
+  const v = viewOf(page.ui.view);
+  $('scopeView').dataset.view = v;
+  for (const b of document.querySelectorAll('#side .view')) {
+    const lit = b.dataset.view === v;
+    b.classList.toggle('lit', lit);
+    b.setAttribute('aria-pressed', String(lit));
+  }
+  spectrum.resize?.();
+}
+
+// ---- digit colours, S-meter dots and skin hooks ---------------------------------------------
+
+function buildLedColors() {
+  $('ledColors').replaceChildren(...LED_COLORS.map((c) => h('button', { type: 'button', class: 'led-btn',
+    title: 'Chiffres en ' + c.name, 'aria-label': 'Chiffres en ' + c.name, style: `--c:${c.color}`,
+    dataset: { led: c.value }, onclick: () => { page.ui.ledColor = c.value; applyLed(); saveUI(); } })));
+}
+
+function applyLed() {
+  const v = ledColorOf(page.ui.ledColor);
+  document.body.dataset.led = v;
+  for (const b of $('ledColors').querySelectorAll('.led-btn')) b.setAttribute('aria-pressed', String(b.dataset.led === v));
+}
+
+for (const dot of $('smDots').querySelectorAll('.dot')) {
+  dot.addEventListener('click', () => {
+    page.ui.smColor = dot.dataset.color;
+    applySmColor();
+    saveUI();
+  });
+}
+
+function applySmColor() {
+  const c = page.ui.smColor === 'bleu' ? 'bleu' : 'orange';
+  document.body.dataset.smcolor = c;
+  for (const d of $('smDots').querySelectorAll('.dot')) d.setAttribute('aria-pressed', String(d.dataset.color === c));
+  meter.redraw?.();
+}
+
+// Skins restyle the page through body marks; the full set of looks comes with the skin chooser.
+function applySkin() {
+  document.body.classList.add('sk-ready');
+  document.body.dataset.keys = page.ui.keys === 'green' ? 'green' : '';
+  applySmColor();
+  const sig = SIG_COLORS.some((c) => c.value === page.ui.sigColor) ? page.ui.sigColor : 'auto';
+  const eff = sig === 'auto' ? 'bleu' : sig;
+  for (const b of $('sigSw').querySelectorAll('.sw')) b.setAttribute('aria-pressed', String(b.dataset.sig === sig));
+  scopeOpt({ sigColor: eff });
+  spectrum.resize?.();
+}
+
+// ---- applying the settings record -----------------------------------------------------------
+
+function applyUI() {
+  const ui = page.ui;
+  for (const { input, out, d } of Object.values(sliderEls)) {
+    const v = typeof ui[d.key] === 'number' ? ui[d.key] : UI_DEFAULTS[d.key];
+    input.value = v;
+    out.textContent = d.label(v);
+  }
+  const lit = (id, on) => { $(id).classList.toggle('lit', !!on); $(id).setAttribute('aria-pressed', String(!!on)); };
+  lit('autoLvl', ui.auto);
+  lit('peakHold', ui.peak);
+  $('palette').value = PALETTES.some(([v]) => v === ui.palette) ? ui.palette : 'classique';
+  $('sigBoost').checked = !!ui.sigBoost;
+
+  ui.step = stepOf(ui.step);
+  $('step').value = String(ui.step);
+
+  document.body.classList.toggle('rack-hidden', !!ui.rackHidden);
+  $('btnRack').setAttribute('aria-pressed', String(!!ui.rackHidden));
+  $('btnRack').classList.toggle('lit', !!ui.rackHidden);
+
+  scopeOpt(scopeOptions(ui));
+
+  $('bgSide').value = bgOf(ui.bg);
+  const bgSettings = document.getElementById('bgSettings');
+  if (bgSettings) bgSettings.value = bgOf(ui.bg);
+  applyLed();
+  applySkin();
+  applyView();
+}
+
+// ---- step selector and header strip ----------------------------------------------------------
+
+$('step').append(...STEPS.map((s) => h('option', { value: s, text: stepText(s) })));
+$('step').addEventListener('change', () => {
+  page.ui.step = Number($('step').value);
+  saveUI();
+});
+
+$('btnRack').addEventListener('click', () => {
+  page.ui.rackHidden = !page.ui.rackHidden;
+  applyUI();
+  saveUI();
+});
+
+$('ownerCall').textContent = CALLSIGN;
+
+function lookUpCall() {
+  const call = $('qrzCall').value.toUpperCase().replace(/[^A-Z0-9/]/g, '');
+  $('qrzCall').value = call;
+  if (call) window.open(CALLBOOK_URL + '/db/' + call, '_blank', 'noopener,noreferrer');
+}
+$('btnQrz').addEventListener('click', lookUpCall);
+$('qrzCall').addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); lookUpCall(); } });
+$('btnGrey').addEventListener('click', () => window.open(GREYLINE_URL, '_blank', 'noopener,noreferrer'));
+
+$('btnQuit').addEventListener('click', () => {
+  quitting = true;
+  send({ t: 'quit' });
+  $('offline1').textContent = '710 Tavrin2 est fermé. Le poste est en réception.';
+  $('offline2').textContent = 'Vous pouvez fermer cette fenêtre.';
+  $('offline').hidden = false;
+  setTimeout(() => window.close(), 400);
+});
+
+// Escape unkeys from anywhere on the page, whatever has the focus.
+document.addEventListener('keydown', (e) => {
+  if (e.key !== 'Escape' || !state.tx) return;
+  set('tx', 0);
+  act('cwStop');
+  act('voiceStop');
+}, true);
+
+// Leaving the page while keyed by the page's own TX: unkey at once, unthrottled.
+window.addEventListener('beforeunload', () => {
+  if (state.tx === 1) send({ t: 'set', k: 'tx', v: 0 });
+});
+
+// ---- status chips -----------------------------------------------------------------------------
+
+function drawCatChip() {
+  const c = page.conn || {};
+  const led = $('catChip').querySelector('.led');
+  led.className = 'led' + (c.alive ? ' ok' : c.connected ? ' warn' : c.error ? ' err' : '');
+  let text = 'CAT déconnecté';
+  if (c.demo) text = c.alive ? 'CAT : poste virtuel' : 'CAT : démarrage';
+  else if (c.alive) text = 'CAT ' + c.port + ', ' + c.baud + ' bauds';
+  else if (c.connected) text = 'CAT ' + c.port + ' : le poste ne répond pas';
+  else if (c.error) text = 'CAT : erreur';
+  $('catText').textContent = text;
+  $('catChip').title = c.error || 'Liaison CAT avec le poste';
+  $('demoBadge').hidden = !c.demo;
+}
+
+function drawScopeChip() {
+  const running = page.scope?.state === 'running';
+  $('scopeChip').querySelector('.led').className = 'led' + (running ? ' ok' : '');
+  $('scopeText').textContent = running
+    ? 'Scope ' + fmt1(page.scope.fps || 0).replace(/\u202F/g, '') + ' img/s' : 'Scope arrêté';
+}
+
+$('scopeChip').addEventListener('click', () => document.dispatchEvent(new CustomEvent('open-settings')));
+
+// ---- incoming messages --------------------------------------------------------------------------
+
+function onHello(m) {
+  if (versionChanged(page.version, m.version)) {
+    location.reload();
+    return;
+  }
+  page.tables = m.tables || null;
+  page.cfg = m.config || {};
+  page.conn = m.conn || {};
+  page.scope = m.scope || {};
+  page.version = m.version || '';
+  page.ui = mergeUI(m.ui);
+  if (migrateUI(page.ui)) saveUI();
+  page.memories = Array.isArray(m.memories) ? m.memories : [];
+  page.rigctl = m.rigctl || {};
+  logLines.length = 0;
+  for (const l of Array.isArray(m.logs) ? m.logs : []) appendLog(l);
+  if (!helloSeen) {
+    helloSeen = true;
+    buildRack();
+    buildBandMode();
+  }
+  const snap = m.state && typeof m.state === 'object' ? m.state : {};
+  update(snap);
+  if (!('sDb' in snap)) meter.rest?.();
+  if (!('freqA' in snap)) { mainDisplay.set(0); subDisplay.set(0); }
+  applyUI();
+  applyScale();
+  drawCatChip();
+  drawScopeChip();
+  drawMarkers();
+  setTimeout(() => send({ t: 'scope', a: 'start' }), 600);
+}
+
+const handlers = {
+  hello: onHello,
+  upd: (m) => update(m.d),
+  conn: (m) => {
+    page.conn = m.d || {};
+    if (!page.conn.alive) meter.rest?.();
+    applyScale();
+    drawCatChip();
+    drawScopeChip();
+    document.dispatchEvent(new CustomEvent('conn'));
+  },
+  scopestat: (m) => { page.scope = m.d || {}; drawScopeChip(); },
+  rigctl: (m) => { page.rigctl = m.d || {}; document.dispatchEvent(new CustomEvent('rigctl')); },
+  log: (m) => appendLog(m.l),
+  ports: (m) => document.dispatchEvent(new CustomEvent('ports', { detail: m.list })),
+  detect: (m) => document.dispatchEvent(new CustomEvent('detect', { detail: m.result })),
+};
+
+// The application log, kept for the log view of the tools dialog.
+const LOG_LINES = 400;
+export const logLines = [];
+function appendLog(line) {
+  if (typeof line !== 'string') return;
+  logLines.push(line);
+  if (logLines.length > LOG_LINES) logLines.shift();
+}
+
+function onFrame(buf) {
+  const f = parseFrame(buf);
+  if (!f) return;
+  spectrum.frame?.(f);
+  if (familySel.value !== f.family) familySel.value = f.family;
+}
+
+// ---- socket ------------------------------------------------------------------------------------
+
+function connect() {
+  const ws = new WebSocket('ws://' + location.host + '/ws?v=3');
+  ws.binaryType = 'arraybuffer';
+  ws.onopen = () => {
+    setSocket(ws);
+    if (!quitting) $('offline').hidden = true;
+  };
+  ws.onclose = () => {
+    setSocket(null);
+    if (quitting) return;
+    $('offline').hidden = false;
+    setTimeout(connect, 1000);
+  };
+  ws.onmessage = (e) => {
+    if (typeof e.data !== 'string') { onFrame(e.data); return; }
+    let m;
+    try { m = JSON.parse(e.data); } catch { return; }
+    const handle = m && typeof m === 'object' ? handlers[m.t] : undefined;
+    if (handle && Object.hasOwn(handlers, m.t)) handle(m);
+  };
+}
+
+// ---- start ---------------------------------------------------------------------------------------
+
+buildLedColors();
+buildSidePanel();
+bindVfoKeys();
+applyUI();
+document.addEventListener('scale-changed', applyScale);
+document.addEventListener('smart-changed', () => scopeOpt({ smart: page.ui.smart !== false }));
+connect();

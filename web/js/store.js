@@ -1,0 +1,104 @@
+// The page's single place of truth: mirror of the radio's state, what the server told the
+// page, listeners per state key, and the only path to the server.
+
+export const state = {};
+
+export const page = {
+  tables: null,
+  conn: {},
+  scope: {},
+  cfg: {},
+  ui: {},
+  memories: [],
+  version: '',
+};
+
+const listeners = new Map(); // key -> Set of callbacks
+const lastSend = new Map(); // key -> ms of the last 'set' sent
+const pending = new Map(); // key -> timer of the trailing 'set'
+let saveTimer = null;
+let socket = null;
+
+const THROTTLE_MS = 60;
+const SAVE_MS = 800;
+const OPEN = 1; // WebSocket.OPEN
+
+let now = () => performance.now();
+
+// Tests swap the monotonic clock for a fake one.
+export function setClock(fn) {
+  now = fn;
+}
+
+export function on(keys, cb) {
+  for (const k of Array.isArray(keys) ? keys : [keys]) {
+    let set = listeners.get(k);
+    if (!set) listeners.set(k, (set = new Set()));
+    set.add(cb);
+  }
+}
+
+// Writes every change first, then calls each interested callback once, so a callback
+// watching several keys sees them all updated together.
+export function update(changes) {
+  if (!changes || typeof changes !== 'object') return;
+  const calls = new Set();
+  for (const [k, v] of Object.entries(changes)) {
+    state[k] = v;
+    const set = listeners.get(k);
+    if (set) for (const cb of set) calls.add(cb);
+  }
+  for (const cb of calls) cb(state);
+}
+
+// A hello from a server of another version than the one that served this page.
+export const versionChanged = (current, incoming) => !!current && !!incoming && current !== incoming;
+
+export function setSocket(s) {
+  socket = s;
+}
+
+export function send(msg) {
+  if (socket && socket.readyState === OPEN) socket.send(JSON.stringify(msg));
+}
+
+// Optimistic local change, then at most one message per key per 60 ms; the last value
+// always goes out.
+export function set(key, value) {
+  update({ [key]: value });
+  const t = now();
+  const last = lastSend.get(key);
+  const remaining = last === undefined ? 0 : THROTTLE_MS - (t - last);
+  clearTimeout(pending.get(key));
+  pending.delete(key);
+  if (remaining <= 0) {
+    lastSend.set(key, t);
+    send({ t: 'set', k: key, v: value });
+    return;
+  }
+  pending.set(key, setTimeout(() => {
+    pending.delete(key);
+    lastSend.set(key, now());
+    send({ t: 'set', k: key, v: value });
+  }, remaining));
+}
+
+export function act(name, args = {}) {
+  send({ t: 'act', a: name, ...args });
+}
+
+export function saveUI() {
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(() => {
+    saveTimer = null;
+    send({ t: 'ui', data: page.ui });
+  }, SAVE_MS);
+}
+
+export const rxKey = () => (state.vfo === 1 ? 'freqB' : 'freqA');
+export const otherKey = () => (state.vfo === 1 ? 'freqA' : 'freqB');
+export const rxModeKey = () => (state.vfo === 1 ? 'modeB' : 'modeA');
+export const rxFreq = () => state[rxKey()] || 0;
+export const rxMode = () => state[rxModeKey()] || '';
+export const otherFreq = () => state[otherKey()] || 0;
+export const otherMode = () => state[state.vfo === 1 ? 'modeA' : 'modeB'] || '';
