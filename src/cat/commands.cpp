@@ -381,7 +381,7 @@ void Engine::Impl::powerOn() {
     // A sleeping radio needs a dummy byte to wake before it takes the power-on command.
     helpers.emplace_back([this] {
         port->write(";");
-        if (waitStop(kPowerOnWake)) return;
+        if (waitHalt(kPowerOnWake)) return;
         port->write("PS1;");
     });
 }

@@ -109,6 +109,11 @@ bool Engine::Impl::waitStop(std::chrono::nanoseconds d) {
     return cv.wait_for(lk, d, [&] { return stop; });
 }
 
+bool Engine::Impl::waitHalt(std::chrono::nanoseconds d) {
+    std::unique_lock lk(mu);
+    return cv.wait_for(lk, d, [&] { return stop || closing; });
+}
+
 void Engine::Impl::start() {
     {
         std::lock_guard lk(mu);
@@ -134,7 +139,7 @@ void Engine::Impl::writer() {
     for (;;) {
         {
             std::lock_guard lk(mu);
-            if (stop) break;
+            if (stop || closing) break;
         }
         if (steady::now() >= nextTick) {
             while (nextTick <= steady::now()) nextTick += kHousekeeping;
@@ -143,21 +148,22 @@ void Engine::Impl::writer() {
         queued q = next();
         if (lastWrite) {
             auto since = steady::now() - *lastWrite;
-            if (since < kWriteFloor && waitStop(kWriteFloor - since)) break;
+            if (since < kWriteFloor && waitHalt(kWriteFloor - since)) break;
         }
         lastWrite = steady::now();
         {
             std::lock_guard lk(mu);
+            if (stop || closing) break;
             gotLine = 0;
         }
         std::string err = port->write(q.cmd);
         if (!err.empty()) {
             {
                 std::lock_guard lk(mu);
-                if (stop) break;
+                if (stop || closing) break;
             }
             if (failures == 0) logf(strf("CAT : écriture impossible (%s)", err.c_str()));
-            if (waitStop(kWriteRetry)) break;
+            if (waitHalt(kWriteRetry)) break;
             ++failures;
             continue;
         }
@@ -170,10 +176,11 @@ void Engine::Impl::writer() {
         if (mon) traffic("tx", q.cmd.ends_with(';') ? q.cmd : q.cmd + ";");
         if (isRead(q.cmd)) {
             std::unique_lock lk(mu);
-            cv.wait_for(lk, replyTimeout(q.cmd.size(), Baud), [&] { return stop || gotLine > 0; });
-            if (stop) break;
+            cv.wait_for(lk, replyTimeout(q.cmd.size(), Baud),
+                        [&] { return stop || closing || gotLine > 0; });
+            if (stop || closing) break;
             if (gotLine > 0) --gotLine;
-        } else if (waitStop(writePause(q.cmd.size(), Baud))) {
+        } else if (waitHalt(writePause(q.cmd.size(), Baud))) {
             break;
         }
         failures = 0;
@@ -248,11 +255,19 @@ void Engine::Impl::reader() {
 }
 
 void Engine::Impl::close() {
+    auto self = std::this_thread::get_id();
+    {
+        std::unique_lock lk(mu);
+        if (closing) return;
+        closing = true;
+        cv.notify_all();
+        // The writer ends first, so that nothing still queued ("TX1;" among it) can follow
+        // the "TX0;" below and leave the transmitter keyed.
+        cv.wait(lk, [&] { return !writerRunning || writerId == self; });
+    }
     long long txNow;
     {
         std::lock_guard lk(mu);
-        if (closing) return;
-        closing = true;
         txNow = tx;
     }
     if (txNow != 0) {
@@ -267,12 +282,9 @@ void Engine::Impl::close() {
     }
     cv.notify_all();
     port->close();
-    auto self = std::this_thread::get_id();
     {
         std::unique_lock lk(mu);
-        cv.wait(lk, [&] {
-            return (!readerRunning || readerId == self) && (!writerRunning || writerId == self);
-        });
+        cv.wait(lk, [&] { return !readerRunning || readerId == self; });
     }
     for (auto& t : done)
         if (t.joinable()) t.join();

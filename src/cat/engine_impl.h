@@ -45,7 +45,7 @@ struct Engine::Impl {
     bool monitor = false;
     int gotLine = 0;  // pending line signals, at most kGotLineCap
     bool stop = false;
-    bool closing = false;
+    bool closing = false;  // Close has begun: the writer ends, nothing more is queued out
     bool started = false;
     bool readerRunning = false;
     bool writerRunning = false;
@@ -73,8 +73,9 @@ struct Engine::Impl {
     void reader();
     void writer();
     void powerOn();
-    // Sleeps up to d; true when stop fired meanwhile.
+    // Sleep up to d; true when stop (or, for waitHalt, the start of Close) came meanwhile.
     bool waitStop(std::chrono::nanoseconds d);
+    bool waitHalt(std::chrono::nanoseconds d);
 };
 
 }  // namespace tav

@@ -13,8 +13,9 @@ struct PseudoTerminal {
     std::string farName;                 // path to pass to openSerial
 };
 
-// The near end's reads fail while nothing holds the far end open (before the first open and
-// after the last close). False on failure, with the system's message in `error`.
+// Once the far end has been opened and closed again, the near end reads what was written before
+// the close, then fails until the far end is opened anew. False on failure, with the system's
+// message in `error`.
 bool openPseudoTerminal(PseudoTerminal& out, std::string& error);
 
 }  // namespace tav::platform

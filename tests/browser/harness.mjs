@@ -162,9 +162,7 @@ export async function startFakeServer(makeHello) {
     let p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (p === '/') p = '/index.html';
     const file = path.join(WEB, path.normalize(p));
-    if (!file.startsWith(WEB) || !existsSync(file)) {
-      if (process.env.TMPSTUB && /(scope|meter)\.js$/.test(p)) { res.writeHead(200, { 'content-type': 'text/javascript' }); res.end('export const mountScope=()=>({}), mountMeter=()=>({});'); return; }
-      res.writeHead(404); res.end(); return; }
+    if (!file.startsWith(WEB) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
     res.end(readFileSync(file));
   });

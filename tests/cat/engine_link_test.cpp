@@ -169,21 +169,22 @@ TEST_F(EngineLink, ReaderFramesLines) {
     engine->SetMonitor(true);
     engine->Start();
     for (auto& c : cases) {
-        port->inject(" ; ");
+        port->inject(" ;");
         for (auto& ch : c.chunks) port->inject(ch);
         EXPECT_TRUE(rec.waitFor([&](Recorder& r) {
-            for (auto& [d, l] : r.traffic)
+            for (auto& [d, l] : r.traffic) {
                 if (d == "rx" && l == c.line) return true;
+            }
             return false;
         })) << c.line;
     }
+    EXPECT_TRUE(rec.hasState("freqA", J(14074000)));
+    EXPECT_TRUE(rec.hasState("modeA", J("CW-U")));
+    EXPECT_TRUE(rec.hasState("radioId", J(std::string(198, 'x'))));
     std::lock_guard lk(rec.mu);
     for (auto& [d, l] : rec.traffic) {
         if (d == "rx") EXPECT_NE(l, ";") << "an empty line was handed over";
     }
-    EXPECT_EQ(rec.state.at("freqA"), 14074000);
-    EXPECT_EQ(rec.state.at("modeA"), "CW-U");
-    EXPECT_EQ(rec.state.at("radioId").get<std::string>().size(), 198u);
 }
 
 TEST_F(EngineLink, MonitorReportsBothDirections) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -169,4 +170,30 @@ TEST(SerialPort, OpenFailuresNameTheReason) {
     first.reset();
     auto again = tav::platform::openSerial(pty.farName, 0, false, false, err);
     EXPECT_TRUE(again) << err;
+}
+
+TEST(SerialPort, NearEndGetsTheLastCommandThenSeesTheHangUp) {
+    Link l = openLink();
+    ASSERT_TRUE(l.port);
+    ASSERT_EQ(l.port->write("TX0;"), "");
+    l.port->close();
+    l.port.reset();
+    EXPECT_EQ(readFor(*l.pty.master, 4), "TX0;");
+    char buf[8];
+    EXPECT_TRUE(l.pty.master->read(buf, sizeof buf).failed());
+    // The radio side stays usable for the next connection.
+    std::string err;
+    auto again = tav::platform::openSerial(l.pty.farName, 38400, false, false, err);
+    ASSERT_TRUE(again) << err;
+    ASSERT_EQ(l.pty.master->write("ID0650;"), "");
+    EXPECT_EQ(readFor(*again, 7), "ID0650;");
+}
+
+TEST(SerialPort, ListedPortsAreDevicePaths) {
+    std::vector<std::string> names = tav::platform::listSerialPortNames();
+    for (const auto& p : tav::platform::listSerialPorts()) names.push_back(p.name);
+    for (const auto& n : names) {
+        EXPECT_EQ(n.rfind("/dev/", 0), 0u) << n;
+        EXPECT_TRUE(std::filesystem::exists(n)) << n;
+    }
 }

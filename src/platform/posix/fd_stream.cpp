@@ -34,6 +34,7 @@ FdStream::~FdStream() {
 
 ReadResult FdStream::read(char* buf, size_t cap) {
     ReadResult r;
+    if (cap == 0) return r;
     if (!enter()) {
         r.error = kClosed;
         return r;

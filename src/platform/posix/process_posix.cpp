@@ -133,9 +133,10 @@ struct TermState {
     int pipeWrite = -1;
 };
 
+// Never destroyed: the watcher thread may still use it while the process exits.
 TermState& termState() {
-    static TermState s;
-    return s;
+    static TermState* s = new TermState;
+    return *s;
 }
 
 std::atomic<int> gTermPipe{-1};

@@ -87,9 +87,10 @@ struct TermState {
     bool fired = false;
 };
 
+// Never destroyed: the watcher thread may still use it while the process exits.
 TermState& termState() {
-    static TermState s;
-    return s;
+    static TermState* s = new TermState;
+    return *s;
 }
 
 BOOL WINAPI onConsoleEvent(DWORD type) {

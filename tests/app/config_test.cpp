@@ -1,0 +1,275 @@
+// config.json: loading rules, the written form, the page's settings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/config.h"
+#include "app_fixture.h"
+
+namespace tav {
+namespace {
+
+using test::freshDir;
+using test::readText;
+
+void writeText(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+struct LoadCase {
+    const char* name;
+    std::optional<std::string> file;  // none: no config.json at all
+    std::function<void(const Config&)> check;
+};
+
+TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
+    const std::vector<LoadCase> cases = {
+        {"missing file", std::nullopt,
+         [](const Config& c) {
+             EXPECT_EQ(c.Port, "");
+             EXPECT_EQ(c.Baud, 38400);
+             EXPECT_TRUE(c.AutoConnect);
+             EXPECT_EQ(c.TxTimeout, 180);
+             EXPECT_FALSE(c.RTS);
+             EXPECT_FALSE(c.DTR);
+             EXPECT_FALSE(c.RigctlOn.has_value());
+             EXPECT_EQ(c.UI, "");
+             EXPECT_EQ(c.Memories, "");
+         }},
+        {"baud 0 becomes 38400", R"({"port":"COM5","baud":0})",
+         [](const Config& c) {
+             EXPECT_EQ(c.Port, "COM5");
+             EXPECT_EQ(c.Baud, 38400);
+         }},
+        {"rigctlOn false kept", R"({"rigctlOn":false,"rigctlPort":4600})",
+         [](const Config& c) {
+             ASSERT_TRUE(c.RigctlOn.has_value());
+             EXPECT_FALSE(*c.RigctlOn);
+             EXPECT_EQ(c.RigctlPort, 4600);
+         }},
+        {"wrong types keep their defaults, others taken",
+         R"({"port":5,"baud":"9600","rts":"yes","dtr":true,"txTimeout":60,"autoConnect":1,
+             "rigctlOn":"no","scopeOffset":1.5,"ft4222Lib":"C:\\lib.dll"})",
+         [](const Config& c) {
+             EXPECT_EQ(c.Port, "");
+             EXPECT_EQ(c.Baud, 38400);
+             EXPECT_FALSE(c.RTS);
+             EXPECT_TRUE(c.DTR);
+             EXPECT_EQ(c.TxTimeout, 60);
+             EXPECT_TRUE(c.AutoConnect);
+             EXPECT_FALSE(c.RigctlOn.has_value());
+             EXPECT_EQ(c.ScopeOffset, 0);
+             EXPECT_EQ(c.Ft4222Lib, "C:\\lib.dll");
+         }},
+        {"integer out of range keeps the default", R"({"baud":99999999999})",
+         [](const Config& c) { EXPECT_EQ(c.Baud, 38400); }},
+        {"invalid JSON changes nothing", R"({"port":"COM5", "baud":)",
+         [](const Config& c) {
+             EXPECT_EQ(c.Port, "");
+             EXPECT_EQ(c.Baud, 38400);
+         }},
+        {"JSON that is not an object changes nothing", R"(["COM5", 9600])",
+         [](const Config& c) { EXPECT_EQ(c.Port, ""); }},
+        {"unknown keys ignored, raw values kept", R"({"zz":1,"ui":{"b":1,"a":[1,2]},"memories":[]})",
+         [](const Config& c) {
+             EXPECT_EQ(c.UI, R"({"b":1,"a":[1,2]})");
+             EXPECT_EQ(c.Memories, "[]");
+         }},
+        {"ui null is stored as null", R"({"ui":null})",
+         [](const Config& c) { EXPECT_EQ(c.UI, "null"); }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const auto dir = freshDir("cfg");
+        if (tc.file) writeText(dir / "config.json", *tc.file);
+        App app(dir.string());
+        tc.check(app.config());
+        EXPECT_EQ(app.configPath(), (dir / "config.json").string());
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(ConfigSave, DefaultRecordWritesOnlyTheSixKeys) {
+    EXPECT_EQ(encodeConfig(Config{}),
+              "{\n"
+              "  \"port\": \"\",\n"
+              "  \"baud\": 38400,\n"
+              "  \"rts\": false,\n"
+              "  \"dtr\": false,\n"
+              "  \"autoConnect\": true,\n"
+              "  \"txTimeout\": 180\n"
+              "}");
+}
+
+TEST(ConfigSave, FullRecordInTableOrderWithRawValuesIndented) {
+    Config c;
+    c.Port = "COM7";
+    c.Baud = 9600;
+    c.RTS = true;
+    c.Ft4222Lib = "D:\\ft\\LibFT4222-64.dll";
+    c.ScopeOffset = -120;
+    c.RigctlOn = false;
+    c.RigctlPort = 4533;
+    c.UI = R"({"zoom":2,"skin":"nuit","cols":[1,2]})";
+    c.Memories = R"([{"f":7074000,"name":"FT8 é"}])";
+    EXPECT_EQ(encodeConfig(c),
+              "{\n"
+              "  \"port\": \"COM7\",\n"
+              "  \"baud\": 9600,\n"
+              "  \"rts\": true,\n"
+              "  \"dtr\": false,\n"
+              "  \"autoConnect\": true,\n"
+              "  \"txTimeout\": 180,\n"
+              "  \"ft4222Lib\": \"D:\\\\ft\\\\LibFT4222-64.dll\",\n"
+              "  \"scopeOffset\": -120,\n"
+              "  \"rigctlOn\": false,\n"
+              "  \"rigctlPort\": 4533,\n"
+              "  \"ui\": {\n"
+              "    \"zoom\": 2,\n"
+              "    \"skin\": \"nuit\",\n"
+              "    \"cols\": [\n"
+              "      1,\n"
+              "      2\n"
+              "    ]\n"
+              "  },\n"
+              "  \"memories\": [\n"
+              "    {\n"
+              "      \"f\": 7074000,\n"
+              "      \"name\": \"FT8 é\"\n"
+              "    }\n"
+              "  ]\n"
+              "}");
+    // And back: the raw values come out as the page sent them, key order included.
+    Config back;
+    ASSERT_TRUE(decodeConfig(encodeConfig(c), back));
+    EXPECT_EQ(back.UI, c.UI);
+    EXPECT_EQ(back.Memories, c.Memories);
+    EXPECT_EQ(back.RigctlOn, c.RigctlOn);
+    EXPECT_EQ(back.ScopeOffset, -120);
+}
+
+TEST(ConfigSave, LoadedBaudZeroIsSavedAs38400) {
+    const auto dir = freshDir("cfg");
+    writeText(dir / "config.json", R"({"baud":0,"port":"COM3"})");
+    App app(dir.string());
+    app.saveConfig();
+    const auto j = nlohmann::json::parse(readText(dir / "config.json"));
+    EXPECT_EQ(j["baud"], 38400);
+    EXPECT_EQ(j["port"], "COM3");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ConfigSave, MissingFolderLeavesNothingAndDoesNotThrow) {
+    const auto dir = freshDir("cfg");
+    App app(dir.string());
+    std::filesystem::remove_all(dir);
+    app.saveConfig();  // the folder is gone: the save fails quietly
+    EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
+}
+
+TEST(ConfigSave, ConcurrentSavesAlwaysLeaveTheLatestWholeEncoding) {
+    const auto dir = freshDir("cfg");
+    App app(dir.string());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&app, t] {
+            for (int i = 0; i < 40; ++i)
+                app.applyConfig({{"ft4222Lib", std::string(2000 + 37 * t, char('a' + t))},
+                                 {"scopeOffset", t * 1000 + i}});
+        });
+    for (auto& th : threads) th.join();
+    const std::string text = readText(dir / "config.json");
+    EXPECT_EQ(text, encodeConfig(app.config()));
+    std::filesystem::remove_all(dir);
+}
+
+struct ApplyCase {
+    const char* name;
+    nlohmann::json data;
+    std::function<void(const Config&)> check;
+};
+
+TEST(ApplyConfig, TakesOnlyKnownKeysOfTheRightType) {
+    const std::vector<ApplyCase> cases = {
+        {"every key",
+         {{"ft4222Lib", "x.dll"}, {"scopeOffset", -250.7}, {"txTimeout", 60.9}, {"rts", true},
+          {"dtr", true}, {"autoConnect", false}, {"rigctlOn", false}, {"rigctlPort", 4600}},
+         [](const Config& c) {
+             EXPECT_EQ(c.Ft4222Lib, "x.dll");
+             EXPECT_EQ(c.ScopeOffset, -250);
+             EXPECT_EQ(c.TxTimeout, 60);
+             EXPECT_TRUE(c.RTS);
+             EXPECT_TRUE(c.DTR);
+             EXPECT_FALSE(c.AutoConnect);
+             EXPECT_EQ(c.RigctlOn, std::optional<bool>(false));
+             EXPECT_EQ(c.RigctlPort, 4600);
+         }},
+        {"port and baud are not taken here",
+         {{"port", "COM9"}, {"baud", 9600}},
+         [](const Config& c) {
+             EXPECT_EQ(c.Port, "");
+             EXPECT_EQ(c.Baud, 38400);
+         }},
+        {"wrong types ignored",
+         {{"txTimeout", "60"}, {"rts", 1}, {"rigctlOn", nullptr}, {"ft4222Lib", 3}},
+         [](const Config& c) {
+             EXPECT_EQ(c.TxTimeout, 180);
+             EXPECT_FALSE(c.RTS);
+             EXPECT_FALSE(c.RigctlOn.has_value());
+             EXPECT_EQ(c.Ft4222Lib, "");
+         }},
+        {"huge numbers saturate instead of overflowing",
+         {{"rigctlPort", 1e300}, {"scopeOffset", -1e300}},
+         [](const Config& c) {
+             EXPECT_EQ(c.RigctlPort, std::numeric_limits<int>::max());
+             EXPECT_EQ(c.ScopeOffset, std::numeric_limits<int>::min());
+         }},
+        {"data that is not an object changes nothing", nlohmann::json::array({1, 2}),
+         [](const Config& c) { EXPECT_EQ(encodeConfig(c), encodeConfig(Config{})); }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const auto dir = freshDir("apply");
+        App app(dir.string());
+        app.applyConfig(tc.data);
+        tc.check(app.config());
+        // Every "config" message saves, whatever it carried.
+        EXPECT_EQ(readText(dir / "config.json"), encodeConfig(app.config()));
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(ConfigForJS, ShowsDefaultsForAbsentValues) {
+    const auto dir = freshDir("js");
+    {
+        App app(dir.string());
+        const auto j = app.configForJS();
+        EXPECT_EQ(j["rigctlOn"], true);
+        EXPECT_EQ(j["rigctlPort"], 4532);
+        EXPECT_EQ(j["ft4222Lib"], "");
+        EXPECT_EQ(j["scopeOffset"], 0);
+        EXPECT_EQ(j["baud"], 38400);
+        EXPECT_EQ(j["txTimeout"], 180);
+        EXPECT_EQ(j["autoConnect"], true);
+        EXPECT_EQ(j["configDir"], dir.string());
+        EXPECT_EQ(j.size(), 11u);
+    }
+    writeText(dir / "config.json", R"({"rigctlOn":false,"rigctlPort":4700})");
+    {
+        App app(dir.string());
+        const auto j = app.configForJS();
+        EXPECT_EQ(j["rigctlOn"], false);
+        EXPECT_EQ(j["rigctlPort"], 4700);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,179 @@
+// The local HTTP server: embedded files only, content types, the Host rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "app/content_type.h"
+#include "app/request_rules.h"
+#include "app/web_files.h"
+#include "app_fixture.h"
+
+namespace tav {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+struct Reply {
+    int status = 0;
+    std::string contentType;
+    std::string body;
+};
+
+// One request on a fresh connection. `host` empty: the correct Host; "-": no Host at all.
+Reply request(uint16_t port, const std::string& target, std::string host = {},
+              http::verb method = http::verb::get) {
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    http::request<http::empty_body> req{method, target, 11};
+    if (host.empty()) host = "127.0.0.1:" + std::to_string(port);
+    if (host != "-") req.set(http::field::host, host);
+    http::write(stream, req);
+    beast::flat_buffer buf;
+    http::response_parser<http::string_body> parser;
+    parser.skip(method == http::verb::head);
+    http::read(stream, buf, parser);
+    const auto& res = parser.get();
+    return {res.result_int(), std::string(res[http::field::content_type]), res.body()};
+}
+
+class HttpServe : public test::AppFixture {};
+
+TEST_F(HttpServe, RootGivesIndexHtml) {
+    const Reply r = request(app->port(), "/");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.contentType, "text/html; charset=utf-8");
+    const WebFile* index = findWebFile("index.html");
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(r.body, index->data);
+    EXPECT_EQ(request(app->port(), "/?v=3").body, index->data);  // the query is not part of the name
+}
+
+TEST_F(HttpServe, EveryFileUnderWebIsServedByteForByte) {
+    const std::filesystem::path web = TAV_WEB_DIR;
+    size_t seen = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(web)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = std::filesystem::relative(e.path(), web).generic_string();
+        if (rel.find("/.") != std::string::npos || rel[0] == '.') continue;
+        SCOPED_TRACE(rel);
+        const Reply r = request(app->port(), "/" + rel);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.contentType, contentTypeFor(rel));
+        EXPECT_EQ(r.body, test::readText(e.path()));
+        ++seen;
+    }
+    EXPECT_EQ(seen, webFiles().size());
+}
+
+TEST(ContentType, ByExtension) {
+    const struct {
+        const char* path;
+        const char* type;
+    } cases[] = {
+        {"index.html", "text/html; charset=utf-8"},
+        {"app.css", "text/css; charset=utf-8"},
+        {"js/store.js", "text/javascript; charset=utf-8"},
+        {"icon.svg", "image/svg+xml"},
+        {"fonts/barlow-condensed-medium.woff", "font/woff"},
+        {"fonts/OFL-BarlowCondensed.txt", "text/plain; charset=utf-8"},
+        {"x.json", "application/json"},
+        {"x.png", "image/png"},
+        {"x.bin", "application/octet-stream"},
+        {"js", "application/octet-stream"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(contentTypeFor(c.path), c.type) << c.path;
+}
+
+TEST_F(HttpServe, NamesOutsideTheTableAre404AndNeverReachTheDisk) {
+    // Files that exist on disk where a careless server would look for them.
+    std::ofstream("secret.txt") << "secret";
+    const std::string abs = std::filesystem::absolute("secret.txt").string();
+    const std::string port = std::to_string(app->port());
+    const char* targets[] = {
+        "/secret.txt",
+        "/../secret.txt",
+        "/../../../../../../etc/passwd",
+        "/%2e%2e/%2e%2e/etc/passwd",
+        "/js/../../secret.txt",
+        "/js/%2e%2e/index.html",
+        "//etc/passwd",
+        "/etc/passwd",
+        "/js/",
+        "/index.html/",
+        "/nope.html",
+        "/ws/x",
+    };
+    for (const char* t : targets) {
+        const Reply r = request(app->port(), t);
+        EXPECT_EQ(r.status, 404) << t;
+        EXPECT_EQ(r.body.find("secret"), std::string::npos) << t;
+        EXPECT_EQ(r.body.find("root:"), std::string::npos) << t;
+    }
+    EXPECT_EQ(request(app->port(), abs).status, 404);  // absolute file path as target
+    EXPECT_EQ(request(app->port(), "http://127.0.0.1:" + port + "/index.html").status, 404);
+    std::filesystem::remove("secret.txt");
+}
+
+TEST_F(HttpServe, ForeignHostIsRefused) {
+    const std::string p = std::to_string(app->port());
+    const struct {
+        std::string host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:" + p, 200},
+        {"localhost:" + p, 200},
+        {"LocalHost:" + p, 200},
+        {"evil.example:" + p, 403},
+        {"127.0.0.1", 403},
+        {"localhost", 403},
+        {"127.0.0.1:1" + p, 403},
+        {"127.0.0.2:" + p, 403},
+        {"-", 403},
+    };
+    for (const auto& c : cases) EXPECT_EQ(request(app->port(), "/", c.host).status, c.status) << c.host;
+    // The WebSocket path falls under the same rule.
+    EXPECT_EQ(request(app->port(), "/ws", "evil.example:" + p).status, 403);
+}
+
+TEST_F(HttpServe, OtherMethodsAndPlainWsRequestsAreErrors) {
+    EXPECT_EQ(request(app->port(), "/", {}, http::verb::post).status, 405);
+    const Reply head = request(app->port(), "/", {}, http::verb::head);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.body, "");
+    EXPECT_EQ(request(app->port(), "/ws").status, 400);  // not an upgrade
+}
+
+TEST_F(HttpServe, KeepAliveServesSeveralRequestsOnOneConnection) {
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), app->port()));
+    beast::flat_buffer buf;
+    for (const char* t : {"/", "/nope", "/"}) {
+        http::request<http::empty_body> req{http::verb::get, t, 11};
+        req.set(http::field::host, "127.0.0.1:" + std::to_string(app->port()));
+        http::write(stream, req);
+        http::response<http::string_body> res;
+        http::read(stream, buf, res);
+        EXPECT_EQ(res.result_int(), std::string(t) == "/nope" ? 404 : 200);
+    }
+}
+
+TEST(RequestRules, TargetPathDropsTheQuery) {
+    EXPECT_EQ(targetPath("/ws?v=3"), "/ws");
+    EXPECT_EQ(targetPath("/"), "/");
+    EXPECT_EQ(targetPath("/a?b?c"), "/a");
+}
+
+}  // namespace
+}  // namespace tav

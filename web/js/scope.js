@@ -1,0 +1,999 @@
+// The spectrum, frequency scale and waterfall of the scope view, and tuning by pointing at
+// them. The numbers live in scopecore.js and signals.js; this module draws and listens.
+import {
+  BINS, SCALE_FT710, ScopeCore, OPTION_DEFAULTS, detectMap, groupMax, perPixelMax, resampleRow, colorIndices,
+} from './scopecore.js?v=202611052054';
+import { Recognizer, snapStep, snap, niceRound, wheelTarget, dragFreq } from './signals.js?v=202611052054';
+import { measureScale as measureScaleOf } from './scalemeasure.js?v=202611052054';
+import { palette32, signalSet } from './palettes.js?v=202611052054';
+import { majorStep, minorDivisions } from './scalestrip.js?v=202611052054';
+import { SKY_NAMES, EXTRA_BACKGROUNDS, paintSky } from './backgrounds.js?v=202611052054';
+import { fmt0, kHz, scaleLabel } from './fmt.js?v=202611052054';
+import { PLAN, PLAN_COLORS, PLAN_NAMES, DIGI, planAt } from './bandplan.js?v=202611052054';
+
+export { BINS, SCALE_FT710, SKY_NAMES, niceRound, paintSky };
+
+const HISTORY = 160;
+const CARPET_SECONDS = 4;
+const SCALE_H = 30;
+const TIME_SLOT_MS = 15000;
+const DRAG_PX = 4;
+
+const two = (n) => String(n).padStart(2, '0');
+const utcText = (ms) => {
+  const d = new Date(ms);
+  return two(d.getUTCHours()) + ':' + two(d.getUTCMinutes()) + ':' + two(d.getUTCSeconds());
+};
+
+export class Scope {
+  constructor(view, canvases, hoverEl, alertEl) {
+    this.view = view;
+    this.cv = canvases;
+    this.hoverEl = hoverEl;
+    this.alertEl = alertEl;
+    this.core = new ScopeCore();
+    this.rec = new Recognizer(this.core);
+    this.opts = this.core.opts;
+    this.markers = {};
+    this.hover = null;
+    this.press = null;
+    this.rawListeners = new Set();
+    this.onTune = () => {};
+    this.onTuneOther = () => {};
+    this.onZoom = () => {};
+    this.onStep = () => 100;
+    this.getMode = () => '';
+    this.getOtherMode = () => '';
+    this.pal = palette32(this.opts.palette);
+    this.colors = signalSet(this.opts.sigColor);
+    this.dirty = true;
+    this.lastAnim = performance.now();
+    this.lastDraw = this.lastAnim;
+    this.sigSince = 0;
+    this.lastSigKey = '';
+    this.lastSlot = null;
+    this.history = Array.from({ length: HISTORY }, () => ({ line: new Float32Array(BINS), at: -Infinity }));
+    this.histHead = 0;
+    this.drawV = new Float32Array(BINS);
+    this.drawX = new Float32Array(BINS);
+    this.pxV = new Float32Array(BINS);
+    this.pxX = new Float32Array(BINS);
+    this.grpIdx = new Float32Array(BINS);
+    this.bgCache = null;
+    this.bgWanted = null;
+    this.bgTimer = null;
+    this.decor = null;
+    this.wf = { buf: null, ctx: null, w: 0, h: 0, head: 0, row: null, idx: null, img: null, img32: null,
+      prev: null, next: null, job: null };
+    this.sizes = { w: 0, specH: 0, wfH: 0, dpr: 1 };
+    this.sctx = canvases.spec.getContext('2d');
+    this.scctx = canvases.scale.getContext('2d');
+    this.wctx = canvases.wf.getContext('2d');
+    this.resize();
+    new ResizeObserver(() => this.resize()).observe(view);
+    document.addEventListener('visibilitychange', () => { if (!document.hidden) this.dirty = true; });
+    this.bindPointer();
+    const tick = (t) => {
+      try { this.animate(t); } catch { /* one bad frame must not stop the loop */ }
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }
+
+  // ---- what the page calls ----
+
+  get low() { return this.core.low; }
+  get high() { return this.core.high; }
+  get hasData() { return this.core.hasData; }
+  get frame() { return this.core.frame; }
+  get lastSig() { return this.rec.lastSig; }
+  binHz() { return this.core.binHz(); }
+  xOf(f, w) { return ((f - this.low) / (this.high - this.low)) * w; }
+  hzOf(x, w) { return this.low + (x / w) * (this.high - this.low); }
+  stale() { return this.core.stale(performance.now()); }
+
+  setOptions(partial) {
+    if (!partial) return;
+    const o = this.opts;
+    const before = { palette: o.palette, sigColor: o.sigColor, scaleK: o.scaleK, bg: o.bg };
+    for (const [k, v] of Object.entries(partial)) if (v !== undefined && k in OPTION_DEFAULTS) o[k] = v;
+    o.speed = Math.min(6, Math.max(1, Math.round(o.speed) || 1));
+    o.def = Math.min(4, Math.max(1, Math.round(o.def) || 1));
+    if (o.palette !== before.palette) this.pal = palette32(o.palette);
+    if (o.sigColor !== before.sigColor) { this.colors = signalSet(o.sigColor); this.grads = null; }
+    if (o.bg !== before.bg) this.bgCache = null;
+    if (o.scaleK !== before.scaleK) this.clearHistory();
+    this.dirty = true;
+  }
+
+  setFallback(centre, span) {
+    this.core.setFallback(centre, span);
+    this.dirty = true;
+  }
+
+  setMarkers(m) {
+    this.markers = m || {};
+    this.dirty = true;
+  }
+
+  clearHistory() {
+    this.core.clearHistory();
+    this.clearPictures();
+  }
+
+  clearPictures() {
+    this.wf.prev = null;
+    this.wf.job = null;
+    if (this.wf.ctx) { this.wf.ctx.fillStyle = '#000'; this.wf.ctx.fillRect(0, 0, this.wf.w, this.wf.h); }
+    for (const h of this.history) h.at = -Infinity;
+    this.dirty = true;
+  }
+
+  addRawListener(fn) { this.rawListeners.add(fn); }
+  removeRawListener(fn) { this.rawListeners.delete(fn); }
+
+  pushFrame(frame) {
+    const now = performance.now();
+    this.finishRowJob();
+    const r = this.core.ingest(frame, now);
+    if (r.cleared) this.clearPictures();
+    else if (r.shiftFrac) this.shiftWaterfall(r.shiftFrac);
+    this.queueRow(now);
+    const h = this.history[this.histHead];
+    h.line.set(this.core.disp);
+    h.at = now;
+    this.histHead = (this.histHead + 1) % HISTORY;
+    this.dirty = true;
+    for (const fn of this.rawListeners) fn(this.core.frame, this.core.db);
+  }
+
+  // ---- sizes ----
+
+  resize() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(this.view.clientWidth * dpr));
+    const specH = Math.round(this.cv.spec.clientHeight * dpr);
+    const wfH = Math.round(this.cv.wf.clientHeight * dpr);
+    const scH = Math.round(SCALE_H * dpr);
+    const s = this.sizes;
+    if (s.w === w && s.specH === specH && s.wfH === wfH && s.dpr === dpr) return;
+    Object.assign(s, { w, specH, wfH, dpr });
+    this.cv.spec.width = w; this.cv.spec.height = Math.max(1, specH);
+    this.cv.scale.width = w; this.cv.scale.height = scH;
+    this.cv.wf.width = w; this.cv.wf.height = Math.max(1, wfH);
+    this.grads = null;
+    this.decor = null;
+    this.resizeWaterfall(w, Math.max(1, wfH));
+    // A new background waits until the size has been still for 300 ms.
+    clearTimeout(this.bgTimer);
+    this.bgTimer = setTimeout(() => { this.bgCache = null; this.dirty = true; }, 300);
+    this.dirty = true;
+  }
+
+  resizeWaterfall(w, h) {
+    const wf = this.wf;
+    if (wf.w === w && wf.h === h && wf.buf) return;
+    wf.buf = document.createElement('canvas');
+    wf.buf.width = w;
+    wf.buf.height = h;
+    wf.ctx = wf.buf.getContext('2d');
+    wf.ctx.fillStyle = '#000';
+    wf.ctx.fillRect(0, 0, w, h);
+    wf.w = w;
+    wf.h = h;
+    wf.head = 0;
+    wf.img = wf.ctx.createImageData(w, 1);
+    wf.img32 = new Uint32Array(wf.img.data.buffer);
+    wf.row = new Float32Array(w);
+    wf.idx = new Uint8Array(w);
+    wf.prev = null;
+    wf.prevBuf = new Float32Array(w);
+    wf.next = new Float32Array(w);
+    wf.job = null;
+  }
+
+  // ---- waterfall rows ----
+
+  queueRow(now) {
+    const wf = this.wf;
+    if (!wf.buf) return;
+    resampleRow(this.core.db, wf.w, wf.next);
+    if (!wf.prev) { wf.prevBuf.set(wf.next); wf.prev = wf.prevBuf; }
+    const n = this.opts.speed;
+    wf.job = { n, k: 0, start: now, span: Math.max(20, 0.9 * this.core.frameDt) };
+    this.advanceRowJob(now);
+  }
+
+  advanceRowJob(now) {
+    const job = this.wf.job;
+    if (!job) return;
+    while (job.k < job.n && now >= job.start + (job.k * job.span) / job.n) this.writeRow(++job.k / job.n);
+    if (job.k >= job.n) this.completeRowJob(now);
+  }
+
+  finishRowJob() {
+    const job = this.wf.job;
+    if (!job) return;
+    while (job.k < job.n) this.writeRow(++job.k / job.n);
+    this.completeRowJob(performance.now());
+  }
+
+  completeRowJob(now) {
+    const wf = this.wf;
+    wf.prev.set(wf.next);
+    wf.job = null;
+    const slot = Math.floor(Date.now() / TIME_SLOT_MS);
+    if (this.lastSlot !== null && slot !== this.lastSlot) this.timeMark(slot * TIME_SLOT_MS);
+    this.lastSlot = slot;
+    this.dirty = true;
+  }
+
+  writeRow(t) {
+    const wf = this.wf;
+    const { row, prev, next, w } = wf;
+    for (let x = 0; x < w; x++) row[x] = prev[x] + (next[x] - prev[x]) * t;
+    colorIndices(row, w, this.core.floor, this.opts, wf.idx);
+    const pal = this.pal;
+    const out = wf.img32;
+    for (let x = 0; x < w; x++) out[x] = pal[wf.idx[x]];
+    wf.head = (wf.head - 1 + wf.h) % wf.h;
+    wf.ctx.putImageData(wf.img, 0, wf.head);
+    this.dirty = true;
+  }
+
+  timeMark(ms) {
+    const wf = this.wf;
+    const c = wf.ctx;
+    const dpr = this.sizes.dpr;
+    const y = wf.head;
+    c.fillStyle = 'rgba(255,255,255,0.13)';
+    c.fillRect(0, y, wf.w, Math.max(1, Math.round(dpr)));
+    // The label straddles the ring's end; write it where it will scroll down from the top.
+    const text = utcText(ms);
+    c.font = `${11 * dpr}px Panel, sans-serif`;
+    const tw = c.measureText(text).width + 8 * dpr;
+    const th = 14 * dpr;
+    if (y + th <= wf.h) {
+      c.fillStyle = 'rgba(0,0,0,0.6)';
+      c.fillRect(2 * dpr, y + 1, tw, th);
+      c.fillStyle = '#c8d3e3';
+      c.textBaseline = 'top';
+      c.fillText(text, 6 * dpr, y + 2 * dpr);
+    }
+  }
+
+  shiftWaterfall(frac) {
+    const wf = this.wf;
+    if (!wf.buf) return;
+    const dx = Math.round(frac * wf.w);
+    if (!dx) return;
+    const c = wf.ctx;
+    c.save();
+    c.globalCompositeOperation = 'copy';
+    c.drawImage(wf.buf, dx, 0);
+    c.restore();
+    c.fillStyle = '#000';
+    if (dx > 0) c.fillRect(0, 0, dx, wf.h); else c.fillRect(wf.w + dx, 0, -dx, wf.h);
+    if (wf.prev) {
+      const p = wf.prev;
+      if (dx > 0) { p.copyWithin(dx, 0, wf.w - dx); p.fill(p[dx], 0, dx); }
+      else { p.copyWithin(0, -dx); p.fill(p[wf.w + dx - 1], wf.w + dx); }
+    }
+  }
+
+  // ---- animation ----
+
+  animate(t) {
+    const dt = Math.min(100, Math.max(0, t - this.lastAnim));
+    this.lastAnim = t;
+    if (this.core.hasData && this.core.ease(dt)) this.dirty = true;
+    this.advanceRowJob(performance.now());
+    if (this.sigAnimating(t)) this.dirty = true;
+    if (!this.dirty) return;
+    this.dirty = false;
+    this.draw(t);
+  }
+
+  sigAnimating(t) {
+    const s = this.hover?.sig && this.opts.reticle ? this.hover.sig : null;
+    const key = s ? s.lo + ':' + s.hi : '';
+    if (key !== this.lastSigKey) { this.lastSigKey = key; this.sigSince = t; }
+    return !!s && t - this.sigSince < 260;
+  }
+
+  draw(t) {
+    const now = performance.now();
+    const dtSec = (now - this.lastDraw) / 1000;
+    this.lastDraw = now;
+    if (this.sizes.specH > 0) this.drawSpectrum(dtSec, now, t);
+    this.drawScale();
+    if (this.sizes.wfH > 0) this.drawWaterfall();
+  }
+
+  // The shaped line reduced to what the canvas can show: drawV/drawX (index units), count.
+  reduce(src, w) {
+    const n = this.opts.def;
+    let count = groupMax(src, n, this.drawV, this.drawX);
+    if (w < count) {
+      count = perPixelMax(this.drawV, this.drawX, count, w, this.pxV, this.pxX);
+      this.drawV.set(this.pxV.subarray(0, count));
+      this.drawX.set(this.pxX.subarray(0, count));
+    }
+    return count;
+  }
+
+  window() {
+    const bottom = this.core.traceFloor - this.opts.floorPos;
+    return { bottom, top: bottom + this.opts.range };
+  }
+
+  drawSpectrum(dtSec, now, t) {
+    const ctx = this.sctx;
+    const { w, specH: h, dpr } = this.sizes;
+    const core = this.core;
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, w, h);
+    const carpet = this.opts.reliefLvl >= 1 && this.opts.reliefLvl <= 5 && core.hasData;
+    if (carpet) {
+      const line = core.shapeLine(dtSec, this.getMode(), now);
+      this.drawCarpet(ctx, w, h, dpr, line, now);
+    } else {
+      if (this.opts.bg !== 'none') this.drawBackground(ctx, w, h, dpr);
+      const win = this.window();
+      this.drawGrid(ctx, w, h, dpr, win);
+      this.drawPassband(ctx, w, h, dpr);
+      if (core.hasData) {
+        const line = core.shapeLine(dtSec, this.getMode(), now);
+        this.drawTrace(ctx, w, h, dpr, line, win);
+      }
+    }
+    this.drawMarkers(ctx, w, h, dpr, false, t);
+  }
+
+  drawBackground(ctx, w, h, dpr) {
+    const key = this.opts.bg;
+    // After a resize the old picture is stretched until the size has been still for 300 ms.
+    if (!this.bgCache || this.bgCache.key !== key) {
+      this.bgCache = { key, cv: paintSky(key, w, h, dpr, h * 0.7) };
+    }
+    ctx.drawImage(this.bgCache.cv, 0, 0, w, h);
+  }
+
+  yOf(v, win, h) {
+    return h - ((v - win.bottom) / (win.top - win.bottom)) * h;
+  }
+
+  drawGrid(ctx, w, h, dpr, win) {
+    const modern = document.body.dataset.skin === 'modern';
+    ctx.strokeStyle = modern ? 'rgba(60,120,210,.42)' : '#0f2244';
+    ctx.lineWidth = Math.max(1, dpr);
+    ctx.beginPath();
+    const first = Math.ceil(win.bottom / 10) * 10;
+    for (let v = first; v <= win.top; v += 10) {
+      const y = Math.round(this.yOf(v, win, h)) + 0.5;
+      ctx.moveTo(0, y); ctx.lineTo(w, y);
+    }
+    const span = this.high - this.low;
+    const step = majorStep(span, w / dpr);
+    for (let f = Math.ceil(this.low / step) * step; f <= this.high; f += step) {
+      const x = Math.round(this.xOf(f, w)) + 0.5;
+      ctx.moveTo(x, 0); ctx.lineTo(x, h);
+    }
+    ctx.stroke();
+    if (this.opts.detect > 0) return;
+    ctx.font = `${11 * dpr}px Panel, sans-serif`;
+    ctx.textBaseline = 'middle';
+    for (let v = first; v <= win.top; v += 10) {
+      const y = this.yOf(v, win, h);
+      if (y < 8 * dpr || y > h - 8 * dpr) continue;
+      const text = v + ' dB';
+      const tw = ctx.measureText(text).width;
+      ctx.fillStyle = 'rgba(2,5,12,.75)';
+      ctx.fillRect(3 * dpr, y - 7 * dpr, tw + 6 * dpr, 14 * dpr);
+      ctx.fillStyle = '#5d7db0';
+      ctx.fillText(text, 6 * dpr, y);
+    }
+    if (this.opts.bg === 'instrument') this.drawInstrumentLines(ctx, w, h, dpr, win);
+  }
+
+  drawInstrumentLines(ctx, w, h, dpr, win) {
+    const F = this.core.traceFloor;
+    const det = this.opts.detect;
+    ctx.strokeStyle = 'rgba(120,170,230,.35)';
+    ctx.lineWidth = dpr;
+    ctx.font = `${10 * dpr}px Panel, sans-serif`;
+    ctx.textAlign = 'right';
+    for (let k = 0; k <= 15; k++) {
+      const y = this.yOf(detectMap(F + 6 * k, F, det), win, h);
+      if (y < 0) break;
+      ctx.setLineDash(k === 0 ? [] : [4 * dpr, 4 * dpr]);
+      ctx.beginPath(); ctx.moveTo(0, y); ctx.lineTo(w, y); ctx.stroke();
+      if (k % 2 === 1) { ctx.fillStyle = '#8fb0d8'; ctx.fillText('+' + 6 * k + ' dB', w - 4 * dpr, y - 3 * dpr); }
+    }
+    ctx.setLineDash([]);
+    ctx.textAlign = 'left';
+  }
+
+  drawPassband(ctx, w, h, dpr) {
+    const { lo, hi } = this.markers;
+    if (typeof lo !== 'number' || typeof hi !== 'number') return;
+    const x0 = this.xOf(lo, w);
+    const x1 = this.xOf(hi, w);
+    ctx.fillStyle = 'rgba(150, 172, 214, 0.16)';
+    ctx.fillRect(x0, 0, x1 - x0, h);
+    ctx.fillStyle = 'rgba(185, 205, 240, 0.55)';
+    ctx.fillRect(Math.round(x0), 0, dpr, h);
+    ctx.fillRect(Math.round(x1), 0, dpr, h);
+  }
+
+  gradients(ctx, h) {
+    if (this.grads && this.grads.h === h) return this.grads;
+    const c = this.colors;
+    const fill = ctx.createLinearGradient(0, 0, 0, h);
+    [0, 0.35, 0.7, 1].forEach((p, i) => fill.addColorStop(p, c.fill[i]));
+    const line = ctx.createLinearGradient(0, 0, 0, h);
+    [0, 0.45, 1].forEach((p, i) => line.addColorStop(p, c.line[i]));
+    this.grads = { h, fill, line, glow: `rgba(${c.glow.join(',')},0.55)` };
+    return this.grads;
+  }
+
+  tracePath(ctx, count, win, w, h, close) {
+    const xk = w / (BINS - 1);
+    const yk = h / (win.top - win.bottom);
+    const V = this.drawV;
+    const X = this.drawX;
+    ctx.beginPath();
+    if (close) ctx.moveTo(X[0] * xk, h);
+    for (let i = 0; i < count; i++) {
+      const y = h - (V[i] - win.bottom) * yk;
+      if (i === 0 && !close) ctx.moveTo(X[i] * xk, y); else ctx.lineTo(X[i] * xk, y);
+    }
+    if (close) { ctx.lineTo(X[count - 1] * xk, h); ctx.closePath(); }
+  }
+
+  drawTrace(ctx, w, h, dpr, line, win) {
+    const g = this.gradients(ctx, h);
+    const core = this.core;
+    const count = this.reduce(line, w);
+    this.lastPlot = count;
+    this.tracePath(ctx, count, win, w, h, true);
+    ctx.fillStyle = g.fill;
+    ctx.fill();
+    this.tracePath(ctx, count, win, w, h, false);
+    const path = count;
+    if (this.opts.peak) {
+      const pc = this.reduce(core.peakLine(), w);
+      ctx.save();
+      this.tracePath(ctx, pc, win, w, h, false);
+      ctx.strokeStyle = 'rgba(255, 140, 90, 0.75)';
+      ctx.lineWidth = dpr;
+      ctx.stroke();
+      ctx.restore();
+      this.reduce(line, w);
+      this.tracePath(ctx, path, win, w, h, false);
+    }
+    ctx.save();
+    ctx.strokeStyle = g.line;
+    ctx.lineWidth = 1.4 * dpr;
+    ctx.shadowColor = g.glow;
+    ctx.shadowBlur = 6 * dpr;
+    ctx.stroke();
+    ctx.restore();
+    // Strong parts again in white, fading out toward 15 dB above the floor.
+    const F = core.traceFloor;
+    const yTop = this.yOf(detectMap(F + 21, F, this.opts.detect), win, h);
+    const yFade = this.yOf(detectMap(F + 15, F, this.opts.detect), win, h);
+    if (yFade > 4 * dpr) {
+      const wg = ctx.createLinearGradient(0, Math.max(0, yTop), 0, yFade);
+      wg.addColorStop(0, 'rgba(255,255,255,1)');
+      wg.addColorStop(1, 'rgba(255,255,255,0)');
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(0, 0, w, yFade);
+      ctx.clip();
+      this.tracePath(ctx, path, win, w, h, false);
+      ctx.strokeStyle = wg;
+      ctx.lineWidth = 1.7 * dpr;
+      ctx.shadowColor = 'rgba(255,255,255,0.9)';
+      ctx.shadowBlur = 12 * dpr;
+      ctx.stroke();
+      ctx.restore();
+    }
+  }
+
+  // ---- carpet view ----
+
+  drawDecor(ctx, w, h, dpr, horizon, front) {
+    if (!this.decor || this.decor.w !== w || this.decor.h !== h) {
+      const cv = document.createElement('canvas');
+      cv.width = w; cv.height = h;
+      const c = cv.getContext('2d');
+      const g = c.createLinearGradient(0, horizon, 0, h);
+      g.addColorStop(0, '#02040a'); g.addColorStop(1, '#0a1424');
+      c.fillStyle = '#010207'; c.fillRect(0, 0, w, h);
+      c.fillStyle = g; c.fillRect(0, horizon, w, h - horizon);
+      c.strokeStyle = 'rgba(70,120,200,.18)';
+      c.lineWidth = dpr;
+      const cx = w / 2;
+      c.beginPath();
+      for (let i = -10; i <= 10; i++) { c.moveTo(cx + i * w * 0.0225, horizon); c.lineTo(cx + i * w * 0.05, front); }
+      for (let k = 0; k <= 8; k++) {
+        const s = 1 / (1 + (k / 8) * 1.3);
+        const y = horizon + (front - horizon) * s;
+        const half = (0.45 + 0.55 * s) * w / 2;
+        c.moveTo(cx - half, y); c.lineTo(cx + half, y);
+      }
+      c.stroke();
+      // tiled side walls
+      c.strokeStyle = 'rgba(90,110,150,.16)';
+      for (const side of [-1, 1]) {
+        const xf = cx + side * w / 2;
+        const xh = cx + side * w * 0.225;
+        c.beginPath();
+        for (let k = 0; k <= 6; k++) {
+          const t = k / 6;
+          c.moveTo(xf + (xh - xf) * t, front - (front - horizon) * t - h * 0.5 * (1 - t));
+          c.lineTo(xf + (xh - xf) * t, front - (front - horizon) * t);
+        }
+        c.stroke();
+      }
+      this.decor = { w, h, cv };
+    }
+    ctx.drawImage(this.decor.cv, 0, 0);
+  }
+
+  drawCarpet(ctx, w, h, dpr, line, now) {
+    const lvl = this.opts.reliefLvl;
+    const horizon = 0.44 * h;
+    const front = 0.985 * h;
+    this.drawDecor(ctx, w, h, dpr, horizon, front);
+    const cp = 0.4 + 0.18 * lvl;
+    const win = this.window();
+    const range = win.top - win.bottom;
+    const thr = (this.opts.floorPos + 7) / this.opts.range;
+    const peakFrac = Math.min(0.8, 0.63 + 0.03 * lvl);
+    const cset = this.colors.fillRGB;
+    const dark = cset[3];
+    const bright = cset[0];
+    const BUCKETS = 6;
+    for (let back = HISTORY; back >= 1; back--) {
+      const hrec = this.history[(this.histHead - back + HISTORY) % HISTORY];
+      const a = (now - hrec.at) / 1000;
+      if (!(a >= 0 && a <= CARPET_SECONDS)) continue;
+      const alpha = Math.exp(-a / 1.4);
+      if (alpha < 0.03) continue;
+      const sc = 1 / (1 + (a / CARPET_SECONDS) * cp);
+      const base = horizon + (front - horizon) * sc;
+      const lw = (0.45 + 0.55 * sc) * w;
+      const x0 = (w - lw) / 2;
+      const peakH = sc * peakFrac * h;
+      const count = this.reduce(hrec.line, Math.round(lw / Math.max(1, 2 * dpr)));
+      const bw = Math.max(1, (lw / count) * 0.7);
+      const boost = 1.55 * (0.4 + 0.6 * sc);
+      ctx.globalAlpha = alpha;
+      for (let b = 0; b < BUCKETS; b++) {
+        const wv = (b + 0.5) / BUCKETS;
+        let r = dark[0] + (bright[0] - dark[0]) * wv;
+        let g = dark[1] + (bright[1] - dark[1]) * wv;
+        let bl = dark[2] + (bright[2] - dark[2]) * wv;
+        if (wv > 0.72) {
+          const k = (0.9 * (wv - 0.72)) / 0.28;
+          r += (255 - r) * k; g += (255 - g) * k; bl += (255 - bl) * k;
+        }
+        ctx.fillStyle = `rgb(${Math.min(255, r * boost) | 0},${Math.min(255, g * boost) | 0},${Math.min(255, bl * boost) | 0})`;
+        ctx.beginPath();
+        for (let i = 0; i < count; i++) {
+          const hf = Math.min(1, (this.drawV[i] - win.bottom) / range);
+          if (hf < thr) continue;
+          const ww = thr < 1 ? (hf - thr) / (1 - thr) : 1;
+          if (Math.min(BUCKETS - 1, Math.floor(ww * BUCKETS)) !== b) continue;
+          const bh = Math.pow(hf, 0.6) * peakH;
+          ctx.rect(x0 + (this.drawX[i] / (BINS - 1)) * lw, base - bh, bw, bh);
+        }
+        ctx.fill();
+      }
+    }
+    ctx.globalAlpha = 1;
+    // The current line in front, between the front baseline and 12 % from the top.
+    const count = this.reduce(line, w);
+    const g = this.gradients(ctx, h);
+    const top = 0.12 * h;
+    const yk = (front - top) / range;
+    const X = this.drawX;
+    const V = this.drawV;
+    const xk = w / (BINS - 1);
+    const path = (close) => {
+      ctx.beginPath();
+      if (close) ctx.moveTo(X[0] * xk, front);
+      for (let i = 0; i < count; i++) {
+        const y = front - Math.max(0, Math.min(range, V[i] - win.bottom)) * yk;
+        if (i === 0 && !close) ctx.moveTo(X[i] * xk, y); else ctx.lineTo(X[i] * xk, y);
+      }
+      if (close) { ctx.lineTo(X[count - 1] * xk, front); ctx.closePath(); }
+    };
+    path(true);
+    ctx.fillStyle = g.fill;
+    ctx.fill();
+    path(false);
+    ctx.save();
+    ctx.strokeStyle = g.line;
+    ctx.lineWidth = 1.4 * dpr;
+    ctx.shadowColor = g.glow;
+    ctx.shadowBlur = 6 * dpr;
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  // ---- markers, scale, waterfall ----
+
+  vline(ctx, x, h, color, width, dash) {
+    ctx.strokeStyle = color;
+    ctx.lineWidth = width;
+    ctx.setLineDash(dash || []);
+    ctx.beginPath();
+    ctx.moveTo(x, 0);
+    ctx.lineTo(x, h);
+    ctx.stroke();
+  }
+
+  drawMarkers(ctx, w, h, dpr, wf, t) {
+    const m = this.markers;
+    const X = (f) => Math.round(this.xOf(f, w)) + 0.5;
+    ctx.save();
+    if (wf && typeof m.lo === 'number' && typeof m.hi === 'number') {
+      this.vline(ctx, X(m.lo), h, 'rgba(185, 205, 240, 0.32)', dpr);
+      this.vline(ctx, X(m.hi), h, 'rgba(185, 205, 240, 0.32)', dpr);
+    }
+    if (m.other && !m.split) this.vline(ctx, X(m.other), h, 'rgba(160, 175, 200, 0.45)', dpr, [3 * dpr, 4 * dpr]);
+    if (m.tx) this.vline(ctx, X(m.tx), h, wf ? 'rgba(255, 157, 46, 0.7)' : '#ff9d2e', 1.4 * dpr, [6 * dpr, 3 * dpr]);
+    if (m.rx) this.vline(ctx, X(m.rx), h, wf ? 'rgba(255, 43, 43, 0.75)' : '#ff2b2b', (wf ? 1 : 1.4) * dpr);
+    const hv = this.hover;
+    if (hv) {
+      this.vline(ctx, Math.round(hv.x * dpr) + 0.5, h, 'rgba(255,255,255,0.35)', dpr);
+      if (!wf && hv.target !== undefined) this.vline(ctx, X(hv.target), h, '#ffb000', dpr, [6 * dpr, 4 * dpr]);
+      if (!wf && hv.sig && this.opts.reticle) this.drawReticle(ctx, w, h, dpr, hv, t);
+    }
+    ctx.restore();
+  }
+
+  drawReticle(ctx, w, h, dpr, hv, t) {
+    const p = Math.min(1, Math.max(0, (t - this.sigSince) / 200));
+    const e = 1 - Math.pow(1 - p, 3);
+    let x0 = this.xOf(hv.sig.lo, w);
+    let x1 = this.xOf(hv.sig.hi, w);
+    if (x1 - x0 < 10 * dpr) { const c = (x0 + x1) / 2; x0 = c - 5 * dpr; x1 = c + 5 * dpr; }
+    const win = this.window();
+    let top = h;
+    const lo = Math.max(0, Math.floor((hv.sig.lo - this.low) / this.binHz()));
+    const hi = Math.min(BINS - 1, Math.ceil((hv.sig.hi - this.low) / this.binHz()));
+    for (let i = lo; i <= hi; i++) top = Math.min(top, this.yOf(this.core.filled[i], win, h));
+    top = Math.min(0.8 * h, Math.max(18 * dpr, top - 6 * dpr));
+    const bottom = Math.min(h - 2 * dpr, this.yOf(this.core.traceFloor, win, h) + 10 * dpr);
+    const gap = (40 - 34 * e) * dpr;
+    const arm = 10 * dpr;
+    ctx.setLineDash([]);
+    ctx.strokeStyle = `rgba(90,255,175,${0.35 + 0.6 * e})`;
+    ctx.lineWidth = 2 * dpr;
+    ctx.shadowColor = 'rgba(90,255,175,.8)';
+    ctx.shadowBlur = 8 * dpr;
+    const L = x0 - gap;
+    const R = x1 + gap;
+    const T = top - gap;
+    const B = bottom + gap;
+    ctx.beginPath();
+    ctx.moveTo(L, T + arm); ctx.lineTo(L, T); ctx.lineTo(L + arm, T);
+    ctx.moveTo(R - arm, T); ctx.lineTo(R, T); ctx.lineTo(R, T + arm);
+    ctx.moveTo(L, B - arm); ctx.lineTo(L, B); ctx.lineTo(L + arm, B);
+    ctx.moveTo(R - arm, B); ctx.lineTo(R, B); ctx.lineTo(R, B - arm);
+    ctx.stroke();
+    if (p > 0.6) {
+      ctx.shadowBlur = 0;
+      ctx.globalAlpha = (p - 0.6) / 0.4;
+      ctx.fillStyle = 'rgb(90,255,175)';
+      ctx.font = `${12 * dpr}px Panel, sans-serif`;
+      ctx.textAlign = 'center';
+      ctx.fillText('◉ ' + kHz(hv.target ?? (hv.sig.lo + hv.sig.hi) / 2), (x0 + x1) / 2, Math.max(12 * dpr, T - 4 * dpr));
+      ctx.globalAlpha = 1;
+    }
+  }
+
+  drawScale() {
+    const ctx = this.scctx;
+    const { w, dpr } = this.sizes;
+    const h = Math.round(SCALE_H * dpr);
+    ctx.fillStyle = '#060a11';
+    ctx.fillRect(0, 0, w, h);
+    ctx.fillStyle = '#1a2a44';
+    ctx.fillRect(0, 0, w, dpr);
+    const low = this.low;
+    const high = this.high;
+    const span = high - low;
+    const step = majorStep(span, w / dpr);
+    const minor = step / minorDivisions(step);
+    ctx.fillStyle = '#4d6488';
+    for (let f = Math.ceil(low / minor) * minor; f <= high; f += minor) {
+      ctx.fillRect(Math.round(this.xOf(f, w)), dpr, dpr, 3 * dpr);
+    }
+    ctx.font = `${12 * dpr}px Panel, sans-serif`;
+    ctx.textBaseline = 'top';
+    ctx.textAlign = 'left';
+    for (let f = Math.ceil(low / step) * step; f <= high; f += step) {
+      const x = Math.round(this.xOf(f, w));
+      ctx.fillStyle = '#8aa3c8';
+      ctx.fillRect(x, dpr, dpr, 6 * dpr);
+      const text = scaleLabel(f, step);
+      const tw = ctx.measureText(text).width;
+      ctx.fillStyle = '#c9d6ea';
+      ctx.fillText(text, Math.min(w - tw - 2 * dpr, Math.max(2 * dpr, x - tw / 2)), 8 * dpr);
+    }
+    // band plan at the bottom, digital-mode marks above it
+    const bandY = h - 4 * dpr;
+    ctx.fillStyle = '#14171c';
+    ctx.fillRect(0, bandY, w, 4 * dpr);
+    for (const s of PLAN) {
+      if (s.high < low || s.low > high) continue;
+      ctx.fillStyle = PLAN_COLORS[s.kind] || '#14171c';
+      const x0 = Math.max(0, this.xOf(s.low, w));
+      ctx.fillRect(x0, bandY, Math.min(w, this.xOf(s.high, w)) - x0, 4 * dpr);
+    }
+    ctx.font = `${9 * dpr}px Panel, sans-serif`;
+    ctx.textBaseline = 'bottom';
+    for (const d of DIGI) {
+      if (d.f + 3000 < low || d.f > high) continue;
+      const x0 = this.xOf(d.f, w);
+      const x1 = this.xOf(d.f + 3000, w);
+      ctx.fillStyle = 'rgba(214, 140, 255, 0.85)';
+      ctx.fillRect(x0, bandY - 2 * dpr, Math.max(dpr, x1 - x0), 2 * dpr);
+      if (x1 - x0 > 16 * dpr || span <= 200000) {
+        ctx.fillStyle = '#d9a8f5';
+        ctx.fillText(d.mode, x0, bandY - 2 * dpr);
+      }
+    }
+    // transmit and receive triangles
+    const m = this.markers;
+    const tri = (f, color) => {
+      const x = this.xOf(f, w);
+      ctx.fillStyle = color;
+      ctx.beginPath();
+      ctx.moveTo(x - 5 * dpr, dpr); ctx.lineTo(x + 5 * dpr, dpr); ctx.lineTo(x, 8 * dpr);
+      ctx.closePath();
+      ctx.fill();
+    };
+    if (m.tx) tri(m.tx, '#ff9d2e');
+    if (m.rx) tri(m.rx, '#ff2b2b');
+    const fr = this.core.frame;
+    if (fr && !fr.exact) {
+      ctx.font = `${12 * dpr}px Panel, sans-serif`;
+      ctx.textAlign = 'right';
+      ctx.textBaseline = 'top';
+      ctx.fillStyle = '#ffb000';
+      ctx.fillText('mode Curseur : position approximative', w - 4 * dpr, 8 * dpr);
+      ctx.textAlign = 'left';
+    }
+  }
+
+  drawWaterfall() {
+    const ctx = this.wctx;
+    const wf = this.wf;
+    const { w, wfH: h, dpr } = this.sizes;
+    if (!wf.buf) return;
+    // ring buffer: rows head..end at the top, then 0..head
+    const first = wf.h - wf.head;
+    ctx.drawImage(wf.buf, 0, wf.head, wf.w, first, 0, 0, w, first);
+    if (wf.head > 0) ctx.drawImage(wf.buf, 0, 0, wf.w, wf.head, 0, first, w, wf.head);
+    this.drawMarkers(ctx, w, h, dpr, true, 0);
+  }
+
+  // ---- pointer ----
+
+  zoneAt(y) {
+    const sh = this.cv.spec.clientHeight;
+    if (y < sh) return 'spectrum';
+    if (y < sh + SCALE_H) return 'scale';
+    return 'waterfall';
+  }
+
+  where(e) {
+    const r = this.view.getBoundingClientRect();
+    // the page may be scaled as a whole; work in the view's own CSS pixels
+    const k = this.view.clientWidth / (r.width || 1);
+    const x = (e.clientX - r.left) * k;
+    const y = (e.clientY - r.top) * k;
+    const w = this.view.clientWidth || 1;
+    return { x, y, w, zone: this.zoneAt(y), f: this.hzOf(x, w), r: (this.high - this.low) / w };
+  }
+
+  bindPointer() {
+    const v = this.view;
+    const inAlert = (e) => this.alertEl && this.alertEl.contains(e.target);
+    v.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0 || inAlert(e)) return;
+      const p = this.where(e);
+      this.press = { x: p.x, start: this.markers.rx || p.f, width: this.high - this.low, drag: false, id: e.pointerId };
+      try { v.setPointerCapture(e.pointerId); } catch { /* capture is a nicety */ }
+    });
+    v.addEventListener('pointermove', (e) => {
+      if (inAlert(e)) { this.hideHover(); return; }
+      const p = this.where(e);
+      const pr = this.press;
+      if (pr) {
+        const dx = p.x - pr.x;
+        if (!pr.drag && Math.abs(dx) > DRAG_PX) { pr.drag = true; v.classList.add('dragging'); }
+        if (pr.drag) {
+          const r = pr.width / p.w;
+          this.onTune(dragFreq(this.core.frame?.family || 'center', pr.start, dx, r));
+        }
+      }
+      this.showHover(p, e.altKey);
+    });
+    v.addEventListener('pointerup', (e) => {
+      const pr = this.press;
+      this.press = null;
+      v.classList.remove('dragging');
+      if (!pr || e.button !== 0) return;
+      if (pr.drag) return;
+      const p = this.where(e);
+      this.onTune(this.tuneTarget(p.f, p.r, e.altKey, this.getMode()));
+    });
+    v.addEventListener('pointercancel', () => { this.press = null; v.classList.remove('dragging'); });
+    v.addEventListener('pointerleave', () => { if (!this.press) this.hideHover(); });
+    v.addEventListener('contextmenu', (e) => {
+      if (inAlert(e)) return;
+      e.preventDefault();
+      const p = this.where(e);
+      this.onTuneOther(this.tuneTarget(p.f, p.r, e.altKey, this.getOtherMode()));
+    });
+    v.addEventListener('wheel', (e) => {
+      if (inAlert(e)) return;
+      e.preventDefault();
+      if (!e.deltaY) return;
+      const dir = e.deltaY < 0 ? 1 : -1;
+      if (e.ctrlKey) { this.onZoom(-dir); return; }
+      const step = (this.onStep() || 100) * (e.shiftKey ? 10 : 1);
+      const rx = this.markers.rx;
+      if (typeof rx === 'number' && rx > 0) this.onTune(wheelTarget(rx, step, dir));
+    }, { passive: false });
+  }
+
+  tuneTarget(f, r, alt, mode) {
+    return this.rec.tuneTarget(f, r, alt, mode ?? this.getMode());
+  }
+
+  ssbEdge(f, dir) { return this.rec.ssbEdge(f, dir); }
+  measureGap(f, dir) { return this.rec.measureGap(f, dir); }
+  measureScale(setFreq, f) { return measureScaleOf(this, setFreq, f); }
+
+  hideHover() {
+    this.hover = null;
+    if (this.hoverEl) this.hoverEl.hidden = true;
+    this.dirty = true;
+  }
+
+  showHover(p, alt) {
+    const el = this.hoverEl;
+    if (!el) return;
+    if (!this.hoverParts) {
+      const b = document.createElement('b');
+      const tgt = document.createElement('span');
+      tgt.className = 'tgt';
+      const small = document.createElement('small');
+      el.replaceChildren(b, tgt, small);
+      this.hoverParts = { b, tgt, small };
+    }
+    const { b, tgt, small } = this.hoverParts;
+    const span = this.high - this.low;
+    b.textContent = kHz(p.f, span <= 20000 ? 2 : 1);
+    const hv = { x: p.x };
+    tgt.textContent = '';
+    small.textContent = '';
+    if (p.zone !== 'scale' && this.core.hasData && !alt) {
+      const n = snapStep(p.r);
+      const saved = this.rec.lastSig;
+      const t = this.tuneTarget(p.f, p.r, false, this.getMode());
+      const sig = this.rec.lastSig;
+      this.rec.lastSig = saved;
+      if (Math.abs(t - snap(p.f, n)) > Math.max(30, n)) {
+        tgt.textContent = ' → ' + kHz(t, 2);
+        hv.target = t;
+        hv.sig = sig;
+      }
+    }
+    if (p.zone === 'spectrum' && this.core.hasData) {
+      const i = Math.round((p.f - this.low) / this.binHz());
+      if (i >= 0 && i < BINS) {
+        const n = this.opts.def;
+        const s = Math.floor(i / n) * n;
+        let m = -Infinity;
+        for (let j = s; j < Math.min(BINS, s + n); j++) m = Math.max(m, this.core.shape[j]);
+        small.textContent = ' ' + fmt0(m) + ' dB';
+      }
+    } else if (p.zone === 'scale') {
+      const kind = planAt(p.f);
+      small.textContent = ' ' + (kind ? PLAN_NAMES[kind] : 'hors bande');
+    }
+    this.hover = hv;
+    el.hidden = false;
+    const vw = this.view.clientWidth;
+    const bw = el.offsetWidth;
+    let left = p.x + 16;
+    if (left + bw > vw) left = p.x - 16 - bw;
+    el.style.left = Math.max(0, left) + 'px';
+    el.style.top = Math.max(0, p.y - 10 - el.offsetHeight) + 'px';
+    this.dirty = true;
+  }
+
+  // ---- capture for calibration files ----
+
+  captureData() {
+    const c = this.core;
+    const r1 = (a) => Array.from(a, (v) => Math.round(v * 10) / 10);
+    const f = c.frame || {};
+    this.rec.buildEdgeEnv();
+    return {
+      low: this.low,
+      high: this.high,
+      binHz: this.binHz(),
+      floor: c.floor,
+      traceFloor: c.traceFloor,
+      frame: { family: f.family, exact: f.exact, low: f.navLow, high: f.navHigh, vfo: f.vfo, spanIdx: f.spanIdx,
+        modeCode: f.modeCode },
+      opts: { ...this.opts },
+      db: r1(c.db),
+      avg: r1(c.avg),
+      pk: r1(c.pk),
+      edgeEnv: r1(this.rec.edgeEnv),
+    };
+  }
+}
+
+// Adds the newer background entries to every selector that lists "hubart".
+function extendBackgroundSelectors() {
+  for (const sel of document.querySelectorAll('select')) {
+    const hubart = [...sel.options].find((o) => o.value === 'hubart');
+    if (!hubart) continue;
+    hubart.textContent = 'Lune';
+    const none = [...sel.options].find((o) => o.value === 'none');
+    for (const [value, label] of EXTRA_BACKGROUNDS) {
+      if ([...sel.options].some((o) => o.value === value)) continue;
+      const o = document.createElement('option');
+      o.value = value;
+      o.textContent = label;
+      if (value === 'shack') hubart.after(o);
+      else sel.insertBefore(o, none || null);
+    }
+  }
+}
+
+// The page's frame record (from frame.js) in the display's own names.
+function asFrame(f) {
+  if ('low' in f) return f;
+  return { family: f.family, exact: f.exact, low: f.lo, high: f.hi, vfo: f.vfo, spanIdx: f.span, modeCode: f.mode,
+    levels: f.levels };
+}
+
+export function mountScope(container, store, hooks = {}) {
+  const $ = (id) => container.querySelector('#' + id);
+  const scope = new Scope(container, { spec: $('spec'), scale: $('scale'), wf: $('wf') }, $('hover'), $('scopeAlert'));
+  if (hooks.tuneRx) scope.onTune = hooks.tuneRx;
+  if (hooks.tuneOther) scope.onTuneOther = hooks.tuneOther;
+  if (hooks.zoom) scope.onZoom = hooks.zoom;
+  if (hooks.step) scope.onStep = hooks.step;
+  if (hooks.rxMode) scope.getMode = hooks.rxMode;
+  if (hooks.otherMode) scope.getOtherMode = hooks.otherMode;
+  if (document.readyState === 'complete') setTimeout(extendBackgroundSelectors, 0);
+  else window.addEventListener('load', extendBackgroundSelectors, { once: true });
+  window.__scope = scope;
+  return {
+    scope,
+    frame: (f) => scope.pushFrame(asFrame(f)),
+    setOptions: (o) => scope.setOptions(o),
+    setMarkers: (m) => scope.setMarkers(m),
+    setWindow: (centre, span) => scope.setFallback(centre, span),
+    resize: () => scope.resize(),
+    stale: () => scope.stale(),
+    hasData: () => scope.hasData,
+    measureGap: (f, dir) => scope.measureGap(f, dir),
+    measureScale: (setFreq, f) => scope.measureScale(setFreq, f),
+    captureData: () => scope.captureData(),
+  };
+}
