@@ -3,8 +3,10 @@
 #include <cstdarg>
 
 #include "app/http_server.h"
+#include "app/update_watcher.h"
 #include "app/ws_client.h"
 #include "cat/engine.h"
+#include "scope/scope.h"
 #include "util/strf.h"
 
 namespace tav {
@@ -13,6 +15,13 @@ App::App(std::string cfgDirOverride) : cfgDir(std::move(cfgDirOverride)) { initC
 
 App::~App() {
     stopLinks();  // no link operation may run on a half-destroyed App
+    // The scope's threads call into this App: they end before its members go.
+    std::shared_ptr<Scope> sc;
+    {
+        std::lock_guard lk(mu);
+        sc = std::move(scope);
+    }
+    sc.reset();
     stopServer();
     std::shared_ptr<Engine> e;
     {
@@ -172,30 +181,6 @@ Json App::rigStatus() {
 
 int App::rigClients() { return 0; }
 
-// ---- scope: the scope object comes with the scope subsystem
-
-void App::createScope() {}
-void App::startScope() {}
-void App::stopScope() {}
-void App::scopeCmd(const std::string&) {}
-void App::setScopeSpan(int) {}
-
-// ---- lifetime
-
-void App::startUpdateWatcher() {}
-
-void App::armIdleQuit() {}
-
-void App::quitApp() {
-    std::call_once(quitOnce, [this] { quit.fire(); });
-}
-
-void App::shutdown() {
-    stopRig();
-    stopLinks();  // a connect still waiting must not reopen the port after this disconnect
-    disconnect();
-    stopScope();
-    saveConfig();
-}
+// ---- lifetime: lifetime.cpp
 
 }  // namespace tav

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/delayed_calls.h"
 #include "app/one_shot.h"
 #include "app/ws_message.h"
 #include "cat/state.h"
+#include "platform/instance.h"
 #include "platform/serial.h"
 
 namespace tav {
@@ -23,6 +25,7 @@ class Scope;
 class RigCtl;
 class HttpServer;
 class LinkWorker;
+class UpdateWatcher;
 class client;
 
 inline constexpr const char* kVersion = "2.2";
@@ -114,8 +117,10 @@ public:
     void scopeCmd(const std::string& a);
     void setScopeSpan(int idx);
 
-    // ---- lifetime
-    void startUpdateWatcher();  // desktop integration; no-op until built
+    // ---- lifetime (lifetime.cpp)
+    // Keeps the single-instance lock; the update lets go of it before starting the new version.
+    void holdInstance(std::unique_ptr<platform::InstanceLock> lock);
+    void startUpdateWatcher();  // watches for a new program file beside this one
     void armIdleQuit();         // idle check after a page or rigctl client leaves
     void quitApp();             // fires `quit` once
     bool quitFired() const { return quit.fired(); }
@@ -193,6 +198,11 @@ private:
 
     std::mutex saveMu;  // one config.json write at a time, so the later save wins whole
     std::unique_ptr<HttpServer> http;
+
+    // Last, so they go first: their threads call into the members above.
+    std::unique_ptr<platform::InstanceLock> instance;  // guarded by mu
+    std::unique_ptr<UpdateWatcher> updater;            // guarded by mu
+    DelayedCalls idleChecks;
 };
 
 }  // namespace tav

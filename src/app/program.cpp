@@ -8,6 +8,7 @@
 #include <boost/stacktrace.hpp>
 
 #include "app/app.h"
+#include "app/lifetime.h"
 #include "app/log.h"
 #include "platform/browser.h"
 #include "platform/instance.h"
@@ -24,7 +25,7 @@ int serve(const RunOptions& opt) {
     // The lock lives in the configuration folder, so it is found before the App exists.
     const std::string dir = opt.cfgDir.empty() ? platform::configDir() : opt.cfgDir;
     platform::makeDirs(dir);
-    auto instance = platform::acquireInstance(dir);
+    auto instance = existingInstance(dir);
     if (!instance) {
         slog("Une autre instance est déjà en cours — fermez-la d'abord (cette copie se retire).");
         std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -36,6 +37,7 @@ int serve(const RunOptions& opt) {
     // the sequence in-process and get it freed.
     auto owned = std::make_unique<App>(dir);
     App& app = *owned;
+    app.holdInstance(std::move(instance));
     if (opt.handleSignals) {
         owned.release();
         platform::onTerminationRequest([&app] { app.quitApp(); });

@@ -259,11 +259,6 @@ Json App::connStatus() {
     return d;
 }
 
-Json App::scopeStatus() {
-    // Nothing runs the scope yet.
-    return Json{{"state", "idle"}};
-}
-
 void App::sendHello(const std::shared_ptr<client>& c) {
     std::string ui, memories;
     std::vector<std::string> logs;

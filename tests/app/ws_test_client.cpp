@@ -1,6 +1,7 @@
 #include "ws_test_client.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
 namespace tav::test {

@@ -66,6 +66,7 @@ struct Recorder {
 };
 
 struct EngineLink : ::testing::Test {
+    FakeClock clock;  // outlives the engine
     FakePort* port = nullptr;
     std::unique_ptr<Engine> engine;
     Recorder rec;
@@ -140,7 +141,6 @@ TEST_F(EngineLink, NewerSettingOfAKeyReplacesTheWaitingOne) {
 }
 
 TEST_F(EngineLink, WrittenSettingIsHeldOnly300ms) {
-    FakeClock clock;
     make(clock);
     engine->Start();
     engine->Set("af", J(120.0));
@@ -183,7 +183,9 @@ TEST_F(EngineLink, ReaderFramesLines) {
     EXPECT_TRUE(rec.hasState("radioId", J(std::string(198, 'x'))));
     std::lock_guard lk(rec.mu);
     for (auto& [d, l] : rec.traffic) {
-        if (d == "rx") EXPECT_NE(l, ";") << "an empty line was handed over";
+        if (d == "rx") {
+            EXPECT_NE(l, ";") << "an empty line was handed over";
+        }
     }
 }
 
@@ -246,8 +248,9 @@ TEST_F(EngineLink, CloseInReceiveSendsNothingMore) {
     engine->Close();
     auto n = port->commands().size();
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(port->commands().size(), n);
-    EXPECT_EQ(std::count(port->commands().begin(), port->commands().end(), "TX0;"), 0);
+    auto cmds = port->commands();
+    EXPECT_EQ(cmds.size(), n);
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "TX0;"), 0);
 }
 
 TEST_F(EngineLink, FailingReadsEndTheLinkOnceAndCloseFromLostReturns) {
@@ -313,7 +316,6 @@ TEST_F(EngineLink, WriteFailuresAreLoggedOnceAndNeverEndTheLink) {
 }
 
 TEST_F(EngineLink, TxTimeOutCutsALongTransmission) {
-    FakeClock clock;
     make(clock);
     port->responder = [](const std::string& c) { return c == "TX;" ? std::string("TX1;") : answer(c); };
     engine->setTxLimit(60s);

@@ -50,6 +50,7 @@ public:
             if (failWrites_) return "write refused";
             writes_.push_back({std::string(bytes), Clock::now()});
         }
+        cv_.notify_all();
         if (responder) reply = responder(std::string(bytes));
         {
             std::lock_guard lk(mu_);

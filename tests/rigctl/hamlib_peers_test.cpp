@@ -39,6 +39,7 @@ protected:
             (dir == "tx" ? sent : received).push_back(line);
         };
         engine->setCallbacks(cb);
+        engine->SetMonitor(true);
         engine->Start();
         // the first poll answers fill the state
         ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
@@ -69,6 +70,14 @@ protected:
         return false;
     }
 
+    // An "IF" answer of the radio with this mode character.
+    bool radioIfMode(char mode) {
+        std::lock_guard lk(mu);
+        for (const auto& r : received)
+            if (r.starts_with("IF") && r.size() > 21 && r[21] == mode) return true;
+        return false;
+    }
+
     // Runs Hamlib's rigctl with these commands; its standard output.
     std::string rigctl(const std::string& commands) {
         std::string cmd = strf("rigctl -m 2 -r %s %s 2>&1", addr.c_str(), commands.c_str());
@@ -91,32 +100,49 @@ protected:
     std::vector<std::string> sent, received;
 };
 
+// Every call is a fresh process, so the answers come from the server, not Hamlib's cache.
 TEST_F(HamlibPeers, RigctlToolFrequencyModeVfoPttSplit) {
-    EXPECT_EQ(rigctl("F 14074000 f"), "14074000\n");
+    EXPECT_EQ(rigctl("F 14074000.7"), "");
     EXPECT_EQ(state()["freqA"], 14074000);
     EXPECT_TRUE(eventually([&] { return sentCommand("FA014074000;"); }));
     EXPECT_TRUE(eventually([&] { return radioSaid("IF001014074000"); }));
+    EXPECT_EQ(rigctl("f"), "14074000\n");
 
-    EXPECT_EQ(rigctl("M PKTUSB 3000 m"), "PKTUSB\n500\n");
+    EXPECT_EQ(rigctl("M PKTUSB 3000"), "");
     EXPECT_EQ(state()["modeA"], "DATA-U");
     EXPECT_TRUE(eventually([&] { return sentCommand("MD0C;"); }));
-    EXPECT_TRUE(eventually([&] { return radioSaid("MD0C"); }));
+    EXPECT_TRUE(eventually([&] { return radioIfMode('C'); }));
+    EXPECT_EQ(rigctl("m"), "PKTUSB\n500\n");
+    EXPECT_EQ(rigctl("M CW 0"), "");
+    EXPECT_EQ(rigctl("m"), "CW\n500\n");
+    EXPECT_EQ(rigctl("M USB -1"), "");
+    EXPECT_EQ(rigctl("m"), "USB\n2400\n");
 
-    EXPECT_EQ(rigctl("V VFOB v"), "VFOB\n");
+    EXPECT_EQ(rigctl("V VFOB"), "");
     EXPECT_EQ(state()["vfo"], 1);
     EXPECT_TRUE(eventually([&] { return radioSaid("VS1"); }));
-    EXPECT_EQ(rigctl("F 7074000 V VFOA f"), "7074000\n");
+    EXPECT_EQ(rigctl("v"), "VFOB\n");
+    EXPECT_EQ(rigctl("F 7074000"), "");
     EXPECT_EQ(state()["freqB"], 7074000);
     EXPECT_TRUE(eventually([&] { return sentCommand("FB007074000;"); }));
+    EXPECT_EQ(rigctl("f"), "7074000\n");
+    EXPECT_EQ(rigctl("V VFOA"), "");
+    EXPECT_EQ(rigctl("f"), "14074000\n");
 
-    EXPECT_EQ(rigctl("S 1 VFOB s"), "1\nVFOB\n");
+    EXPECT_EQ(rigctl("S 1 VFOB"), "");
     EXPECT_TRUE(eventually([&] { return radioSaid("ST1"); }));
+    EXPECT_TRUE(eventually([&] { return state()["split"] == true; }));
+    EXPECT_EQ(rigctl("s"), "1\nVFOB\n");
+    EXPECT_EQ(rigctl("S 0 VFOA"), "");
+    EXPECT_TRUE(eventually([&] { return state()["split"] == false; }));
 
-    EXPECT_EQ(rigctl("T 1 t"), "1\n");
+    EXPECT_EQ(rigctl("T 1"), "");
     EXPECT_TRUE(engine->TxOn());
     EXPECT_TRUE(eventually([&] { return radioSaid("TX1"); }));
-    EXPECT_EQ(rigctl("T 0 t"), "0\n");
+    EXPECT_EQ(rigctl("t"), "1\n");
+    EXPECT_EQ(rigctl("T 0"), "");
     EXPECT_TRUE(eventually([&] { return !engine->TxOn() && radioSaid("TX0"); }));
+    EXPECT_EQ(rigctl("t"), "0\n");
 }
 
 // As WSJT-X and other station programs open the network model.
@@ -126,6 +152,7 @@ TEST_F(HamlibPeers, LibraryClientOpensModel2) {
     ASSERT_NE(rig, nullptr);
     ASSERT_EQ(rig_set_conf(rig, rig_token_lookup(rig, "rig_pathname"), addr.c_str()), RIG_OK);
     ASSERT_EQ(rig_open(rig), RIG_OK);
+    rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);  // every get goes to the server
 
     EXPECT_EQ(rig_set_freq(rig, RIG_VFO_CURR, 14074000.0), RIG_OK);
     freq_t f = 0;

@@ -185,9 +185,9 @@ export function colorIndices(row, width, floor, opts, out, rand = Math.random) {
   for (let x = 0; x < width; x++) {
     const v = row[x];
     let u = (v - a) * k;
+    if (x % 25 === 0) { const r = rand(); sparkle = Math.floor(70 * r * r); }
     if (v > hot) {
       if (opts.sigBoost) u = uHot + (u - uHot) * 2.2;
-      if (x % 25 === 0) { const r = rand(); sparkle = Math.floor(70 * r * r); }
       u = Math.trunc(u) + 10 + sparkle;
     } else {
       u = Math.trunc(u);

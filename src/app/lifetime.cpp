@@ -1,0 +1,109 @@
+// The program's life on the desktop: one copy at a time, the idle quit, the orderly shutdown
+// and the self-update.
+#include "app/lifetime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/app.h"
+#include "app/log.h"
+#include "app/update_watcher.h"
+#include "platform/paths.h"
+
+namespace tav {
+
+namespace {
+
+constexpr auto kIdleQuitDelay = std::chrono::seconds(3);
+constexpr auto kInstanceRetry = std::chrono::milliseconds(100);
+
+#ifdef _WIN32
+constexpr bool kExeHasExtension = true;
+#else
+constexpr bool kExeHasExtension = false;
+#endif
+
+}  // namespace
+
+std::unique_ptr<platform::InstanceLock> existingInstance(const std::string& cfgDir,
+                                                         std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (auto lock = platform::acquireInstance(cfgDir)) return lock;
+        if (std::chrono::steady_clock::now() >= deadline) return nullptr;
+        std::this_thread::sleep_for(kInstanceRetry);
+    }
+}
+
+void App::holdInstance(std::unique_ptr<platform::InstanceLock> lock) {
+    std::lock_guard lk(mu);
+    instance = std::move(lock);
+}
+
+void App::armIdleQuit() {
+    idleChecks.after(kIdleQuitDelay, [this] {
+        size_t pages;
+        bool had;
+        {
+            std::lock_guard lk(cmu);
+            pages = clients.size();
+            had = hadClient;
+        }
+        if (!had || pages != 0 || rigClients() != 0) return;
+        logf("fenêtre fermée — arrêt de 710 Tavrin2");
+        slog("fenêtre fermée (plus aucun client) — arrêt propre");
+        quitApp();
+    });
+}
+
+void App::quitApp() {
+    std::call_once(quitOnce, [this] { quit.fire(); });
+}
+
+void App::shutdown() {
+    stopRig();
+    stopLinks();  // a connect still waiting must not reopen the port after this disconnect
+    disconnect();  // the engine's Close sends "TX0;" first when transmitting
+    stopScope();
+    saveConfig();
+}
+
+void App::startUpdateWatcher() {
+    const std::string exe = platform::exePath();
+    if (exe.empty()) return;
+    UpdateHooks hooks;
+    hooks.log = [this](const std::string& line) { logLine(line); };
+    hooks.notice = [this](const std::string& line) {
+        slog("%s", line.c_str());
+        logLine(line);
+    };
+    hooks.beforeStart = [this] {
+        // The new copy knows nothing of a transmission keyed here: end it, and keep what the
+        // operator changed.
+        stopRig();
+        stopLinks();
+        disconnect();
+        saveConfig();
+        std::unique_ptr<platform::InstanceLock> lock;
+        {
+            std::lock_guard lk(mu);
+            lock = std::move(instance);
+        }
+        if (lock) lock->release();
+    };
+    hooks.exit = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    auto w = std::make_unique<UpdateWatcher>(updateFiles(exe, kExeHasExtension), std::move(hooks));
+    UpdateWatcher* started = w.get();
+    {
+        std::lock_guard lk(mu);
+        if (updater) return;  // already watching; `w` never ran
+        updater = std::move(w);
+    }
+    started->start();
+}
+
+}  // namespace tav

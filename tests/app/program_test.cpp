@@ -1,0 +1,187 @@
+// The whole program: start sequence and console lines, serving, quitting, single instance.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "app/app.h"
+#include "app/program.h"
+#include "app_fixture.h"
+
+namespace tav {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using namespace std::chrono_literals;
+using test::freshDir;
+using test::readText;
+
+int getStatus(uint16_t port, const std::string& target, std::string* type = nullptr) {
+    net::io_context ioc;
+    beast::tcp_stream s(ioc);
+    s.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    http::write(s, req);
+    beast::flat_buffer buf;
+    http::response<http::string_body> res;
+    http::read(s, buf, res);
+    if (type) *type = std::string(res[http::field::content_type]);
+    return res.result_int();
+}
+
+// The built program with its own configuration folder and no window; its standard output is
+// read line by line.
+class Program {
+public:
+    explicit Program(const std::filesystem::path& xdg) {
+        const std::string cmd = "env -u APPDATA XDG_CONFIG_HOME='" + xdg.string() +
+                                "' BROWSER=none '" TAV_PROGRAM "' 2>&1";
+        pipe_ = popen(cmd.c_str(), "r");
+    }
+    ~Program() {
+        if (pipe_) wait();
+    }
+    // The next line, without its newline; empty at the end of output.
+    std::string line() {
+        char buf[4096];
+        if (!pipe_ || !fgets(buf, sizeof buf, pipe_)) return {};
+        std::string s(buf);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        lines.push_back(s);
+        return s;
+    }
+    // Reads up to a line containing `text`; the whole line, or empty at the end of output.
+    std::string until(const std::string& text) {
+        for (std::string s = line(); !s.empty(); s = line())
+            if (s.find(text) != std::string::npos) return s;
+        return {};
+    }
+    int wait() {
+        while (!line().empty()) {
+        }
+        const int st = pclose(pipe_);
+        pipe_ = nullptr;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    std::vector<std::string> lines;
+
+private:
+    FILE* pipe_ = nullptr;
+};
+
+// Drops the "HH:MM:SS.mmm " prefix after checking it.
+std::string text(const std::string& line) {
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d\d:\d\d:\d\d\.\d{3} )"))) << line;
+    return line.size() > 13 ? line.substr(13) : line;
+}
+
+TEST(ProgramBlackBox, StartsServesAndSavesOnQuit) {
+    const auto xdg = freshDir("prog");
+    const auto cfgDir = xdg / "Tavrin710";
+    Program prog(xdg);
+    const std::string served = prog.until("serveur web : ");
+    ASSERT_FALSE(served.empty());
+    std::smatch m;
+    const std::string servedText = text(served);
+    ASSERT_TRUE(std::regex_match(servedText, m, std::regex(R"(serveur web : http://127\.0\.0\.1:(\d+)/)")))
+        << servedText;
+    const auto port = static_cast<uint16_t>(std::stoi(m[1]));
+    ASSERT_FALSE(prog.until("fenêtre lancée").empty());
+
+    ASSERT_GE(prog.lines.size(), 6u);
+    EXPECT_EQ(text(prog.lines[0]), "=== démarrage 710 Tavrin2 2.2 ===");
+    EXPECT_EQ(text(prog.lines[1]), "instance unique OK");
+    EXPECT_EQ(text(prog.lines[2]),
+              "config lue : " + (cfgDir / "config.json").string() + " (port= baud=38400)");
+    EXPECT_EQ(text(prog.lines[3]), servedText);
+    EXPECT_EQ(text(prog.lines[4]), "ouverture de la fenêtre (Edge/Chrome)…");
+    EXPECT_EQ(text(prog.lines.back()), "fenêtre lancée — en service. (gardez cette console ouverte)");
+
+    std::string type;
+    EXPECT_EQ(getStatus(port, "/", &type), 200);
+    EXPECT_EQ(type, "text/html; charset=utf-8");
+    EXPECT_EQ(getStatus(port, "/nope"), 404);
+
+    // A second copy on the same folder retires.
+    {
+        Program second(xdg);
+        EXPECT_FALSE(second.until("Une autre instance est déjà en cours — fermez-la d'abord "
+                                  "(cette copie se retire).")
+                         .empty());
+        EXPECT_EQ(second.wait(), 0);
+        for (const auto& l : second.lines) EXPECT_EQ(l.find("serveur web"), std::string::npos);
+    }
+
+    // The page's "quit" ends it; the shutdown writes config.json.
+    EXPECT_FALSE(std::filesystem::exists(cfgDir / "config.json"));
+    {
+        test::WsTestClient page(port);
+        ASSERT_TRUE(page.ok());
+        ASSERT_TRUE(page.waitType("hello", 5s).has_value());
+        page.send(nlohmann::json{{"t", "quit"}});
+        EXPECT_EQ(prog.wait(), 0);
+    }
+    const auto cfg = nlohmann::json::parse(readText(cfgDir / "config.json"), nullptr, false);
+    ASSERT_TRUE(cfg.is_object());
+    EXPECT_EQ(cfg.size(), 6u);
+    EXPECT_EQ(cfg["baud"], 38400);
+    std::filesystem::remove_all(xdg);
+}
+
+TEST(ProgramInProcess, RunsUntilQuitThenShutsDown) {
+    const auto dir = freshDir("run");
+    RunOptions opt;
+    opt.cfgDir = dir.string();
+    opt.openBrowser = false;
+    uint16_t port = 0;
+    int status = -1;
+    opt.onServing = [&](App& app) {
+        port = app.port();
+        status = getStatus(port, "/");
+        const auto lines = app.logLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "710 Tavrin2 2.2 démarré (" + app.address() + ")");
+        std::thread([&app] { app.quitApp(); app.quitApp(); }).detach();
+    };
+    testing::internal::CaptureStdout();
+    const int rc = runProgram(opt);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(out.find("instance unique OK"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "config.json"));  // saved by the shutdown
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ProgramInProcess, CrashOnTheMainThreadIsReported) {
+    const auto dir = freshDir("crash");
+    RunOptions opt;
+    opt.cfgDir = dir.string();
+    opt.openBrowser = false;
+    opt.onServing = [](App&) { throw std::runtime_error("boum"); };
+    testing::internal::CaptureStdout();
+    const int rc = runProgram(opt);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(out.find("PANIC: boum\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("(une erreur a arrêté le programme — envoyez ce fichier)\n"),
+              std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tav

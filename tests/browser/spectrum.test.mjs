@@ -1,0 +1,162 @@
+// The spectrum, tuning by pointing and the meters against the real program in demonstration
+// mode, checked through a second connection's view of the simulated radio.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  startProgram, launchBrowser, openProbe, probeState, probeSend, until, removeDir,
+} from './harness.mjs';
+
+describe('spectrum and meters in demonstration mode', () => {
+  let prog, browser, page;
+  const problems = [];
+
+  before(async () => {
+    prog = await startProgram();
+    browser = await launchBrowser();
+    page = await browser.context.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+    page.on('pageerror', (e) => problems.push(String(e)));
+    await page.goto(`http://127.0.0.1:${prog.port}/`);
+    await page.waitForSelector('#bands .key');
+    await openProbe(page);
+    await probeSend(page, { t: 'demo' });
+    await until(page, (s) => s.freqA > 0 && s.modeA, 'the demonstration radio');
+    await page.click('#viewBoth');
+    await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
+  });
+
+  after(async () => {
+    if (page) await probeSend(page, { t: 'set', k: 'tx', v: 0 }).catch(() => {});
+    await browser?.close();
+    await prog?.stop();
+    if (prog) removeDir(prog.dir);
+  });
+
+  // Geometry of the spectrum canvas in page pixels, and the window it shows.
+  const geometry = () => page.evaluate(() => {
+    const s = window.__scope;
+    const r = document.getElementById('spec').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, low: s.low, high: s.high };
+  });
+
+  // Strongest recognisable signal away from the receive carrier, in Hz and page x.
+  async function findSignal() {
+    return page.evaluate(() => {
+      const s = window.__scope;
+      const c = s.core;
+      const rx = s.markers.rx;
+      const bin = c.binHz();
+      let best = -1;
+      for (let i = 10; i < 840; i++) {
+        const f = c.low + i * bin;
+        if (Math.abs(f - rx) < 3000) continue;
+        if (best < 0 || c.avg[i] > c.avg[best]) best = i;
+      }
+      return { f: c.low + best * bin, above: c.avg[best] - c.floor };
+    });
+  }
+
+  const xOf = (g, f) => g.left + ((f - g.low) / (g.high - g.low)) * g.width;
+
+  it('draws the spectrum and the waterfall from the frames', async () => {
+    const lit = (id) => page.evaluate((i) => {
+      const cv = document.getElementById(i);
+      const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
+      let n = 0;
+      for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;
+      return n / (d.length / 28);
+    }, id);
+    await page.waitForTimeout(1500);
+    assert.ok(await lit('spec') > 0.05, 'spectrum pane has a picture');
+    assert.ok(await lit('wf') > 0.001, 'waterfall has lines');
+    const info = await page.evaluate(() => ({ frames: window.__scope.core.frame, stale: window.__scope.stale() }));
+    assert.equal(info.frames.family, 'center');
+    assert.equal(info.stale, false);
+    assert.deepEqual(problems, []);
+  });
+
+  it('a click near a demonstration signal in CW tunes to the signal, Alt+click to the pointer', async () => {
+    await probeSend(page, { t: 'set', k: 'modeA', v: 'CW-U' });
+    await until(page, (s) => s.modeA === 'CW-U', 'CW-U');
+    await page.waitForTimeout(800);
+    const sig = await findSignal();
+    assert.ok(sig.above > 10, `a demonstration signal stands out (${sig.above} dB)`);
+    const g = await geometry();
+    const y = g.top + g.height / 2;
+    await page.mouse.click(xOf(g, sig.f) + 5, y);
+    const s = await until(page, (st) => Math.abs(st.freqA - sig.f) < 200, `freqA near the signal at ${sig.f}`);
+    assert.equal(s.freqA % 100, 0, 'snapped to the step of the pixel width');
+
+    await page.waitForTimeout(800);
+    const g2 = await geometry();
+    const x = g2.left + g2.width * 0.3;
+    const want = g2.low + 0.3 * (g2.high - g2.low);
+    await page.keyboard.down('Alt');
+    await page.mouse.click(x, y);
+    await page.keyboard.up('Alt');
+    await until(page, (st) => Math.abs(st.freqA - want) <= 150 && st.freqA % 100 === 0, `Alt+click to ${want}`);
+  });
+
+  it('Ctrl+wheel over the spectrum changes the span', async () => {
+    const before = (await probeState(page)).scopeSpan ?? 6;
+    const g = await geometry();
+    await page.mouse.move(g.left + g.width / 2, g.top + g.height / 2);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -100);
+    await page.keyboard.up('Control');
+    await until(page, (s) => s.scopeSpan === before - 1, 'one span narrower');
+    await page.waitForFunction((w) => window.__scope.high - window.__scope.low < w * 0.99, g.high - g.low);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, 100);
+    await page.keyboard.up('Control');
+    await until(page, (s) => s.scopeSpan === before, 'back to the first span');
+  });
+
+  it('the wheel alone moves the receive frequency by the step', async () => {
+    await probeSend(page, { t: 'set', k: 'freqA', v: 7074050 });
+    await until(page, (s) => s.freqA === 7074050, 'off the grid');
+    await page.waitForFunction(() => window.__scope.markers.rx === 7074050);
+    const g = await geometry();
+    await page.mouse.move(g.left + g.width / 3, g.top + g.height / 2);
+    await page.mouse.wheel(0, -100);
+    await until(page, (s) => s.freqA === 7074100, 'next grid line up');
+    await page.mouse.wheel(0, -100);
+    await until(page, (s) => s.freqA === 7074200, 'one step up');
+  });
+
+  it('the hover box shows the frequency and the level under the pointer', async () => {
+    const g = await geometry();
+    await page.mouse.move(g.left + g.width * 0.6, g.top + g.height * 0.5);
+    await page.waitForSelector('#hover:not([hidden])');
+    const text = await page.textContent('#hover');
+    assert.match(text, /^\d[\d\u2009]*,\d kHz.* -?\d+ dB$/);
+    await page.mouse.move(g.left + g.width * 0.6, g.top + g.height + 15); // over the scale
+    await page.waitForFunction(() => /kHz/.test(document.getElementById('hover').textContent)
+      && !/dB$/.test(document.getElementById('hover').textContent));
+    await page.mouse.move(g.left - 40, g.top - 40);
+    await page.waitForSelector('#hover', { state: 'hidden' });
+  });
+
+  it('the S-meter follows the signal; transmitting switches it to power and lights the bars', async () => {
+    await page.waitForFunction(() => window.__meter && !window.__meter.idle && window.__meter.mode === 'rx');
+    const s = await until(page, (st) => typeof st.sDb === 'number', 'an S-meter reading');
+    await page.waitForFunction((v) => Math.abs(window.__meter.target - v) < 30, s.sDb);
+    assert.deepEqual(await page.$$eval('#txMeters .val', (els) => els.map((e) => e.textContent)), ['—', '—', '—']);
+
+    await probeSend(page, { t: 'set', k: 'tx', v: 1 });
+    await until(page, (st) => st.tx, 'transmitting');
+    await page.waitForFunction(() => window.__meter.mode === 'tx');
+    await page.waitForFunction(() => document.querySelectorAll('#txMeters .txm.hot, #txMeters .txm.bad').length === 3);
+    const vals = await page.$$eval('#txMeters .val', (els) => els.map((e) => e.textContent));
+    assert.match(vals[0], /^\d+,\d$/);
+    assert.match(vals[1], /^\d+ %$/);
+    assert.match(vals[2], /^\d+ dB$/);
+
+    await probeSend(page, { t: 'set', k: 'tx', v: 0 });
+    await until(page, (st) => !st.tx, 'back to receive');
+    await page.waitForFunction(() => window.__meter.mode === 'rx');
+    await page.waitForFunction(() => document.querySelectorAll('#txMeters .txm.hot, #txMeters .txm.bad').length === 0);
+    await page.screenshot({ path: '/tmp/tav-spectrum-test.png' });
+    assert.deepEqual(problems, []);
+  });
+});
