@@ -5,6 +5,29 @@ import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir } f
 
 const SECONDS = Number(process.argv[2] || 30);
 
+// Sums the top-level task time of the page's main thread between consecutive frame marks.
+function mainThreadPerFrame(events) {
+  const marks = events.filter((e) => e.name === 'tavFrame' && e.cat.includes('blink.user_timing'));
+  if (!marks.length) return { median: NaN, p99: NaN, longest: NaN };
+  const { pid, tid } = marks[0];
+  const tasks = events.filter((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.cat.includes('toplevel')
+    && typeof e.dur === 'number');
+  const stamps = marks.map((m) => m.ts).sort((a, b) => a - b);
+  const sums = new Float64Array(stamps.length - 1);
+  let longest = 0;
+  for (const t of tasks) {
+    longest = Math.max(longest, t.dur / 1000);
+    let lo = 0;
+    let hi = stamps.length - 1;
+    if (t.ts < stamps[0] || t.ts >= stamps[hi]) continue;
+    while (hi - lo > 1) { const mid = (lo + hi) >> 1; if (stamps[mid] <= t.ts) lo = mid; else hi = mid; }
+    sums[lo] += t.dur / 1000;
+  }
+  const sorted = Array.from(sums).sort((a, b) => a - b);
+  const q = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+  return { median: q(0.5), p99: q(0.99), longest };
+}
+
 const prog = await startProgram();
 const browser = await launchBrowser();
 try {
@@ -18,10 +41,13 @@ try {
   await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
   await page.waitForTimeout(2000); // let backgrounds and fonts settle
 
+  // A trace of the renderer's main thread; frames leave a user-timing mark so that every task
+  // can be charged to the frame whose interval it ran in.
   const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-  const m0 = await metric();
+  const events = [];
+  cdp.on('Tracing.dataCollected', (e) => { for (const ev of e.value) events.push(ev); });
+  const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', { categories: 'toplevel,blink.user_timing,__metadata', transferMode: 'ReportEvents' });
 
   const result = await page.evaluate((seconds) => new Promise((resolve) => {
     const s = window.__scope;
@@ -35,6 +61,7 @@ try {
     // Time of one frame: its ingest plus every redraw until the next frame arrives.
     const push = s.pushFrame.bind(s);
     s.pushFrame = (f) => {
+      performance.mark('tavFrame');
       if (current !== null) perFrame.push(current);
       const t0 = performance.now();
       push(f);
@@ -63,13 +90,15 @@ try {
     }, seconds * 1000);
   }), SECONDS);
 
-  const m1 = await metric();
-  const taskMs = (m1.TaskDuration - m0.TaskDuration) * 1000;
+  await cdp.send('Tracing.end');
+  await traced;
+  const main = mainThreadPerFrame(events);
+
   const f = (v) => (v ?? 0).toFixed(2);
   console.log(`page_bench: ${SECONDS} s, view "both", 1920x1080, ${result.frames} frames (${f(result.frames / SECONDS)} per s)`);
+  console.log(`  main thread per frame (all tasks between two frames): median ${f(main.median)} ms, p99 ${f(main.p99)} ms`);
   console.log(`  script per frame (ingest + redraws): median ${f(result.median)} ms, p99 ${f(result.p99)} ms, max ${f(result.max)} ms`);
-  console.log(`  all main-thread tasks per frame (mean, CDP TaskDuration): ${f(taskMs / Math.max(1, result.frames))} ms`);
-  console.log(`  longest task: ${result.longest ? f(result.longest) + ' ms' : 'none over 50 ms'}`);
+  console.log(`  longest main-thread task: ${f(main.longest)} ms; long tasks seen by the page: ${result.longest ? f(result.longest) + ' ms' : 'none over 50 ms'}`);
 } finally {
   await browser.close();
   await prog.stop();

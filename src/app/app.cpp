@@ -6,6 +6,8 @@
 #include "app/update_watcher.h"
 #include "app/ws_client.h"
 #include "cat/engine.h"
+#include "rigctl/engine_rig.h"
+#include "rigctl/server.h"
 #include "scope/scope.h"
 #include "util/strf.h"
 
@@ -151,14 +153,40 @@ EngineProvider App::engineProvider() {
     return [this] { return engine(); };
 }
 
-// ---- rigctl server: the server object comes with the rigctl subsystem
+// ---- rigctl server
 
-void App::startRig() {}
+void App::startRig() {
+    int port;
+    {
+        std::lock_guard lk(mu);
+        if (rig) return;
+        port = cfg.RigctlPort != 0 ? cfg.RigctlPort : kDefaultRigctlPort;
+    }
+    RigCtlHooks hooks;
+    hooks.logf = [this](const std::string& line) { logLine(line); };
+    hooks.statusChanged = [this] { broadcast({{"t", "rigctl"}, {"d", rigStatus()}}); };
+    hooks.clientLeft = [this] { armIdleQuit(); };
+    // Started outside the lock: it logs through this App.
+    auto r = RigCtl::Start(port, std::make_shared<rigctl::EngineRig>(engineProvider()), std::move(hooks));
+    {
+        std::lock_guard lk(mu);
+        if (rig) {
+            r->Stop();  // another start won meanwhile
+            return;
+        }
+        rig = r;
+    }
+    broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
+}
 
 void App::stopRig() {
     std::shared_ptr<RigCtl> r;
-    std::lock_guard lk(mu);
-    r.swap(rig);
+    {
+        std::lock_guard lk(mu);
+        r.swap(rig);
+    }
+    // Its connections live on: they hold the server until they end.
+    if (r) r->Stop();
 }
 
 void App::restartRig() {
@@ -175,11 +203,24 @@ void App::restartRig() {
 }
 
 Json App::rigStatus() {
-    std::lock_guard lk(mu);
-    return Json{{"on", cfg.RigctlOn.value_or(true)}};
+    bool on;
+    std::shared_ptr<RigCtl> r;
+    {
+        std::lock_guard lk(mu);
+        on = cfg.RigctlOn.value_or(true);
+        r = rig;
+    }
+    return rigStatusRecord(on, r.get());
 }
 
-int App::rigClients() { return 0; }
+int App::rigClients() {
+    std::shared_ptr<RigCtl> r;
+    {
+        std::lock_guard lk(mu);
+        r = rig;
+    }
+    return r ? r->Clients() : 0;
+}
 
 // ---- lifetime: lifetime.cpp
 

@@ -59,7 +59,8 @@ int serve(const RunOptions& opt) {
     app.logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
 
     if (cfg.RigctlOn.value_or(true)) app.startRig();
-    if (cfg.AutoConnect && !cfg.Port.empty()) app.connect(cfg.Port, cfg.Baud);
+    if (cfg.AutoConnect && !cfg.Port.empty())
+        app.postLink([&app, cfg] { app.connect(cfg.Port, cfg.Baud); });  // not waited for
 
     slog("ouverture de la fenêtre (Edge/Chrome)…");
     if (opt.openBrowser)

@@ -145,11 +145,12 @@ void Engine::Impl::writer() {
             while (nextTick <= steady::now()) nextTick += kHousekeeping;
             housekeeping();
         }
-        queued q = next();
         if (lastWrite) {
             auto since = steady::now() - *lastWrite;
             if (since < kWriteFloor && waitHalt(kWriteFloor - since)) break;
         }
+        // Chosen after the spacing wait, so a setting made meanwhile goes out now.
+        queued q = next();
         lastWrite = steady::now();
         {
             std::lock_guard lk(mu);

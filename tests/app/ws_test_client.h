@@ -29,6 +29,7 @@ public:
     bool ok() const { return ok_; }
     bool open() const;  // the read loop still runs
     void send(const std::string& text);
+    void send(const char* text) { send(std::string(text)); }
     void send(const Json& msg) { send(msg.dump()); }
 
     size_t count() const;            // messages received so far

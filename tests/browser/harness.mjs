@@ -45,15 +45,23 @@ export function startProgram(configDir) {
 export const removeDir = (dir) => rmSync(dir, { recursive: true, force: true });
 
 // A fixed local port in front of the program, so a restarted program (which gets a new port)
-// is reached again at the address the page was loaded from.
+// is reached again at the address the page was loaded from. The program accepts a WebSocket
+// only from a page of its own address, so the page's address in the request heads is rewritten
+// to the program's.
 export function startProxy() {
   let target = 0;
+  let own = 0;
   const sockets = new Set();
   const server = net.createServer((client) => {
     const upstream = net.connect(target, '127.0.0.1');
     sockets.add(client);
     sockets.add(upstream);
-    client.pipe(upstream);
+    const from = `127.0.0.1:${own}`;
+    const to = `127.0.0.1:${target}`;
+    client.on('data', (d) => {
+      const text = d.toString('latin1');
+      upstream.write(text.includes(from) ? Buffer.from(text.split(from).join(to), 'latin1') : d);
+    });
     upstream.pipe(client);
     const end = () => { client.destroy(); upstream.destroy(); sockets.delete(client); sockets.delete(upstream); };
     client.on('error', end);
@@ -62,8 +70,8 @@ export function startProxy() {
     upstream.on('close', end);
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({
-      port: server.address().port,
+    server.listen(0, '127.0.0.1', () => (own = server.address().port) && resolve({
+      port: own,
       pointTo: (p) => { target = p; },
       dropAll: () => { for (const s of sockets) s.destroy(); sockets.clear(); },
       close: () => new Promise((done) => { for (const s of sockets) s.destroy(); server.close(() => done()); }),
@@ -87,7 +95,7 @@ export async function launchBrowser() {
 // state from hello and upd: what the program really holds, not what the page shows.
 export async function openProbe(page) {
   await page.evaluate(() => new Promise((resolve, reject) => {
-    const probe = { state: {}, conn: {}, hello: null, sent: [] };
+    const probe = { state: {}, conn: {}, hello: null, rx: [] };
     const ws = new WebSocket('ws://' + location.host + '/ws');
     probe.ws = ws;
     probe.send = (m) => ws.send(JSON.stringify(m));
@@ -97,6 +105,7 @@ export async function openProbe(page) {
       if (m.t === 'hello') { probe.hello = m; probe.conn = m.conn || {}; Object.assign(probe.state, m.state || {}); resolve(); }
       if (m.t === 'upd') Object.assign(probe.state, m.d);
       if (m.t === 'conn') probe.conn = m.d;
+      if (m.t === 'traffic' && m.dir === 'rx') probe.rx.push(m.m);
     };
     ws.onerror = () => reject(new Error('probe socket failed'));
     window.__probe = probe;
@@ -104,6 +113,32 @@ export async function openProbe(page) {
 }
 
 export const probeState = (page) => page.evaluate(() => ({ ...window.__probe.state }));
+export const rxMark = (page) => page.evaluate(() => window.__probe.rx.length);
+
+// Settings are not echoed to other pages when the radio confirms what was set, so a setting is
+// checked in the radio's own reply lines (the probe turns the traffic monitor on) ...
+export async function untilRx(page, mark, re, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const lines = await page.evaluate((m) => window.__probe.rx.slice(m), mark);
+    if (lines.some((l) => re.test(l))) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for the radio to answer ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// ... and in the program's state as a newly connected page receives it.
+export function snapshot(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const ws = new WebSocket('ws://' + location.host + '/ws');
+    ws.onmessage = (e) => {
+      if (typeof e.data !== 'string') return;
+      const m = JSON.parse(e.data);
+      if (m.t === 'hello') { ws.close(); resolve(m.state); }
+    };
+    ws.onerror = () => reject(new Error('snapshot socket failed'));
+  }));
+}
 export const probeSend = (page, msg) => page.evaluate((m) => window.__probe.send(m), msg);
 
 // Waits until fn(state of the program) holds; returns that state.

@@ -3,7 +3,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startProgram, startProxy, launchBrowser, openProbe, probeState, probeSend, until, removeDir,
+  startProgram, startProxy, launchBrowser, openProbe, probeState, probeSend, until, removeDir, rxMark, untilRx, snapshot,
 } from './harness.mjs';
 
 describe('control page in demonstration mode', () => {
@@ -23,6 +23,7 @@ describe('control page in demonstration mode', () => {
     await openProbe(page);
     await probeSend(page, { t: 'demo' });
     await until(page, (s) => s.freqA > 0 && s.modeA, 'the demonstration radio');
+    await probeSend(page, { t: 'monitor', on: true });
   });
 
   after(async () => {
@@ -70,11 +71,15 @@ describe('control page in demonstration mode', () => {
   });
 
   it('a mode key sets the mode of the receive VFO', async () => {
+    let mark = await rxMark(page);
     await page.click('#modes .key[data-mode="CW-U"]');
     assert.equal(await page.locator('#modes .key.lit').textContent(), 'CW-U', 'lit before the radio answers');
-    await until(page, (s) => s.modeA === 'CW-U', 'modeA CW-U');
+    await untilRx(page, mark, /^MD03;?$|^IF.{19}3/, 'mode CW-U');
+    assert.equal((await snapshot(page)).modeA, 'CW-U');
+    mark = await rxMark(page);
     await page.click('#modes .key[data-mode="USB"]');
-    await until(page, (s) => s.modeA === 'USB', 'modeA USB');
+    await untilRx(page, mark, /^MD02;?$|^IF.{19}2/, 'mode USB');
+    assert.equal((await snapshot(page)).modeA, 'USB');
     await page.waitForFunction(() => document.getElementById('modeMain').textContent === 'USB');
   });
 
@@ -83,12 +88,16 @@ describe('control page in demonstration mode', () => {
     await until(page, (s) => s.af === 120, 'af 120');
     assert.equal(await page.textContent('#unitRx .fader[data-key="af"] .out'), '47 %');
 
-    const before = !!(await probeState(page)).nb;
+    const before = !!(await snapshot(page)).nb;
+    let mark = await rxMark(page);
     await page.click('#unitFilter .key[data-key="nb"]');
-    await until(page, (s) => !!s.nb === !before, 'nb flipped');
+    await untilRx(page, mark, before ? /^NB00;?$/ : /^NB01;?$/, 'the noise blanker flipped');
+    assert.equal((await snapshot(page)).nb, !before);
     await page.waitForFunction((on) => document.querySelector('#unitFilter .key[data-key="nb"]').classList.contains('lit') === on, !before);
+    mark = await rxMark(page);
     await page.click('#unitFilter .key[data-key="nb"]');
-    await until(page, (s) => !!s.nb === before, 'nb back');
+    await untilRx(page, mark, before ? /^NB01;?$/ : /^NB00;?$/, 'the noise blanker back');
+    assert.equal((await snapshot(page)).nb, before);
   });
 
   it('wheel and clicks on a digit tune by that digit', async () => {
@@ -141,11 +150,15 @@ describe('control page in demonstration mode', () => {
     await until(page, (s) => s.freqA === 14025000 && s.freqB === 7030000, 'A and B exchanged');
     await page.waitForFunction(() => document.getElementById('freqSub').getAttribute('aria-valuenow') === '7030000');
 
+    let mark = await rxMark(page);
     await page.click('[data-toggle="split"]');
-    await until(page, (s) => s.split === true, 'split on');
+    await untilRx(page, mark, /^ST1;?$/, 'split on');
+    assert.equal((await snapshot(page)).split, true);
     await page.waitForSelector('#subFlag:not([hidden])');
+    mark = await rxMark(page);
     await page.click('[data-toggle="split"]');
-    await until(page, (s) => s.split === false, 'split off');
+    await untilRx(page, mark, /^ST0;?$/, 'split off');
+    assert.equal((await snapshot(page)).split, false);
     await page.waitForSelector('#subFlag[hidden]', { state: 'attached' });
   });
 

@@ -242,3 +242,15 @@ test('palettes: stops interpolated over 256 entries, unknown keys use classique'
   assert.equal(set.fill[0], 'rgba(255,222,90,0.910)');
   assert.equal(pal.signalSet('orange').fill[3], 'rgba(120,28,0,0.595)');
 });
+
+test('dip filling joins runs closer than 900 Hz into one signal, not runs further apart', () => {
+  const w = at(7e6, 7.03e6); // ~35 Hz per point
+  const twoRuns = (gapHz) => line(-120, w.band(7010000, 7010800, -70), w.band(7010800 + gapHz, 7011600 + gapHz, -70));
+  const cases = [[600, -95], [1200, -120]];
+  for (const [gapHz, want] of cases) {
+    const c = new ScopeCore({ scaleK: 1, detect: 0, envelope: 0, fill: 2 });
+    c.ingest(frame(twoRuns(gapHz), 7e6, 7.03e6), 0);
+    const out = c.shapeLine(0.05, 'USB', 0);
+    near(out[w.index(7010800 + gapHz / 2)], want, 0.01, `gap of ${gapHz} Hz`);
+  }
+});

@@ -484,15 +484,21 @@ export class Scope {
     const yTop = this.yOf(detectMap(F + 21, F, this.opts.detect), win, h);
     const yFade = this.yOf(detectMap(F + 15, F, this.opts.detect), win, h);
     if (yFade > 4 * dpr) {
-      const wg = ctx.createLinearGradient(0, Math.max(0, yTop), 0, yFade);
-      wg.addColorStop(0, 'rgba(255,255,255,1)');
-      wg.addColorStop(1, 'rgba(255,255,255,0)');
+      const y0 = Math.round(Math.max(0, yTop));
+      const y1 = Math.round(yFade);
+      let wg = this.whiteGrad;
+      if (!wg || wg.y0 !== y0 || wg.y1 !== y1) {
+        const g = ctx.createLinearGradient(0, y0, 0, Math.max(y0 + 1, y1));
+        g.addColorStop(0, 'rgba(255,255,255,1)');
+        g.addColorStop(1, 'rgba(255,255,255,0)');
+        wg = this.whiteGrad = { y0, y1, g };
+      }
       ctx.save();
       ctx.beginPath();
       ctx.rect(0, 0, w, yFade);
       ctx.clip();
       this.tracePath(ctx, path, win, w, h, false);
-      ctx.strokeStyle = wg;
+      ctx.strokeStyle = wg.g;
       ctx.lineWidth = 1.7 * dpr;
       ctx.shadowColor = 'rgba(255,255,255,0.9)';
       ctx.shadowBlur = 12 * dpr;

@@ -1,0 +1,88 @@
+// Scope frame stream as pages see it: frames per second against the nominal 1000/85, the 99th
+// percentile of the gap between frames, and CPU time per frame with 1 and with 10 pages.
+// Usage: scope_bench [seconds per run, default 30]. Prints figures; asserts nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "scope/demo_spectrum.h"
+#include "ws_frame_client.h"
+
+using namespace std::chrono;
+using tav::test::WsFrameClient;
+
+namespace {
+
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+void run(tav::App& app, int clients, int seconds) {
+    std::vector<std::unique_ptr<WsFrameClient>> pages;
+    for (int i = 0; i < clients; ++i) {
+        pages.push_back(std::make_unique<WsFrameClient>(app.port()));
+        pages.back()->timesOnly(true);
+    }
+    pages[0]->send({{"t", "scope"}, {"a", "start"}});
+    std::this_thread::sleep_for(1s);  // settle
+    std::size_t from = pages[0]->frameCount();
+    double cpu0 = cpuSeconds();
+    auto t0 = steady_clock::now();
+    std::this_thread::sleep_for(seconds * 1s);
+    double cpu = cpuSeconds() - cpu0;
+    double wall = duration<double>(steady_clock::now() - t0).count();
+    auto times = pages[0]->times();
+    pages[0]->send({{"t", "scope"}, {"a", "stop"}});
+
+    std::vector<double> gaps;
+    for (std::size_t i = from + 1; i < times.size(); ++i)
+        if (times[i] <= t0 + seconds * 1s) gaps.push_back(duration<double, std::milli>(times[i] - times[i - 1]).count());
+    std::size_t frames = gaps.size();
+    std::sort(gaps.begin(), gaps.end());
+    double fps = frames / wall;
+    double nominal = 1000.0 / 85.0;
+    double p50 = gaps.empty() ? 0 : gaps[gaps.size() / 2];
+    double p99 = gaps.empty() ? 0 : gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
+    double mx = gaps.empty() ? 0 : gaps.back();
+    std::printf("%2d page(s), %d s: %zu frames, %.3f fps = %.4f x nominal (target 1.00 +/- 0.01); "
+                "gap p50 %.1f ms, p99 %.1f ms (target < 95), max %.1f ms\n",
+                clients, seconds, frames, fps, fps / nominal, p50, p99, mx);
+    std::printf("           process CPU %.3f s = %.1f us per frame (server and the in-process pages)\n", cpu,
+                frames ? cpu / frames * 1e6 : 0.0);
+    std::this_thread::sleep_for(300ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+
+    // The synthesis alone, the bulk of a demo frame's cost.
+    auto sigs = tav::makeDemoSignals();
+    const int n = 2000;
+    double c0 = cpuSeconds();
+    unsigned sink = 0;
+    for (int i = 0; i < n; ++i) sink += tav::demoFrame(7'074'000, 6, i * 0.08, sigs)[500];
+    std::printf("demo synthesis: %.1f us CPU per frame (%u)\n", (cpuSeconds() - c0) / n * 1e6, sink & 1);
+
+    auto dir = std::filesystem::temp_directory_path() / "tav-scope-bench";
+    std::filesystem::create_directories(dir);
+    {
+        tav::App app(dir.string());
+        app.createScope();
+        std::string error;
+        if (!app.listen(error)) {
+            std::fprintf(stderr, "listen: %s\n", error.c_str());
+            return 1;
+        }
+        run(app, 1, seconds);
+        run(app, 10, seconds);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The built program run as a process on a configuration folder of its own, without a window;
+// its console is read line by line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+
+namespace tav::test {
+
+class RunningProgram {
+public:
+    // `home` becomes XDG_CONFIG_HOME: the configuration is home/Tavrin710/config.json.
+    RunningProgram(const std::string& exe, const std::filesystem::path& home) {
+        std::string error;
+        child_ = platform::startChild(
+            exe, {},
+            {{"XDG_CONFIG_HOME", home.string()}, {"APPDATA", std::nullopt}, {"BROWSER", "none"}},
+            error);
+        EXPECT_TRUE(child_) << error;
+    }
+
+    bool started() const { return child_ != nullptr; }
+    platform::ChildProcess& process() { return *child_; }
+
+    // Reads on to the next line holding `text`; the whole line, or nullopt after `timeout`.
+    std::optional<std::string> waitLine(const std::string& text, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::string line;
+        while (child_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !child_->readLine(line, left)) return std::nullopt;
+            lines.push_back(line);
+            if (line.find(text) != std::string::npos) return line;
+        }
+        return std::nullopt;
+    }
+
+    // The page server's port from "serveur web : http://127.0.0.1:PORT/"; 0 when not seen.
+    uint16_t waitPort(std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+        const std::string mark = "serveur web : http://127.0.0.1:";
+        auto line = waitLine(mark, timeout);
+        if (!line) return 0;
+        return static_cast<uint16_t>(std::stoi(line->substr(line->find(mark) + mark.size())));
+    }
+
+    bool saw(const std::string& text) const {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::vector<std::string> lines;
+
+private:
+    std::unique_ptr<platform::ChildProcess> child_;
+};
+
+}  // namespace tav::test

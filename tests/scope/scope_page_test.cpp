@@ -1,0 +1,87 @@
+// The scope through the application: page commands in, frames and status out over "/ws".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/app.h"
+#include "scope/scope_frame.h"
+#include "ws_frame_client.h"
+
+namespace tav {
+namespace {
+
+using namespace std::chrono_literals;
+using test::WsFrameClient;
+
+template <class Cond>
+bool eventually(Cond cond, std::chrono::milliseconds limit = 5s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return cond();
+}
+
+class ScopePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tav-scope-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(dir);
+        app = std::make_unique<App>(dir.string());
+        app->createScope();
+        std::string error;
+        ASSERT_TRUE(app->listen(error)) << error;
+        page = std::make_unique<WsFrameClient>(app->port());
+        ASSERT_TRUE(page->ok());
+    }
+    void TearDown() override {
+        page.reset();
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<App> app;
+    std::unique_ptr<WsFrameClient> page;
+};
+
+TEST_F(ScopePageTest, StartStreamsDemoFramesSpanFollowsStopEnds) {
+    EXPECT_EQ(app->scopeStatus(), (Json{{"state", "idle"}}));
+    page->send({{"t", "scope"}, {"a", "start"}});
+    ASSERT_TRUE(eventually([&] { return page->frameCount() >= 3; }));
+    EXPECT_EQ(app->scopeStatus(), (Json{{"state", "running"}}));
+    ASSERT_FALSE(page->scopestats().empty());
+    EXPECT_EQ(page->scopestats().front(), (Json{{"state", "running"}}));
+
+    // No radio, no demo: synthetic frames around 7.074 MHz, 100 kHz wide.
+    auto f = page->frames().back().bytes;
+    Bytes b(f.begin(), f.end());
+    ScopeHeader h;
+    ASSERT_TRUE(readScopeHeader(b, h));
+    EXPECT_EQ(h.vfo, 7'074'000u);
+    EXPECT_EQ(h.spanIdx, 6);
+
+    page->send({{"t", "set"}, {"k", "scopeSpan"}, {"v", 42}});
+    ASSERT_TRUE(eventually([&] {
+        auto fr = page->frames().back().bytes;
+        Bytes bb(fr.begin(), fr.end());
+        ScopeHeader hh;
+        return readScopeHeader(bb, hh) && hh.spanIdx == 9 && hh.low == 6'574'000u;
+    }));
+
+    page->send({{"t", "scope"}, {"a", "stop"}});
+    ASSERT_TRUE(eventually([&] {
+        auto st = page->scopestats();
+        return !st.empty() && st.back() == Json{{"state", "idle"}};
+    }));
+    EXPECT_EQ(app->scopeStatus(), (Json{{"state", "idle"}}));
+    std::size_t n = page->frameCount();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(page->frameCount(), n + 1);
+}
+
+}  // namespace
+}  // namespace tav
