@@ -1,5 +1,6 @@
 #include "app/delayed_calls.h"
 
+#include <system_error>
 #include <thread>
 
 namespace tav {
@@ -10,6 +11,17 @@ void DelayedCalls::after(std::chrono::milliseconds delay, std::function<void()> 
         if (cancelled) return;
         ++running;
     }
+    try {
+        start(delay, std::move(call));
+    } catch (const std::system_error&) {
+        // No thread to be had: the call is dropped, and nothing is left to wait for.
+        std::lock_guard lk(mu);
+        --running;
+        cv.notify_all();
+    }
+}
+
+void DelayedCalls::start(std::chrono::milliseconds delay, std::function<void()> call) {
     std::thread([this, delay, call = std::move(call)] {
         bool due;
         {

@@ -22,6 +22,8 @@ public:
     size_t pending() const;
 
 private:
+    void start(std::chrono::milliseconds delay, std::function<void()> call);
+
     mutable std::mutex mu;
     std::condition_variable cv;
     size_t running = 0;  // threads not yet finished

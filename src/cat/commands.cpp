@@ -318,8 +318,9 @@ constexpr auto kPowerOnWake = std::chrono::milliseconds(1200);
 
 bool Engine::Impl::set(const std::string& key, const Json& value) {
     std::string cmd;
+    StateMap echo;  // what the state now holds, so that other pages and rigctl users see it too
     {
-        std::lock_guard lk(mu);
+        std::unique_lock lk(mu);
         SetContext ctx{isSsbMode(mode), isSsbMode(modeB),
                        state.contains("clarRx") && boolOf(state["clarRx"]),
                        state.contains("clarTx") && boolOf(state["clarTx"])};
@@ -337,6 +338,7 @@ bool Engine::Impl::set(const std::string& key, const Json& value) {
                 std::string target = b ? "modeB" : "modeA";
                 state[target] = value;
                 hold[target] = now + kSetHold;
+                echo[target] = value;
                 break;
             }
             case SetEffect::Tx: {
@@ -348,6 +350,9 @@ bool Engine::Impl::set(const std::string& key, const Json& value) {
             case SetEffect::Mic:
                 if (!isVoiceMode(mode)) {
                     state[key] = value;
+                    echo[key] = value;
+                    lk.unlock();
+                    update(std::move(echo));
                     return true;
                 }
                 break;
@@ -359,9 +364,11 @@ bool Engine::Impl::set(const std::string& key, const Json& value) {
         }
         if (enc->effect != SetEffect::Menu) state[key] = value;
         if (holdKey) hold[key] = now + kSetHold;
+        echo[key] = state[key];
         cmd = std::move(enc->cmd);
     }
     queue(key, cmd);
+    update(std::move(echo));
     return true;
 }
 

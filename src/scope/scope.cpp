@@ -174,7 +174,8 @@ void Scope::loop(std::shared_ptr<StopSignal> sig) {
     SteadyTime lastStats = lastRate;
     int count = 0;
     auto next = steady_clock::now() + kTick;
-    while (!sig->waitUntil(next)) {
+    auto wake = next;
+    while (!sig->waitUntil(wake)) {
         if (auto f = buildFrame()) {
             if (host.pushFrame) host.pushFrame(std::string(f->begin(), f->end()));
             ++count;
@@ -190,10 +191,15 @@ void Scope::loop(std::shared_ptr<StopSignal> sig) {
             logStats();
             lastStats = now;
         }
-        // A ticker: fixed cadence, late ticks dropped rather than bunched.
+        // A ticker on a fixed grid: after a late frame one missed tick fires at once, the
+        // others are dropped rather than bunched.
         next += kTick;
         auto real = steady_clock::now();
-        while (next <= real) next += kTick;
+        wake = next;
+        if (next <= real) {
+            wake = real;
+            while (next <= real) next += kTick;
+        }
     }
 }
 

@@ -56,7 +56,9 @@ size_t openingAt(const std::vector<std::string>& cmds) {
     return it == cmds.end() ? cmds.size() : static_cast<size_t>(it - cmds.begin());
 }
 
-TEST_F(AppFixture, PtyOpeningPollsAndSetting) {
+class PtyLinkTest : public AppFixture {};
+
+TEST_F(PtyLinkTest, OpeningPollsAndSetting) {
     ScriptedRadio r;
     PtyRadio radio(r.script());
     ASSERT_TRUE(radio.ok());
@@ -102,7 +104,7 @@ TEST_F(AppFixture, PtyOpeningPollsAndSetting) {
     app->disconnect();
 }
 
-TEST_F(AppFixture, PtyCloseWhileTransmittingSendsTxOff) {
+TEST_F(PtyLinkTest, CloseWhileTransmittingSendsTxOff) {
     ScriptedRadio r;
     PtyRadio radio(r.script());
     ASSERT_TRUE(radio.ok());
@@ -121,7 +123,7 @@ TEST_F(AppFixture, PtyCloseWhileTransmittingSendsTxOff) {
     EXPECT_EQ(app->engine(), nullptr);
 }
 
-TEST_F(AppFixture, PtyHangUpIsALostLinkEveryTime) {
+TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
     WsTestClient& p = page();
     // The link thread lives as long as the App; start it before counting.
     app->postLink([] {});

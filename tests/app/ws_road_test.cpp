@@ -14,7 +14,9 @@ bool isConn(const Json& m, bool connected) {
     return m["d"].value("connected", !connected) == connected;
 }
 
-TEST_F(AppFixture, HelloWithoutRadio) {
+class PageProtocolTest : public AppFixture {};
+
+TEST_F(PageProtocolTest, HelloWithoutRadio) {
     WsTestClient p(app->port());
     ASSERT_TRUE(p.ok());
     auto hello = p.waitType("hello", 3s);
@@ -49,7 +51,7 @@ TEST_F(AppFixture, HelloWithoutRadio) {
     EXPECT_EQ(h.size(), 11u);
 }
 
-TEST_F(AppFixture, HelloCarriesTheLogOfEarlierPages) {
+TEST_F(PageProtocolTest, HelloCarriesTheLogOfEarlierPages) {
     app->logf("ligne %d", 1);
     app->logf("ligne %d", 2);
     WsTestClient& p = page();
@@ -61,7 +63,7 @@ TEST_F(AppFixture, HelloCarriesTheLogOfEarlierPages) {
     EXPECT_EQ(logs.back(), "ligne 2");
 }
 
-TEST_F(AppFixture, DemoFromStartToDisconnect) {
+TEST_F(PageProtocolTest, DemoFromStartToDisconnect) {
     WsTestClient& p = page();
     size_t mark = p.count();
     p.send(Json{{"t", "demo"}});
@@ -105,7 +107,7 @@ TEST_F(AppFixture, DemoFromStartToDisconnect) {
     EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
 }
 
-class DemoPage : public AppFixture {
+class DemoPage : public PageProtocolTest {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
@@ -204,7 +206,7 @@ TEST_F(DemoPage, StartingTheDemoAgainReplacesTheEngine) {
     EXPECT_TRUE(first.expired());
 }
 
-TEST_F(AppFixture, PageDataIsStoredAndReturned) {
+TEST_F(PageProtocolTest, PageDataIsStoredAndReturned) {
     WsTestClient& p = page();
     p.send(R"({"t":"ui","data":{"skin":"nuit","zoom":1.25,"n":3}})");
     p.send(R"({"t":"memories","data":[{"f":7074000,"name":"FT8"}]})");
@@ -233,7 +235,7 @@ TEST_F(AppFixture, PageDataIsStoredAndReturned) {
     EXPECT_EQ((*hello)["config"]["rigctlOn"], false);
 }
 
-TEST_F(AppFixture, PageDataEdgeForms) {
+TEST_F(PageProtocolTest, PageDataEdgeForms) {
     WsTestClient& p = page();
     p.send(R"({"t":"ui"})");          // no data: nothing stored, nothing saved
     p.send(R"({"t":"memories"})");
@@ -254,7 +256,7 @@ TEST_F(AppFixture, PageDataEdgeForms) {
     EXPECT_EQ((*hello)["memories"], "not a list");
 }
 
-TEST_F(AppFixture, RefusedMessagesKeepTheConnection) {
+TEST_F(PageProtocolTest, RefusedMessagesKeepTheConnection) {
     WsTestClient& p = page();
     size_t mark = p.count();
     const char* junk[] = {
@@ -274,7 +276,7 @@ TEST_F(AppFixture, RefusedMessagesKeepTheConnection) {
     }
 }
 
-TEST_F(AppFixture, SettingsWithoutRadioAreDropped) {
+TEST_F(PageProtocolTest, SettingsWithoutRadioAreDropped) {
     WsTestClient& p = page();
     size_t mark = p.count();
     p.send(R"({"t":"set","k":"freqA","v":7074000})");
@@ -287,7 +289,7 @@ TEST_F(AppFixture, SettingsWithoutRadioAreDropped) {
     EXPECT_EQ(app->engine(), nullptr);
 }
 
-TEST_F(AppFixture, QuitFromAPage) {
+TEST_F(PageProtocolTest, QuitFromAPage) {
     WsTestClient& p = page();
     EXPECT_FALSE(app->quitFired());
     p.send(R"({"t":"quit"})");

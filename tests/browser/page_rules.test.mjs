@@ -129,6 +129,34 @@ describe('page rules against a stand-in server', () => {
     await page.waitForFunction(() => document.querySelector('.fader[data-key="af"] input').value === '20');
   });
 
+  it('the wheel moves a fader one step per notch, five with Shift, and the clarifier ten hertz', async () => {
+    server.push({ t: 'upd', d: { sql: 40, clarOffset: 0 } });
+    await page.waitForFunction(() => document.querySelector('.fader[data-key="sql"] input').value === '40');
+    const sets = (mark, key) => since(mark).filter((m) => m.t === 'set' && m.k === key).map((m) => m.v);
+    let mark = server.received.length;
+    await page.hover('.fader[data-key="sql"] input');
+    await page.mouse.wheel(0, -100);
+    await settled();
+    await page.keyboard.down('Shift');
+    await page.mouse.wheel(0, 100);
+    await page.keyboard.up('Shift');
+    await settled();
+    assert.deepEqual(sets(mark, 'sql'), [41, 36]);
+
+    mark = server.received.length;
+    await page.hover('.fader.clar input');
+    await page.keyboard.down('Shift');
+    await page.mouse.wheel(0, -100);
+    await page.keyboard.up('Shift');
+    await settled();
+    assert.deepEqual(sets(mark, 'clarOffset'), [10]);
+    mark = server.received.length;
+    await page.dblclick('.fader.clar input');
+    await settled();
+    assert.deepEqual(since(mark).filter((m) => m.a === 'clarClear' || m.k === 'clarOffset').at(-1), { t: 'set', k: 'clarOffset', v: 0 });
+    assert.ok(since(mark).some((m) => m.t === 'act' && m.a === 'clarClear'));
+  });
+
   it('delay faders send milliseconds and show the radio\'s value at the nearest step', async () => {
     let mark = server.received.length;
     await page.locator('.fader[data-key="voxDelay"] input').fill('5');
@@ -178,6 +206,40 @@ describe('page rules against a stand-in server', () => {
     await page.waitForTimeout(1000);
     const last = server.received.filter((m) => m.t === 'ui').at(-1);
     assert.equal(last.data.range, before + 5);
+  });
+
+  it('digit tuning stays within 30 kHz – 75 MHz', async () => {
+    const showing = (f) => page.waitForFunction((v) => document.getElementById('freqMain').getAttribute('aria-valuenow') === v, String(f));
+    const freqSets = (mark) => since(mark).filter((m) => m.t === 'set').map((m) => [m.k, m.v]);
+
+    server.push({ t: 'upd', d: { freqA: 74500000 } });
+    await showing(74500000);
+    let mark = server.received.length;
+    await page.hover('#freqMain .fd-cell[data-place="1000000"]');
+    await page.mouse.wheel(0, -100);
+    await settled();
+    server.push({ t: 'upd', d: { freqA: 75000000 } });
+    await showing(75000000);
+    await page.mouse.wheel(0, -100);
+    await settled();
+    assert.deepEqual(freqSets(mark), [['freqA', 75000000], ['freqA', 75000000]], 'the wheel asks even when clamped');
+
+    server.push({ t: 'upd', d: { freqA: 30005 } });
+    await showing(30005);
+    const cell = await page.locator('#freqMain .fd-cell[data-place="10"]').boundingBox();
+    mark = server.received.length;
+    await page.mouse.click(cell.x + cell.width / 2, cell.y + cell.height * 0.8);
+    await settled();
+    assert.deepEqual(freqSets(mark), [['freqA', 30000]]);
+    server.push({ t: 'upd', d: { freqA: 30000 } });
+    await showing(30000);
+    mark = server.received.length;
+    await page.mouse.click(cell.x + cell.width / 2, cell.y + cell.height * 0.8);
+    await settled();
+    assert.deepEqual(freqSets(mark), [], 'a click that changes nothing asks nothing');
+    assert.equal(await page.$eval('#freqMain .fd-cell', (c) => c.dataset.ch), ' ', 'leading zero blank');
+    server.push({ t: 'upd', d: { freqA: 14074000 } });
+    await showing(14074000);
   });
 
   it('the lock blocks tuning of the receive VFO only', async () => {

@@ -76,7 +76,7 @@ describe('spectrum and meters in demonstration mode', () => {
   });
 
   it('a click near a demonstration signal in CW tunes to the signal, Alt+click to the pointer', async () => {
-    await probeSend(page, { t: 'set', k: 'modeA', v: 'CW-U' });
+    await page.click('#modes .key[data-mode="CW-U"]');
     await until(page, (s) => s.modeA === 'CW-U', 'CW-U');
     await page.waitForTimeout(800);
     const sig = await findSignal();
@@ -98,18 +98,21 @@ describe('spectrum and meters in demonstration mode', () => {
   });
 
   it('Ctrl+wheel over the spectrum changes the span', async () => {
-    const before = (await probeState(page)).scopeSpan ?? 6;
+    const spanIdx = () => page.evaluate(() => window.__scope.frame.spanIdx);
+    const before = await spanIdx();
     const g = await geometry();
     await page.mouse.move(g.left + g.width / 2, g.top + g.height / 2);
     await page.keyboard.down('Control');
     await page.mouse.wheel(0, -100);
     await page.keyboard.up('Control');
-    await until(page, (s) => s.scopeSpan === before - 1, 'one span narrower');
+    // the program's frames come back with the narrower span
+    await page.waitForFunction((b) => window.__scope.frame.spanIdx === b - 1, before);
     await page.waitForFunction((w) => window.__scope.high - window.__scope.low < w * 0.99, g.high - g.low);
     await page.keyboard.down('Control');
     await page.mouse.wheel(0, 100);
     await page.keyboard.up('Control');
-    await until(page, (s) => s.scopeSpan === before, 'back to the first span');
+    await page.waitForFunction((b) => window.__scope.frame.spanIdx === b, before);
+    assert.equal(await page.inputValue('#zoom'), String(before));
   });
 
   it('the wheel alone moves the receive frequency by the step', async () => {

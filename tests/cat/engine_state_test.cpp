@@ -47,13 +47,38 @@ TEST_F(EngineSteps, SameNumberOfAnotherTypeIsAChange) {
     ASSERT_TRUE(e.set("af", J(100.0)));
     clock.advance(4s);
     e.handle("AG0100");
-    ASSERT_EQ(updates.size(), 1u);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_TRUE(updates[1].at("af").is_number_integer());
     EXPECT_TRUE(stateOf("af").is_number_integer());
+}
+
+// A setting is reported at once: another page (or a rigctl user) would otherwise never see a
+// switch or a mode set elsewhere, since the radio's answer then equals the stored value.
+TEST_F(EngineSteps, SettingIsReportedToOtherListeners) {
+    struct Case { const char* key; J value; const char* reportedKey; } cases[] = {
+        {"nb", J(true), "nb"},
+        {"modeA", J("CW-U"), "modeA"},
+        {"af", J(80.0), "af"},
+        {"modeSet", J("AM"), "modeA"},
+    };
+    for (const auto& c : cases) {
+        updates.clear();
+        ASSERT_TRUE(e.set(c.key, c.value)) << c.key;
+        ASSERT_EQ(updates.size(), 1u) << c.key;
+        ASSERT_TRUE(updates[0].contains(c.reportedKey)) << c.key;
+        EXPECT_TRUE(sameValue(updates[0].at(c.reportedKey), c.value)) << c.key;
+    }
+    updates.clear();
+    clock.advance(4s);
+    e.handle("NB01");  // the radio agrees once the hold is over: nothing new to report
+    EXPECT_TRUE(updates.empty());
+    EXPECT_FALSE(e.set("modeA", J("XYZ")));
+    EXPECT_TRUE(updates.empty());
 }
 
 TEST_F(EngineSteps, HeldKeyIgnoresRepliesUntilTheHoldPasses) {
     ASSERT_TRUE(e.set("af", J(120.0)));
-    EXPECT_TRUE(updates.empty());  // the page that set it already shows it
+    updates.clear();
     EXPECT_TRUE(sameValue(stateOf("af"), J(120.0)));
     clock.advance(2s);
     e.handle("AG0090");

@@ -1,9 +1,7 @@
 // Hamlib's own clients against the server in front of a real engine and the simulated radio:
 // the rigctl command-line tool, and libhamlib opened as a station program opens it.
 #include <gtest/gtest.h>
-#include <hamlib/rig.h>
 
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,23 +9,15 @@
 #include "cat/engine.h"
 #include "rigctl/engine_rig.h"
 #include "rigctl/server.h"
+#include "hamlib_clients.h"
 #include "sim/sim_radio.h"
-#include "util/strf.h"
 
 namespace tav {
 namespace {
 
 using namespace std::chrono_literals;
 
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds within = 8s) {
-    auto end = std::chrono::steady_clock::now() + within;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using rigctl::test::eventually;
 
 class HamlibPeers : public ::testing::Test {
 protected:
@@ -78,20 +68,7 @@ protected:
         return false;
     }
 
-    // Runs Hamlib's rigctl with these commands; its standard output.
-    std::string rigctl(const std::string& commands) {
-        std::string cmd = strf("rigctl -m 2 -r %s %s 2>&1", addr.c_str(), commands.c_str());
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[512];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-            EXPECT_EQ(pclose(p), 0) << out;
-        } else {
-            ADD_FAILURE() << "cannot run rigctl";
-        }
-        return out;
-    }
+    std::string rigctl(const std::string& commands) { return rigctl::test::rigctlTool(addr, commands); }
 
     std::shared_ptr<Engine> engine;
     std::shared_ptr<RigCtl> server;
@@ -147,65 +124,7 @@ TEST_F(HamlibPeers, RigctlToolFrequencyModeVfoPttSplit) {
 
 // As WSJT-X and other station programs open the network model.
 TEST_F(HamlibPeers, LibraryClientOpensModel2) {
-    rig_set_debug(RIG_DEBUG_WARN);
-    RIG* rig = rig_init(RIG_MODEL_NETRIGCTL);
-    ASSERT_NE(rig, nullptr);
-    ASSERT_EQ(rig_set_conf(rig, rig_token_lookup(rig, "rig_pathname"), addr.c_str()), RIG_OK);
-    ASSERT_EQ(rig_open(rig), RIG_OK);
-    rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);  // every get goes to the server
-
-    EXPECT_EQ(rig_set_freq(rig, RIG_VFO_CURR, 14074000.0), RIG_OK);
-    freq_t f = 0;
-    EXPECT_EQ(rig_get_freq(rig, RIG_VFO_CURR, &f), RIG_OK);
-    EXPECT_EQ(f, 14074000.0);
-    EXPECT_EQ(state()["freqA"], 14074000);
-
-    EXPECT_EQ(rig_set_mode(rig, RIG_VFO_CURR, RIG_MODE_PKTUSB, 3000), RIG_OK);
-    rmode_t mode = RIG_MODE_NONE;
-    pbwidth_t width = 0;
-    EXPECT_EQ(rig_get_mode(rig, RIG_VFO_CURR, &mode, &width), RIG_OK);
-    EXPECT_EQ(mode, RIG_MODE_PKTUSB);
-    EXPECT_EQ(width, 500);
-    EXPECT_EQ(state()["modeA"], "DATA-U");
-    EXPECT_EQ(rig_set_mode(rig, RIG_VFO_CURR, RIG_MODE_USB, RIG_PASSBAND_NOCHANGE), RIG_OK);
-    EXPECT_EQ(state()["modeA"], "USB");
-
-    EXPECT_EQ(rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_ON), RIG_OK);
-    ptt_t ptt = RIG_PTT_OFF;
-    EXPECT_EQ(rig_get_ptt(rig, RIG_VFO_CURR, &ptt), RIG_OK);
-    EXPECT_EQ(ptt, RIG_PTT_ON);
-    EXPECT_TRUE(engine->TxOn());
-    EXPECT_EQ(rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF), RIG_OK);
-    EXPECT_FALSE(engine->TxOn());
-
-    EXPECT_EQ(rig_set_split_vfo(rig, RIG_VFO_CURR, RIG_SPLIT_ON, RIG_VFO_B), RIG_OK);
-    EXPECT_TRUE(eventually([&] { return state()["split"] == true; })) << "the radio's ST answer";
-    split_t split = RIG_SPLIT_OFF;
-    vfo_t txVfo = RIG_VFO_NONE;
-    EXPECT_EQ(rig_get_split_vfo(rig, RIG_VFO_CURR, &split, &txVfo), RIG_OK);
-    EXPECT_EQ(split, RIG_SPLIT_ON);
-    EXPECT_EQ(txVfo, RIG_VFO_B);
-
-    EXPECT_EQ(rig_set_split_freq(rig, RIG_VFO_CURR, 14075000.0), RIG_OK);
-    EXPECT_EQ(state()["freqB"], 14075000);
-    freq_t tx = 0;
-    EXPECT_EQ(rig_get_split_freq(rig, RIG_VFO_CURR, &tx), RIG_OK);
-    EXPECT_EQ(tx, 14075000.0);
-    EXPECT_EQ(state()["freqA"], 14074000) << "the receive VFO is untouched";
-
-    EXPECT_EQ(rig_set_split_mode(rig, RIG_VFO_CURR, RIG_MODE_PKTUSB, 3000), RIG_OK);
-    EXPECT_EQ(state()["modeB"], "DATA-U");
-
-    EXPECT_EQ(rig_set_vfo(rig, RIG_VFO_B), RIG_OK);
-    vfo_t vfo = RIG_VFO_NONE;
-    EXPECT_EQ(rig_get_vfo(rig, &vfo), RIG_OK);
-    EXPECT_EQ(vfo, RIG_VFO_B);
-    EXPECT_EQ(state()["vfo"], 1);
-    EXPECT_EQ(rig_get_freq(rig, RIG_VFO_CURR, &f), RIG_OK);
-    EXPECT_EQ(f, 14075000.0);
-
-    EXPECT_EQ(rig_close(rig), RIG_OK);
-    rig_cleanup(rig);
+    rigctl::test::libraryClientSession(addr, [this] { return state(); });
     EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
 }
 

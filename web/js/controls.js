@@ -89,9 +89,11 @@ if (typeof window !== 'undefined') {
 function onWheelSteps(slider, steps, move) {
   slider.addEventListener('wheel', (e) => {
     e.preventDefault();
-    if (slider.disabled || !e.deltaY) return;
+    // with Shift held, browsers turn the vertical wheel into a horizontal one
+    const delta = e.deltaY || e.deltaX;
+    if (slider.disabled || !delta) return;
     const step = Number(slider.step) || 1;
-    const n = steps(e) * (e.deltaY < 0 ? 1 : -1);
+    const n = steps(e) * (delta < 0 ? 1 : -1);
     const v = Math.min(Number(slider.max), Math.max(Number(slider.min), Number(slider.value) + n * step));
     slider.value = v;
     move();

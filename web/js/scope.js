@@ -163,6 +163,7 @@ export class Scope {
     this.cv.wf.width = w; this.cv.wf.height = Math.max(1, wfH);
     this.grads = null;
     this.decor = null;
+    this.scaleKey = null;
     this.resizeWaterfall(w, Math.max(1, wfH));
     // A new background waits until the size has been still for 300 ms.
     clearTimeout(this.bgTimer);
@@ -703,7 +704,19 @@ export class Scope {
     }
   }
 
+  // The scale changes only with the window, the markers or the size.
+  scaleChanged() {
+    const m = this.markers;
+    const k = this.scaleKey || (this.scaleKey = new Float64Array(7));
+    const exact = this.core.frame ? (this.core.frame.exact ? 1 : 0) : 1;
+    const now = [this.low, this.high, m.rx || 0, m.tx || 0, exact, this.sizes.w, this.sizes.dpr];
+    let changed = false;
+    for (let i = 0; i < 7; i++) if (k[i] !== now[i]) { k[i] = now[i]; changed = true; }
+    return changed;
+  }
+
   drawScale() {
+    if (!this.scaleChanged()) return;
     const ctx = this.scctx;
     const { w, dpr } = this.sizes;
     const h = Math.round(SCALE_H * dpr);

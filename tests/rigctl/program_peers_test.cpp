@@ -1,0 +1,160 @@
+// Hamlib's clients against the built program in demonstration mode, its state read the way a
+// page reads it (the "hello" of a fresh page connection), and the server's status on the page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include "app_fixture.h"
+#include "hamlib_clients.h"
+#include "running_program.h"
+#include "tcp_client.h"
+#include "ws_test_client.h"
+
+namespace tav {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using rigctl::test::eventually;
+using test::WsTestClient;
+
+int freePort() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::address_v4::loopback(), 0});
+    return a.local_endpoint().port();
+}
+
+bool isRigStatus(const Json& m, const Json& d) { return m.value("t", "") == "rigctl" && m["d"] == d; }
+
+class ProgramPeers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = test::freshDir("rigctl");
+        rigPort = freePort();
+        addr = "127.0.0.1:" + std::to_string(rigPort);
+        fs::create_directories(home / "Tavrin710");
+        std::ofstream(home / "Tavrin710" / "config.json")
+            << Json{{"autoConnect", false}, {"rigctlPort", rigPort}}.dump(2);
+        prog = std::make_unique<test::RunningProgram>(TAV_PROGRAM, home);
+        ASSERT_TRUE(prog->started());
+        webPort = prog->waitPort();
+        ASSERT_NE(webPort, 0);
+        page = std::make_unique<WsTestClient>(webPort);
+        auto hello = page->waitType("hello", 10s);
+        ASSERT_TRUE(hello);
+        EXPECT_EQ((*hello)["rigctl"], Json({{"on", true}, {"addr", addr}, {"clients", 0}}));
+        page->send(Json{{"t", "demo"}});
+        ASSERT_TRUE(page->waitType("conn", 10s, 0, [](const Json& m) { return m["d"].value("demo", false); }));
+        ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
+    }
+    void TearDown() override {
+        if (page) page->send(Json{{"t", "quit"}});
+        if (prog && prog->started()) EXPECT_TRUE(prog->process().waitExit(20s));
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+
+    // The state as a page sees it on connecting.
+    StateMap state() {
+        WsTestClient peek(webPort);
+        auto hello = peek.waitType("hello", 5s);
+        StateMap st;
+        if (hello)
+            for (auto& [k, v] : (*hello)["state"].items()) st[k] = v;
+        return st;
+    }
+
+    fs::path home;
+    int rigPort = 0;
+    uint16_t webPort = 0;
+    std::string addr;
+    std::unique_ptr<test::RunningProgram> prog;
+    std::unique_ptr<WsTestClient> page;
+};
+
+TEST_F(ProgramPeers, RigctlToolDrivesTheDemoRadio) {
+    auto tool = [&](const std::string& c) { return rigctl::test::rigctlTool(addr, c); };
+    const size_t before = page->count();
+    EXPECT_EQ(tool("F 14074000.5"), "");
+    // each run of the tool is one client, counted and then gone
+    EXPECT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 1}}); },
+                              5s, before));
+    EXPECT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 0}}); },
+                              5s, before));
+    EXPECT_EQ(state()["freqA"], 14074000);
+    EXPECT_EQ(tool("f"), "14074000\n");
+
+    EXPECT_EQ(tool("M PKTUSB 0"), "");
+    EXPECT_EQ(state()["modeA"], "DATA-U");
+    EXPECT_EQ(tool("m"), "PKTUSB\n500\n");
+
+    EXPECT_EQ(tool("V VFOB"), "");
+    EXPECT_EQ(state()["vfo"], 1);
+    EXPECT_EQ(tool("F 7074000"), "");
+    EXPECT_EQ(state()["freqB"], 7074000);
+    EXPECT_EQ(state()["freqA"], 14074000);
+    EXPECT_EQ(tool("V VFOA"), "");
+    EXPECT_EQ(tool("v"), "VFOA\n");
+
+    EXPECT_EQ(tool("S 1 VFOB"), "");
+    EXPECT_TRUE(eventually([&] { return state()["split"] == true; })) << "the radio's ST answer";
+    EXPECT_EQ(tool("s"), "1\nVFOB\n");
+    EXPECT_EQ(tool("S 0 VFOA"), "");
+    EXPECT_TRUE(eventually([&] { return state()["split"] == false; }));
+
+    EXPECT_EQ(tool("T 1"), "");
+    EXPECT_EQ(tool("t"), "1\n");
+    EXPECT_EQ(tool("T 0"), "");
+    EXPECT_TRUE(eventually([&] { return state()["tx"] == 0; }));
+}
+
+TEST_F(ProgramPeers, LibraryClientDrivesTheDemoRadio) {
+    rigctl::test::libraryClientSession(addr, [this] { return state(); });
+}
+
+TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
+    rigctl::test::TcpClient kept(rigPort);
+    ASSERT_TRUE(kept.connected());
+    ASSERT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 1}}); }, 5s));
+
+    // a new port: the old connection is still served, the count starts again at 0
+    const int next = freePort();
+    const std::string nextAddr = "127.0.0.1:" + std::to_string(next);
+    size_t from = page->count();
+    page->send(Json{{"t", "config"}, {"data", {{"rigctlPort", next}}}});
+    EXPECT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", true}, {"addr", nextAddr}, {"clients", 0}}); },
+                              5s, from));
+    kept.send("f\n");
+    EXPECT_EQ(kept.readLines(1), std::to_string(state()["freqA"].get<long long>()) + "\n");
+    rigctl::test::TcpClient fresh(next);
+    EXPECT_TRUE(fresh.connected());
+    EXPECT_FALSE(rigctl::test::TcpClient(rigPort).connected());
+
+    // switched off: no server, and the page is told
+    from = page->count();
+    page->send(Json{{"t", "config"}, {"data", {{"rigctlOn", false}}}});
+    EXPECT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", false}}); }, 5s, from));
+    EXPECT_FALSE(rigctl::test::TcpClient(next).connected());
+
+    // on again, on a port someone else holds: the page shows why
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor squatter(io, {boost::asio::ip::address_v4::loopback(), 0});
+    const int busy = squatter.local_endpoint().port();
+    const std::string busyAddr = "127.0.0.1:" + std::to_string(busy);
+    from = page->count();
+    page->send(Json{{"t", "config"}, {"data", {{"rigctlOn", true}, {"rigctlPort", busy}}}});
+    EXPECT_TRUE(page->waitFor(
+        [&](const Json& m) {
+            return isRigStatus(m, {{"on", true},
+                                   {"addr", busyAddr},
+                                   {"clients", 0},
+                                   {"error", "port " + std::to_string(busy) + " occupé"}});
+        },
+        5s, from));
+}
+
+}  // namespace
+}  // namespace tav
