@@ -473,13 +473,7 @@ export class Scope {
       this.reduce(line, w);
       this.tracePath(ctx, path, win, w, h, false);
     }
-    ctx.save();
-    ctx.strokeStyle = g.line;
-    ctx.lineWidth = 1.4 * dpr;
-    ctx.shadowColor = g.glow;
-    ctx.shadowBlur = 6 * dpr;
-    ctx.stroke();
-    ctx.restore();
+    this.glowStroke(ctx, g.glow, g.line, 1.4 * dpr, 6 * dpr);
     // Strong parts again in white, fading out toward 15 dB above the floor.
     const F = core.traceFloor;
     const yTop = this.yOf(detectMap(F + 21, F, this.opts.detect), win, h);
@@ -499,11 +493,7 @@ export class Scope {
       ctx.rect(0, 0, w, yFade);
       ctx.clip();
       this.tracePath(ctx, path, win, w, h, false);
-      ctx.strokeStyle = wg.g;
-      ctx.lineWidth = 1.7 * dpr;
-      ctx.shadowColor = 'rgba(255,255,255,0.9)';
-      ctx.shadowBlur = 12 * dpr;
-      ctx.stroke();
+      this.glowStroke(ctx, 'rgba(255,255,255,0.9)', wg.g, 1.7 * dpr, 12 * dpr);
       ctx.restore();
     }
   }
@@ -622,11 +612,20 @@ export class Scope {
     ctx.fillStyle = g.fill;
     ctx.fill();
     path(false);
+    this.glowStroke(ctx, g.glow, g.line, 1.4 * dpr, 6 * dpr);
+  }
+
+  // A line with a soft glow. Canvas shadows are blurred on the main thread when the canvas is
+  // not GPU-backed; one wide translucent stroke gives most of the look at a fraction of the cost.
+  glowStroke(ctx, glow, style, width, blur) {
     ctx.save();
-    ctx.strokeStyle = g.line;
-    ctx.lineWidth = 1.4 * dpr;
-    ctx.shadowColor = g.glow;
-    ctx.shadowBlur = 6 * dpr;
+    ctx.strokeStyle = glow;
+    ctx.globalAlpha = 0.4;
+    ctx.lineWidth = width + blur / 2;
+    ctx.stroke();
+    ctx.globalAlpha = 1;
+    ctx.strokeStyle = style;
+    ctx.lineWidth = width;
     ctx.stroke();
     ctx.restore();
   }
