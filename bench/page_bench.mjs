@@ -8,12 +8,13 @@ const SECONDS = Number(process.argv[2] || 30);
 // Sums the top-level task time of the page's main thread between consecutive frame marks.
 function mainThreadPerFrame(events) {
   const marks = events.filter((e) => e.name === 'tavFrame' && e.cat.includes('blink.user_timing'));
-  if (!marks.length) return { median: NaN, p99: NaN, longest: NaN };
+  if (!marks.length) return { median: NaN, p99: NaN, cpuMedian: NaN, cpuP99: NaN, longest: NaN };
   const { pid, tid } = marks[0];
   const tasks = events.filter((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.cat.includes('toplevel')
     && typeof e.dur === 'number');
   const stamps = marks.map((m) => m.ts).sort((a, b) => a - b);
   const sums = new Float64Array(stamps.length - 1);
+  const cpu = new Float64Array(stamps.length - 1);
   let longest = 0;
   for (const t of tasks) {
     longest = Math.max(longest, t.dur / 1000);
@@ -22,10 +23,15 @@ function mainThreadPerFrame(events) {
     if (t.ts < stamps[0] || t.ts >= stamps[hi]) continue;
     while (hi - lo > 1) { const mid = (lo + hi) >> 1; if (stamps[mid] <= t.ts) lo = mid; else hi = mid; }
     sums[lo] += t.dur / 1000;
+    cpu[lo] += (t.tdur ?? t.dur) / 1000;
   }
-  const sorted = Array.from(sums).sort((a, b) => a - b);
-  const q = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-  return { median: q(0.5), p99: q(0.99), longest };
+  const quantiles = (arr) => {
+    const sorted = Array.from(arr).sort((a, b) => a - b);
+    return (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+  };
+  const wall = quantiles(sums);
+  const thread = quantiles(cpu);
+  return { median: wall(0.5), p99: wall(0.99), cpuMedian: thread(0.5), cpuP99: thread(0.99), longest };
 }
 
 const prog = await startProgram();
@@ -96,7 +102,8 @@ try {
 
   const f = (v) => (v ?? 0).toFixed(2);
   console.log(`page_bench: ${SECONDS} s, view "both", 1920x1080, ${result.frames} frames (${f(result.frames / SECONDS)} per s)`);
-  console.log(`  main thread per frame (all tasks between two frames): median ${f(main.median)} ms, p99 ${f(main.p99)} ms`);
+  console.log(`  main thread per frame (all tasks between two frames), wall: median ${f(main.median)} ms, p99 ${f(main.p99)} ms`);
+  console.log(`  main thread per frame, thread CPU time: median ${f(main.cpuMedian)} ms, p99 ${f(main.cpuP99)} ms`);
   console.log(`  script per frame (ingest + redraws): median ${f(result.median)} ms, p99 ${f(result.p99)} ms, max ${f(result.max)} ms`);
   console.log(`  longest main-thread task: ${f(main.longest)} ms; long tasks seen by the page: ${result.longest ? f(result.longest) + ' ms' : 'none over 50 ms'}`);
 } finally {

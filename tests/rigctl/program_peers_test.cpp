@@ -43,16 +43,22 @@ protected:
         webPort = prog->waitPort();
         ASSERT_NE(webPort, 0);
         page = std::make_unique<WsTestClient>(webPort);
-        auto hello = page->waitType("hello", 10s);
-        ASSERT_TRUE(hello);
-        EXPECT_EQ((*hello)["rigctl"], Json({{"on", true}, {"addr", addr}, {"clients", 0}}));
+        // in "hello", or broadcast when the page came before the rigctl server
+        const Json listening{{"on", true}, {"addr", addr}, {"clients", 0}};
+        ASSERT_TRUE(page->waitFor(
+            [&](const Json& m) {
+                return (m.value("t", "") == "hello" && m["rigctl"] == listening) || isRigStatus(m, listening);
+            },
+            10s));
         page->send(Json{{"t", "demo"}});
         ASSERT_TRUE(page->waitType("conn", 10s, 0, [](const Json& m) { return m["d"].value("demo", false); }));
         ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
     }
     void TearDown() override {
         if (page) page->send(Json{{"t", "quit"}});
-        if (prog && prog->started()) EXPECT_TRUE(prog->process().waitExit(20s));
+        if (prog && prog->started()) {
+            EXPECT_TRUE(prog->process().waitExit(20s));
+        }
         std::error_code ec;
         fs::remove_all(home, ec);
     }
