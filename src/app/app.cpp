@@ -86,6 +86,11 @@ void App::stopServer() {
         c->close();
     }
     http->stop();
+    {
+        // A handshake that completed meanwhile registered one more page.
+        std::lock_guard lk(cmu);
+        clients.clear();
+    }
     open.clear();
     http.reset();
 }

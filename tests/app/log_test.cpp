@@ -91,7 +91,6 @@ TEST(FatalLog, LineFormat) {
 }
 
 TEST(FatalDeathTest, AppendsToTheLogUnderAppdataAndExitsWithOne) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto appdata = freshDir("appdata");
     std::filesystem::create_directories(appdata / "Tavrin710");
     const auto logFile = appdata / "Tavrin710" / "710 Tavrin2.log";

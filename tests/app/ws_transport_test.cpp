@@ -42,15 +42,32 @@ struct RawPage {
         status = res.result_int();
     }
     // Reads one message within `timeout`; nullopt on time-out or failure (`failed` tells).
+    // A read that times out stays pending and is picked up by the next call, so the stream
+    // stays usable.
     std::optional<std::string> read(std::chrono::milliseconds timeout, bool* failed = nullptr) {
-        beast::get_lowest_layer(ws).expires_after(timeout);
-        beast::flat_buffer buf;
-        beast::error_code ec;
-        ws.read(buf, ec);
-        if (failed) *failed = ec && ec != beast::error::timeout;
+        if (!pending) {
+            pending = true;
+            done = false;
+            buf.clear();
+            ws.async_read(buf, [this](beast::error_code e, std::size_t) {
+                done = true;
+                ec = e;
+            });
+        }
+        ioc.restart();
+        ioc.run_for(timeout);
+        if (failed) *failed = done && ec;
+        if (!done) return std::nullopt;
+        pending = false;
         if (ec) return std::nullopt;
         return beast::buffers_to_string(buf.data());
     }
+
+private:
+    beast::flat_buffer buf;
+    beast::error_code ec;
+    bool pending = false;
+    bool done = false;
 };
 
 class WsTransport : public test::AppFixture {};

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -179,6 +182,39 @@ TEST(Commands, CapabilityBlockIsExact) {
         Reply r = handle(rig, line);
         EXPECT_EQ(r.text, expected) << line;
         EXPECT_EQ(std::count(r.text.begin(), r.text.end(), '\n'), 24);
+    }
+}
+
+// Random lines from the protocol's own words and odd numbers: every reply is whole, and only
+// the keys of the table are ever set, with integer numbers.
+TEST(Commands, RandomLinesStayWithinTheTable) {
+    const char* words[] = {"f",    "F",     "m",      "M",       "v",    "V",        "t",     "T",
+                           "s",    "S",     "i",      "I",       "x",    "X",        "q",     "\\dump_state",
+                           "VFOA", "VFOB",  "currVFO", "Sub",    "TX",   "PKTUSB",   "cw",    "1e400",
+                           "-0",   "nan",   "-1e19",  "9223372036854775808", "0x10", "14074000.5", "+",  "\xff",
+                           "",     "\\",  "-",      "1.",      ".5e1", "18446744073709551616"};
+    const std::set<std::string> keys{"freqA", "freqB", "modeA", "modeB", "modeSet", "vfo", "tx", "split"};
+    std::mt19937 gen(42);
+    test::FakeRig rig(onB);
+    for (int n = 0; n < 20000; ++n) {
+        std::string line;
+        int count = 1 + static_cast<int>(gen() % 5);
+        for (int w = 0; w < count; ++w) line += std::string(words[gen() % std::size(words)]) + (gen() % 2 ? " " : "\t");
+        Reply r = handle(rig, line);
+        if (r.quit) {
+            EXPECT_TRUE(r.text.empty());
+            continue;
+        }
+        if (!r.text.empty()) {
+            EXPECT_EQ(r.text.back(), '\n') << line;
+        }
+    }
+    for (const auto& [key, value] : rig.sets()) {
+        EXPECT_TRUE(keys.count(key)) << key;
+        if (key == "freqA" || key == "freqB" || key == "tx" || key == "split" || key == "vfo")
+            EXPECT_TRUE(value.is_number_integer()) << key << "=" << value;
+        else
+            EXPECT_TRUE(value.is_string()) << key;
     }
 }
 
