@@ -108,9 +108,10 @@ int main() {
     }
     std::printf("polls per second: %.2f, ratio to 50/s: %.3f (target >= 0.98)\n", rate, rate / 50);
 
-    // Set to write delay, at random moments of the poll cycle.
+    // Set to write delay, at random moments of the poll cycle. Settings are spaced wider than
+    // the ~44 ms pause that follows each written setting, so each one meets the polls.
     std::mt19937 rng(710);
-    std::uniform_int_distribution<int> pause(25, 60);
+    std::uniform_int_distribution<int> pause(80, 140);
     std::vector<std::pair<std::string, Clock::time_point>> sets;
     for (int i = 0; i < 250; ++i) {  // distinct values: none is mistaken for another
         int v = i % 256;
