@@ -12,7 +12,7 @@
 
 #include "app/config.h"
 #include "app/delayed_calls.h"
-#include "app/one_shot.h"
+#include "util/one_shot.h"
 #include "app/ws_message.h"
 #include "cat/state.h"
 #include "platform/instance.h"

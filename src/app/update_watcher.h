@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "app/one_shot.h"
+#include "util/one_shot.h"
 
 namespace tav {
 

@@ -66,12 +66,12 @@ void Scope::spawn(std::function<void()> body) {
 }
 
 void Scope::start() {
-    std::shared_ptr<StopSignal> sig;
+    std::shared_ptr<OneShot> sig;
     {
         std::lock_guard lk(mu);
         if (running_) return;
         running_ = true;
-        sig = stop = std::make_shared<StopSignal>();
+        sig = stop = std::make_shared<OneShot>();
     }
     if (host.broadcastStatus) host.broadcastStatus(Json{{"state", "running"}});
     // A run reads the bridge only if it starts with a real radio, and then for its whole life.
@@ -156,7 +156,7 @@ bool Scope::hwStep(SteadyTime& lastGood) {
     return false;
 }
 
-void Scope::hwReader(std::shared_ptr<StopSignal> sig) {
+void Scope::hwReader(std::shared_ptr<OneShot> sig) {
     log("Spectre : lecture FT4222 démarrée");
     SteadyTime lastGood = clock.now();
     hw.setLibraryPath(host.libPath ? host.libPath() : std::string());
@@ -168,7 +168,7 @@ void Scope::hwReader(std::shared_ptr<StopSignal> sig) {
     }
 }
 
-void Scope::loop(std::shared_ptr<StopSignal> sig) {
+void Scope::loop(std::shared_ptr<OneShot> sig) {
     using std::chrono::steady_clock;
     SteadyTime lastRate = clock.now();
     SteadyTime lastStats = lastRate;

@@ -16,7 +16,7 @@
 #include "scope/demo_spectrum.h"
 #include "scope/hw_source.h"
 #include "scope/scope_frame.h"
-#include "scope/stop_signal.h"
+#include "util/one_shot.h"
 #include "scope/tx_recovery.h"
 #include "util/clock.h"
 
@@ -68,8 +68,8 @@ public:
     bool hwStep(SteadyTime& lastGood);
 
 private:
-    void loop(std::shared_ptr<StopSignal> stop);
-    void hwReader(std::shared_ptr<StopSignal> stop);
+    void loop(std::shared_ptr<OneShot> stop);
+    void hwReader(std::shared_ptr<OneShot> stop);
     std::optional<Bytes> buildDemo();
     std::optional<Bytes> buildHardware();
     void log(const std::string& line) const;
@@ -82,7 +82,7 @@ private:
     mutable std::mutex mu;  // running, spanIdx, stop, phase, threads
     bool running_ = false;
     int spanIdx = 6;
-    std::shared_ptr<StopSignal> stop;
+    std::shared_ptr<OneShot> stop;
     double phase = 0;
     struct Worker {
         std::thread t;

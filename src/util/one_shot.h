@@ -23,6 +23,11 @@ public:
         std::unique_lock lk(m_);
         cv_.wait(lk, [&] { return fired_; });
     }
+    // True when fired before `deadline`.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline) const {
+        std::unique_lock lk(m_);
+        return cv_.wait_until(lk, deadline, [&] { return fired_; });
+    }
     // True when fired within `d`.
     template <class Rep, class Period>
     bool waitFor(std::chrono::duration<Rep, Period> d) const {
