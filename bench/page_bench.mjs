@@ -1,17 +1,31 @@
 // Main-thread cost of the spectrum page per received frame, in headless Chromium at 1920 × 1080,
-// view "both", demonstration running. Prints figures; asserts nothing.
-//   node bench/page_bench.mjs [seconds]     (TAV_BIN overrides the program path)
+// view "both", demonstration running. Prints figures, and last a JSON line for bench/run;
+// asserts nothing.
+//   node bench/page_bench.mjs [seconds]     (TAV_BIN overrides the program path; TAV_WEB=web serves
+//                                           the page files from that folder instead of the program)
+import os from 'node:os';
 import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir } from '../tests/browser/harness.mjs';
+import { servePageFiles } from './page_server.mjs';
 
 const SECONDS = Number(process.argv[2] || 30);
+const load0 = os.loadavg();
 
 // Sums the top-level task time of the page's main thread between consecutive frame marks.
 function mainThreadPerFrame(events) {
   const marks = events.filter((e) => e.name === 'tavFrame' && e.cat.includes('blink.user_timing'));
   if (!marks.length) return { median: NaN, p99: NaN, cpuMedian: NaN, cpuP99: NaN, longest: NaN };
   const { pid, tid } = marks[0];
-  const tasks = events.filter((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.cat.includes('toplevel')
-    && typeof e.dur === 'number');
+  // Top-level events nest (a task runs its microtasks and mojo messages inside it); only the
+  // outermost ones are counted, or the same time would be charged twice.
+  const nested = events.filter((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.cat.includes('toplevel')
+    && typeof e.dur === 'number').sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const tasks = [];
+  let end = -Infinity;
+  for (const e of nested) {
+    if (e.ts < end) continue;
+    tasks.push(e);
+    end = e.ts + e.dur;
+  }
   const stamps = marks.map((m) => m.ts).sort((a, b) => a - b);
   const sums = new Float64Array(stamps.length - 1);
   const cpu = new Float64Array(stamps.length - 1);
@@ -35,10 +49,11 @@ function mainThreadPerFrame(events) {
 }
 
 const prog = await startProgram();
+const files = process.env.TAV_WEB ? await servePageFiles(prog.port, process.env.TAV_WEB) : null;
 const browser = await launchBrowser();
 try {
   const page = await browser.context.newPage();
-  await page.goto(`http://127.0.0.1:${prog.port}/`);
+  await page.goto(files ? files.url : `http://127.0.0.1:${prog.port}/`);
   await page.waitForSelector('#bands .key');
   await openProbe(page);
   await probeSend(page, { t: 'demo' });
@@ -106,8 +121,16 @@ try {
   console.log(`  main thread per frame, thread CPU time: median ${f(main.cpuMedian)} ms, p99 ${f(main.cpuP99)} ms`);
   console.log(`  script per frame (ingest + redraws): median ${f(result.median)} ms, p99 ${f(result.p99)} ms, max ${f(result.max)} ms`);
   console.log(`  longest main-thread task: ${f(main.longest)} ms; long tasks seen by the page: ${result.longest ? f(result.longest) + ' ms' : 'none over 50 ms'}`);
+  console.log(`  rendering (main thread less script), medians: ${f(main.median - result.median)} ms`);
+  // The machine may be shared: the figures mean little without its load.
+  console.log(`  load average at start ${load0.map((v) => v.toFixed(2)).join(' ')}, at end ${os.loadavg().map((v) => v.toFixed(2)).join(' ')}`);
+  // Last line, for bench/run.
+  console.log(JSON.stringify({ bench: 'page', seconds: SECONDS, frames: result.frames, medianMs: main.median,
+    p99Ms: main.p99, cpuMedianMs: main.cpuMedian, cpuP99Ms: main.cpuP99, scriptMedianMs: result.median,
+    scriptP99Ms: result.p99, longestTaskMs: main.longest }));
 } finally {
   await browser.close();
+  await files?.close();
   await prog.stop();
   removeDir(prog.dir);
 }

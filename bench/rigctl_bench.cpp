@@ -1,5 +1,6 @@
 // Round-trip latency of "f" against our rigctl server (engine + simulated radio behind it) and,
-// in the same run, against Hamlib's rigctld with its dummy radio. Prints; asserts nothing.
+// in the same run, against Hamlib's rigctld with its dummy radio. Prints figures, and last a JSON
+// line for bench/run; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -125,6 +126,16 @@ int main(int argc, char** argv) {
 
     std::printf("rigctl round trip of \"f\" (%d requests per client after 200 of warm-up)\n", perClient);
     std::printf("%-10s %8s %10s %10s %12s\n", "server", "clients", "p50 us", "p99 us", "requests/s");
+    std::string rows;
+    auto row = [&rows](int clients, const Result& a, const Result& b) {
+        if (!rows.empty()) rows += ",";
+        rows += tav::strf("{\"clients\":%d,\"ok\":%s,\"oursP50Us\":%.1f,\"oursP99Us\":%.1f", clients,
+                          a.ok ? "true" : "false", a.p50us, a.p99us);
+        if (b.ok)
+            rows += tav::strf(",\"rigctldP50Us\":%.1f,\"rigctldP99Us\":%.1f,\"p99Ratio\":%.3f", b.p50us, b.p99us,
+                              a.ok ? a.p99us / b.p99us : 0.0);
+        rows += "}";
+    };
     for (int clients : {1, 8}) {
         int n = clients == 1 ? perClient : perClient / 4;
         Result a = measure(ours, clients, n);
@@ -132,6 +143,7 @@ int main(int argc, char** argv) {
                     a.ok ? "" : "  (failed)");
         if (!haveRigctld) {
             std::printf("%-10s %8d  (rigctld not available)\n", "rigctld", clients);
+            row(clients, a, Result{});
             continue;
         }
         Result b = measure(theirs, clients, n);
@@ -140,7 +152,10 @@ int main(int argc, char** argv) {
         if (a.ok && b.ok)
             std::printf("%-10s %8d %10.2f %10.2f %12.2f   (ours / rigctld; p99 target <= 0.50)\n", "ratio", clients,
                         a.p50us / b.p50us, a.p99us / b.p99us, a.perSecond / b.perSecond);
+        row(clients, a, b);
     }
+    std::printf("{\"bench\":\"rigctl\",\"rigctld\":%s,\"rows\":[%s]}\n", haveRigctld ? "true" : "false",
+                rows.c_str());
 
     if (pid > 0) std::system(tav::strf("kill %ld", pid).c_str());
     std::remove(pidFile.c_str());

@@ -1,18 +1,23 @@
 // Scope frame stream as pages see it: frames per second against the nominal 1000/85, the 99th
 // percentile of the gap between frames, and CPU time per frame with 1 and with 10 pages.
-// Usage: scope_bench [seconds per run, default 30]. Prints figures; asserts nothing.
+// Usage: scope_bench [seconds per run, default 30]. Prints figures, and last a JSON line for
+// bench/run; asserts nothing.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "scope/demo_spectrum.h"
+#include "util/strf.h"
 #include "ws_frame_client.h"
 
 using namespace std::chrono;
@@ -22,7 +27,49 @@ namespace {
 
 double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-void run(tav::App& app, int clients, int seconds) {
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+// What the machine allows right now: the gaps of a bare thread waking on an 85 ms grid, with no
+// frame to build or send. The stream's gaps cannot be steadier than these.
+class BareTicker {
+public:
+    BareTicker() : t_([this] {
+        auto next = steady_clock::now() + 85ms;
+        auto last = steady_clock::now();
+        while (!stop_.load()) {
+            std::this_thread::sleep_until(next);
+            auto now = steady_clock::now();
+            {
+                std::lock_guard lk(mu_);
+                gaps_.push_back(duration<double, std::milli>(now - last).count());
+            }
+            last = now;
+            next += 85ms;
+            while (next <= now) next += 85ms;
+        }
+    }) {}
+    ~BareTicker() {
+        stop_.store(true);
+        t_.join();
+    }
+    std::vector<double> gaps() {
+        std::lock_guard lk(mu_);
+        return gaps_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::mutex mu_;
+    std::vector<double> gaps_;
+    std::thread t_;
+};
+
+// One run's figures as a JSON object.
+std::string run(tav::App& app, int clients, int seconds) {
     std::vector<std::unique_ptr<WsFrameClient>> pages;
     for (int i = 0; i < clients; ++i) {
         pages.push_back(std::make_unique<WsFrameClient>(app.port()));
@@ -33,7 +80,12 @@ void run(tav::App& app, int clients, int seconds) {
     std::size_t from = pages[0]->frameCount();
     double cpu0 = cpuSeconds();
     auto t0 = steady_clock::now();
-    std::this_thread::sleep_for(seconds * 1s);
+    double bareP99;
+    {
+        BareTicker bare;
+        std::this_thread::sleep_for(seconds * 1s);
+        bareP99 = quantile(bare.gaps(), 0.99);
+    }
     double cpu = cpuSeconds() - cpu0;
     double wall = duration<double>(steady_clock::now() - t0).count();
     auto times = pages[0]->times();
@@ -52,9 +104,13 @@ void run(tav::App& app, int clients, int seconds) {
     std::printf("%2d page(s), %d s: %zu frames, %.3f fps = %.4f x nominal (target 1.00 +/- 0.01); "
                 "gap p50 %.1f ms, p99 %.1f ms (target < 95), max %.1f ms\n",
                 clients, seconds, frames, fps, fps / nominal, p50, p99, mx);
+    std::printf("           a bare 85 ms ticker meanwhile: gap p99 %.1f ms (the machine's own limit now)\n", bareP99);
     std::printf("           process CPU %.3f s = %.1f us per frame (server and the in-process pages)\n", cpu,
                 frames ? cpu / frames * 1e6 : 0.0);
     std::this_thread::sleep_for(300ms);
+    return tav::strf("{\"pages\":%d,\"frames\":%zu,\"fps\":%.4f,\"ratio\":%.4f,\"gapP50Ms\":%.2f,\"gapP99Ms\":%.2f,"
+                     "\"gapMaxMs\":%.2f,\"bareGapP99Ms\":%.2f,\"cpuUsPerFrame\":%.1f}",
+                     clients, frames, fps, fps / nominal, p50, p99, mx, bareP99, frames ? cpu / frames * 1e6 : 0.0);
 }
 
 }  // namespace
@@ -80,8 +136,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "listen: %s\n", error.c_str());
             return 1;
         }
-        run(app, 1, seconds);
-        run(app, 10, seconds);
+        std::string one = run(app, 1, seconds);
+        std::string ten = run(app, 10, seconds);
+        std::printf("{\"bench\":\"scope\",\"runs\":[%s,%s]}\n", one.c_str(), ten.c_str());
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -41,6 +41,10 @@ bool hostOk(const HttpRequest& req, uint16_t port) {
 
 http::message_generator answerRequest(const HttpRequest& req, uint16_t port) {
     if (!hostOk(req, port)) return plain(req, http::status::forbidden, "403 Forbidden\n");
+    // A request that another site's page makes in the operator's browser.
+    if (const auto origin = req.find(http::field::origin);
+        origin != req.end() && !originAllowed(origin->value(), true, req[http::field::host]))
+        return plain(req, http::status::forbidden, "403 Forbidden\n");
     if (req.method() != http::verb::get && req.method() != http::verb::head)
         return plain(req, http::status::method_not_allowed, "405 method not allowed\n");
 

@@ -14,6 +14,7 @@
 #include "platform/instance.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/timers.h"
 #include "util/strf.h"
 
 namespace tav {
@@ -21,6 +22,7 @@ namespace {
 
 int serve(const RunOptions& opt) {
     slog("=== démarrage 710 Tavrin2 %s ===", kVersion);
+    platform::useFineTimers();  // CAT write spacing and the scope tick depend on it
 
     // The lock lives in the configuration folder, so it is found before the App exists.
     const std::string dir = opt.cfgDir.empty() ? platform::configDir() : opt.cfgDir;

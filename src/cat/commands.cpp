@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "cat/decode.h"
 #include "cat/engine_impl.h"
@@ -383,14 +384,28 @@ bool Engine::Impl::act(const std::string& name, const Json& args) {
 }
 
 void Engine::Impl::powerOn() {
-    std::lock_guard lk(mu);
-    if (stop || closing) return;
-    // A sleeping radio needs a dummy byte to wake before it takes the power-on command.
-    helpers.emplace_back([this] {
-        port->write(";");
-        if (waitHalt(kPowerOnWake)) return;
-        port->write("PS1;");
-    });
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lk(mu);
+        if (stop || closing) return;
+        // One sequence at a time: a page that keeps pressing must not pile up threads until
+        // the link closes, and a second press during the wake pause adds nothing.
+        if (powerOnBusy) return;
+        powerOnBusy = true;
+        ended.swap(helpers);  // earlier sequences, all past their last step
+        try {
+            // A sleeping radio needs a dummy byte to wake before it takes the power-on command.
+            helpers.emplace_back([this] {
+                port->write(";");
+                if (!waitHalt(kPowerOnWake)) port->write("PS1;");
+                std::lock_guard l(mu);
+                powerOnBusy = false;
+            });
+        } catch (const std::system_error&) {
+            powerOnBusy = false;  // no thread to be had: the press is lost, the link goes on
+        }
+    }
+    for (auto& t : ended) t.join();
 }
 
 }  // namespace tav

@@ -55,6 +55,7 @@ struct Engine::Impl {
 
     std::thread readerThread, writerThread;
     std::vector<std::thread> helpers;  // power-on sequences; joined by Close
+    bool powerOnBusy = false;          // a power-on sequence is under way
     uint64_t pollCount = 0;            // the writer's poll counter
 
     static constexpr int kGotLineCap = 8;

@@ -30,6 +30,11 @@ bool renameFile(const std::string& from, const std::string& to, std::string& err
 // True when only the running user could have written the file: owned by that user and not
 // writable by group or others (always true where the system has no such notion).
 bool fileIsPrivate(const std::string& path);
+// True when no other local user could have put or replaced what is at `path` (a file or a
+// folder): it and every folder above it, as named and as resolved, belong to the running user
+// or the administrator, and only their owner may write them (folders with the sticky bit,
+// like /tmp, excepted). Always true where the system has no such notion.
+bool placedByUsOnly(const std::string& path);
 // Adds execute permission for whoever may read the file (no-op where modes do not apply).
 bool makeExecutable(const std::string& path);
 

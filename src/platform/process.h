@@ -16,6 +16,10 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 // empty when not found.
 std::string findOnPath(const std::string& name);
 
+// Console lines are UTF-8: a Windows console starts in the OEM code page, which would garble
+// the accents. Nothing to do elsewhere.
+void useUtf8Console();
+
 // Calls `onQuit` once (from a thread of its own) on SIGTERM/SIGINT, or a console close on Windows.
 // After that first request the default handling is back, so a second Ctrl-C ends the process.
 void onTerminationRequest(std::function<void()> onQuit);

@@ -34,6 +34,12 @@ std::shared_ptr<platform::DynLib> loadFirst(const std::vector<std::string>& cand
                                             BindAll bindAll, std::string& error) {
     for (const auto& c : candidates) {
         std::string why;
+        // Loading runs the file's code: never one that another local user could have put there.
+        // Bare names go through the system's own search.
+        if (c.find_first_of("/\\") != std::string::npos && !platform::placedByUsOnly(c)) {
+            error += c + ": missing or writable by other users, not loaded; ";
+            continue;
+        }
         std::shared_ptr<platform::DynLib> lib = platform::loadLibrary(c, why);
         if (!lib) {
             error += c + ": " + why + "; ";

@@ -18,16 +18,34 @@ namespace tav::test {
 class RunningProgram {
 public:
     // `home` becomes XDG_CONFIG_HOME: the configuration is home/Tavrin710/config.json.
-    RunningProgram(const std::string& exe, const std::filesystem::path& home) {
+    // `env` adds to or overrides the usual changes.
+    RunningProgram(const std::string& exe, const std::filesystem::path& home,
+                   const platform::EnvChanges& env = {}) {
+        platform::EnvChanges all = env;
+        const platform::EnvChanges usual = {
+            {"XDG_CONFIG_HOME", home.string()}, {"APPDATA", std::nullopt}, {"BROWSER", "none"}};
+        for (const auto& u : usual) {
+            bool given = false;
+            for (const auto& e : env) given = given || e.first == u.first;
+            if (!given) all.push_back(u);
+        }
         std::string error;
-        child_ = platform::startChild(
-            exe, {},
-            {{"XDG_CONFIG_HOME", home.string()}, {"APPDATA", std::nullopt}, {"BROWSER", "none"}},
-            error);
+        child_ = platform::startChild(exe, {}, all, error);
+        EXPECT_TRUE(child_) << error;
+    }
+
+    // Any command line with its own environment changes (the Windows build runs under Wine).
+    RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                   const platform::EnvChanges& env) {
+        std::string error;
+        child_ = platform::startChild(program, args, env, error);
         EXPECT_TRUE(child_) << error;
     }
 
     bool started() const { return child_ != nullptr; }
+    // Ends the program at once with SIGKILL, as a crash or a power cut would; process() is
+    // gone afterwards.
+    void kill() { child_.reset(); }
     platform::ChildProcess& process() { return *child_; }
 
     // Reads on to the next line holding `text`; the whole line, or nullopt after `timeout`.

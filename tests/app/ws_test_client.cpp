@@ -35,7 +35,11 @@ void WsTestClient::readLoop() {
         beast::error_code ec;
         ws_.read(buf, ec);
         if (ec) break;
-        if (!ws_.got_text()) continue;
+        if (!ws_.got_text()) {
+            std::lock_guard lk(mu_);
+            binary_.push_back(std::chrono::steady_clock::now());
+            continue;
+        }
         Json j = Json::parse(beast::buffers_to_string(buf.data()), nullptr, false);
         {
             std::lock_guard lk(mu_);
@@ -65,6 +69,11 @@ void WsTestClient::send(const std::string& text) {
 size_t WsTestClient::count() const {
     std::lock_guard lk(mu_);
     return got_.size();
+}
+
+std::vector<std::chrono::steady_clock::time_point> WsTestClient::binaryTimes() const {
+    std::lock_guard lk(mu_);
+    return binary_;
 }
 
 std::vector<WsTestClient::Json> WsTestClient::since(size_t from) const {

@@ -33,6 +33,8 @@ public:
     void send(const Json& msg) { send(msg.dump()); }
 
     size_t count() const;            // messages received so far
+    // Arrival times of the binary messages (scope frames) received so far.
+    std::vector<std::chrono::steady_clock::time_point> binaryTimes() const;
     std::vector<Json> since(size_t from) const;
     // The first message from index `from` on that satisfies `pred`, waiting up to `timeout`.
     std::optional<Json> waitFor(const Pred& pred, std::chrono::milliseconds timeout,
@@ -50,6 +52,7 @@ private:
     mutable std::mutex mu_;
     mutable std::condition_variable cv_;
     std::vector<Json> got_;
+    std::vector<std::chrono::steady_clock::time_point> binary_;
     bool open_ = false;
     std::thread reader_;
     std::mutex writeMu_;

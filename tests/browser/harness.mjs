@@ -159,12 +159,13 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
   '.woff': 'font/woff', '.txt': 'text/plain' };
 const WEB = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../web');
 
-function wsFrame(text) {
-  const body = Buffer.from(text);
+// A text frame, or a binary one with op 0x82.
+function wsFrame(data, op = 0x81) {
+  const body = Buffer.from(data);
   let head;
-  if (body.length < 126) head = Buffer.from([0x81, body.length]);
-  else if (body.length < 65536) { head = Buffer.alloc(4); head[0] = 0x81; head[1] = 126; head.writeUInt16BE(body.length, 2); }
-  else { head = Buffer.alloc(10); head[0] = 0x81; head[1] = 127; head.writeBigUInt64BE(BigInt(body.length), 2); }
+  if (body.length < 126) head = Buffer.from([op, body.length]);
+  else if (body.length < 65536) { head = Buffer.alloc(4); head[0] = op; head[1] = 126; head.writeUInt16BE(body.length, 2); }
+  else { head = Buffer.alloc(10); head[0] = op; head[1] = 127; head.writeBigUInt64BE(BigInt(body.length), 2); }
   return Buffer.concat([head, body]);
 }
 
@@ -221,6 +222,7 @@ export async function startFakeServer(makeHello) {
     url: `http://127.0.0.1:${server.address().port}/`,
     received,
     push: (msg) => { for (const c of clients) c.write(wsFrame(JSON.stringify(msg))); },
+    pushBinary: (bytes) => { for (const c of clients) c.write(wsFrame(bytes, 0x82)); },
     dropAll: () => { for (const c of clients) c.destroy(); },
     close: () => new Promise((r) => { for (const c of clients) c.destroy(); server.close(() => r()); }),
   };

@@ -1,6 +1,9 @@
 // The engine's steps driven one by one, without its threads, on a fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "cat/engine_impl.h"
 #include "fake_port.h"
 
@@ -282,6 +285,38 @@ TEST_F(EngineSteps, TxTimeOutLeavesOtherStatesAndNoLimitAlone) {
         e.housekeeping();
         EXPECT_TRUE(e.sets.empty()) << c.reply << " " << c.limit.count();
         EXPECT_TRUE(logs.empty());
+    }
+}
+
+// A page that keeps pressing "power on" gets one wake-up sequence at a time, and the threads of
+// finished sequences are let go at the next press instead of piling up until the link closes.
+TEST_F(EngineSteps, PowerOnPressesDoNotPileUp) {
+    auto& port = static_cast<test::FakePort&>(*e.port);
+    struct Closer {
+        Engine::Impl& e;
+        ~Closer() { e.close(); }  // joins the sequence even when an assertion ends the test
+    } closer{e};
+    const auto count = [&](const std::string& cmd) {
+        auto c = port.commands();
+        return std::count(c.begin(), c.end(), cmd);
+    };
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(e.act("powerOn", J::object()));
+    ASSERT_TRUE(port.waitForCommand("PS1;", 1, 5000ms));
+    EXPECT_EQ(count(";"), 1);
+    // The sequence clears its mark right after its last write.
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lk(e.mu);
+            if (!e.powerOnBusy) break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(e.act("powerOn", J::object()));
+    ASSERT_TRUE(port.waitForCommand("PS1;", 2, 5000ms));
+    EXPECT_EQ(count(";"), 2);
+    {
+        std::lock_guard lk(e.mu);
+        EXPECT_EQ(e.helpers.size(), 1u);
     }
 }
 

@@ -16,6 +16,10 @@ import { parseFrame } from './frame.js?v=202611052054';
 import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js?v=202611052054';
 import { mountScope } from './scope.js?v=202611052054';
 import { mountMeter } from './meter.js?v=202611052054';
+import { applySkin, choose, mountSkins } from './skinview.js?v=202611052054';
+import { mountNotices } from './notices.js?v=202611052054';
+import { mountMeasurements } from './measure.js?v=202611052054';
+import { handleKey, stopOnEscape } from './keyboard.js?v=202611052054';
 
 const $ = (id) => document.getElementById(id);
 
@@ -224,7 +228,7 @@ function buildSidePanel() {
   const swatches = h('div', { id: 'sigSw', class: 'swatches', role: 'group', 'aria-label': 'Couleur des signaux' },
     SIG_COLORS.filter((c) => c.color).map((c) => h('button', { type: 'button', class: 'sw', title: c.title,
       'aria-label': c.title, style: `--sw:${c.color}`, dataset: { sig: c.value },
-      onclick: () => { page.ui.sigColor = c.value; applySkin(); saveUI(); } })));
+      onclick: () => choose({ sigColor: c.value }) })));
   const palette = h('select', { id: 'palette', title: 'Couleurs du waterfall' },
     PALETTES.map(([v, t]) => h('option', { value: v, text: t })));
   palette.addEventListener('change', () => { page.ui.palette = palette.value; applyUI(); saveUI(); });
@@ -293,17 +297,6 @@ function applySmColor() {
   meter.redraw?.();
 }
 
-// Skins restyle the page through body marks; the full set of looks comes with the skin chooser.
-function applySkin() {
-  document.body.classList.add('sk-ready');
-  document.body.dataset.keys = page.ui.keys === 'green' ? 'green' : '';
-  applySmColor();
-  const sig = SIG_COLORS.some((c) => c.value === page.ui.sigColor) ? page.ui.sigColor : 'auto';
-  const eff = sig === 'auto' ? 'bleu' : sig;
-  for (const b of $('sigSw').querySelectorAll('.sw')) b.setAttribute('aria-pressed', String(b.dataset.sig === sig));
-  scopeOpt({ sigColor: eff });
-  spectrum.resize?.();
-}
 
 // ---- applying the settings record -----------------------------------------------------------
 
@@ -330,7 +323,7 @@ function applyUI() {
   scopeOpt(scopeOptions(ui));
 
   $('bgSide').value = bgOf(ui.bg);
-  const bgSettings = document.getElementById('bgSettings');
+  const bgSettings = document.getElementById('set-bg');
   if (bgSettings) bgSettings.value = bgOf(ui.bg);
   applyLed();
   applySkin();
@@ -371,43 +364,66 @@ $('btnQuit').addEventListener('click', () => {
   setTimeout(() => window.close(), 400);
 });
 
-// Escape unkeys from anywhere on the page, whatever has the focus.
+// ---- dialogs, status notices, calibrations and keyboard ----------------------------------------
+
+// Stand-ins until the dialogs module has loaded; they share its module instance afterwards.
+const dialogs = {
+  isDialogOpen: () => false,
+  openDialog: () => false,
+  closeTopDialog: () => false,
+  consoleMonitoring: () => false,
+  dialogTraffic: () => {},
+  dialogHello: () => {},
+  dialogLog: () => {},
+};
+import('./dialogs.js?v=202611052054').then((m) => {
+  Object.assign(dialogs, m);
+  m.initDialogs();
+  if (helloSeen) m.dialogHello(logLines); // a hello that came first
+}).catch(() => {});
+
+const notices = mountNotices({
+  spectrum,
+  openDialog: (name) => dialogs.openDialog(name),
+  consoleOpen: () => dialogs.consoleMonitoring(),
+});
+
+const measurements = mountMeasurements({
+  spectrum,
+  toast,
+  applyScale,
+  scaleField: () => document.getElementById('set-scale'),
+});
+
+const keyCtx = {
+  transmitting: () => !!state.tx,
+  stopTx: () => { set('tx', 0); act('cwStop'); act('voiceStop'); },
+  dialogOpen: () => dialogs.isDialogOpen(),
+  closeTopDialog: () => dialogs.closeTopDialog(),
+  locked: () => !!state.lock,
+  rxFreq,
+  step: () => page.ui.step,
+  tune: (f) => set(rxKey(), f),
+  setStep: (s) => {
+    page.ui.step = s;
+    $('step').value = String(s);
+    saveUI();
+    toast('Pas : ' + stepText(s));
+  },
+  act,
+  zoom,
+  calibrateClick: () => measurements.calibrateClick(),
+};
+// Unkeying sees Escape before anything else on the page can stop it.
+window.addEventListener('keydown', (e) => stopOnEscape(e, keyCtx), true);
 document.addEventListener('keydown', (e) => {
-  if (e.key !== 'Escape' || !state.tx) return;
-  set('tx', 0);
-  act('cwStop');
-  act('voiceStop');
-}, true);
+  if (!e.defaultPrevented && handleKey(e, keyCtx)) e.preventDefault();
+});
 
 // Leaving the page while keyed by the page's own TX: unkey at once, unthrottled.
 window.addEventListener('beforeunload', () => {
   if (state.tx === 1) send({ t: 'set', k: 'tx', v: 0 });
 });
-
-// ---- status chips -----------------------------------------------------------------------------
-
-function drawCatChip() {
-  const c = page.conn || {};
-  const led = $('catChip').querySelector('.led');
-  led.className = 'led' + (c.alive ? ' ok' : c.connected ? ' warn' : c.error ? ' err' : '');
-  let text = 'CAT déconnecté';
-  if (c.demo) text = c.alive ? 'CAT : poste virtuel' : 'CAT : démarrage';
-  else if (c.alive) text = 'CAT ' + c.port + ', ' + c.baud + ' bauds';
-  else if (c.connected) text = 'CAT ' + c.port + ' : le poste ne répond pas';
-  else if (c.error) text = 'CAT : erreur';
-  $('catText').textContent = text;
-  $('catChip').title = c.error || 'Liaison CAT avec le poste';
-  $('demoBadge').hidden = !c.demo;
-}
-
-function drawScopeChip() {
-  const running = page.scope?.state === 'running';
-  $('scopeChip').querySelector('.led').className = 'led' + (running ? ' ok' : '');
-  $('scopeText').textContent = running
-    ? 'Scope ' + fmt1(page.scope.fps || 0).replace(/\u202F/g, '') + ' img/s' : 'Scope arrêté';
-}
-
-$('scopeChip').addEventListener('click', () => document.dispatchEvent(new CustomEvent('open-settings')));
 
 // ---- incoming messages --------------------------------------------------------------------------
 
@@ -438,8 +454,8 @@ function onHello(m) {
   if (!('freqA' in snap)) { mainDisplay.set(0); subDisplay.set(0); }
   applyUI();
   applyScale();
-  drawCatChip();
-  drawScopeChip();
+  notices.onHello();
+  dialogs.dialogHello(logLines);
   drawMarkers();
   setTimeout(() => send({ t: 'scope', a: 'start' }), 600);
 }
@@ -451,13 +467,16 @@ const handlers = {
     page.conn = m.d || {};
     if (!page.conn.alive) meter.rest?.();
     applyScale();
-    drawCatChip();
-    drawScopeChip();
+    notices.onConn();
     document.dispatchEvent(new CustomEvent('conn'));
   },
-  scopestat: (m) => { page.scope = m.d || {}; drawScopeChip(); },
+  scopestat: (m) => { page.scope = m.d || {}; notices.onScopestat(); },
+  traffic: (m) => {
+    dialogs.dialogTraffic(m.dir, m.m);
+    notices.onTraffic(m.dir, m.m);
+  },
   rigctl: (m) => { page.rigctl = m.d || {}; document.dispatchEvent(new CustomEvent('rigctl')); },
-  log: (m) => appendLog(m.l),
+  log: (m) => { appendLog(m.l); dialogs.dialogLog(m.l); },
   ports: (m) => document.dispatchEvent(new CustomEvent('ports', { detail: m.list })),
   detect: (m) => document.dispatchEvent(new CustomEvent('detect', { detail: m.result })),
 };
@@ -475,6 +494,7 @@ function onFrame(buf) {
   const f = parseFrame(buf);
   if (!f) return;
   spectrum.frame?.(f);
+  notices.onFrame();
   if (familySel.value !== f.family) familySel.value = f.family;
 }
 
@@ -506,6 +526,12 @@ function connect() {
 
 buildLedColors();
 buildSidePanel();
+mountSkins({
+  redrawMeter: () => meter.redraw?.(),
+  scope: scopeOpt,
+  resizeScope: () => spectrum.resize?.(),
+  applyBg: () => applyUI(),
+});
 bindVfoKeys();
 applyUI();
 document.addEventListener('scale-changed', applyScale);

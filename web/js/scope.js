@@ -7,6 +7,9 @@ import { Recognizer, snapStep, snap, niceRound, wheelTarget, dragFreq } from './
 import { measureScale as measureScaleOf } from './scalemeasure.js?v=202611052054';
 import { palette32, signalSet } from './palettes.js?v=202611052054';
 import { majorStep, minorDivisions } from './scalestrip.js?v=202611052054';
+import {
+  SUB, lineBuckets, columnSpans, lineAtColumns, fillBelow, paintSpans, solidRows, fadeRows,
+} from './traceraster.js?v=202611052054';
 import { SKY_NAMES, EXTRA_BACKGROUNDS, paintSky } from './backgrounds.js?v=202611052054';
 import { fmt0, kHz, scaleLabel } from './fmt.js?v=202611052054';
 import { PLAN, PLAN_COLORS, PLAN_NAMES, DIGI, planAt } from './bandplan.js?v=202611052054';
@@ -18,6 +21,7 @@ const CARPET_SECONDS = 4;
 const SCALE_H = 30;
 const TIME_SLOT_MS = 15000;
 const DRAG_PX = 4;
+const TRACE_STRIP = 128;
 
 const two = (n) => String(n).padStart(2, '0');
 const utcText = (ms) => {
@@ -332,23 +336,82 @@ export class Scope {
     const ctx = this.sctx;
     const { w, specH: h, dpr } = this.sizes;
     const core = this.core;
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, w, h);
     const carpet = this.opts.reliefLvl >= 1 && this.opts.reliefLvl <= 5 && core.hasData;
     if (carpet) {
+      ctx.fillStyle = '#000';
+      ctx.fillRect(0, 0, w, h);
       const line = core.shapeLine(dtSec, this.getMode(), now);
       this.drawCarpet(ctx, w, h, dpr, line, now);
     } else {
-      if (this.opts.bg !== 'none') this.drawBackground(ctx, w, h, dpr);
       const win = this.window();
-      this.drawGrid(ctx, w, h, dpr, win);
-      this.drawPassband(ctx, w, h, dpr);
-      if (core.hasData) {
-        const line = core.shapeLine(dtSec, this.getMode(), now);
-        this.drawTrace(ctx, w, h, dpr, line, win);
-      }
+      ctx.drawImage(this.baseLayer(w, h, dpr, win).cv, 0, 0);
+      const ov = this.traceLayer(w, h);
+      ov.colTop.fill(h);
+      if (core.hasData) this.rasterTrace(ov.u32, w, h, dpr, core.shapeLine(dtSec, this.getMode(), now), win, ov.colTop);
+      this.showTrace(ctx, ov);
     }
     this.drawMarkers(ctx, w, h, dpr, false, t);
+  }
+
+  // The trace of the flat view is painted in script into a layer of its own, handed to the
+  // canvas in strips that reach only as high as the trace did, then or the time before.
+  traceLayer(w, h) {
+    let L = this.trace;
+    if (!L || L.w !== w || L.h !== h) {
+      const cv = document.createElement('canvas');
+      cv.width = w;
+      cv.height = h;
+      const img = new ImageData(w, h);
+      const strips = Math.ceil(w / TRACE_STRIP);
+      L = this.trace = { w, h, cv, ctx: cv.getContext('2d'), img, u32: new Uint32Array(img.data.buffer),
+        colTop: new Int32Array(w), shown: new Int32Array(strips).fill(h) };
+    }
+    return L;
+  }
+
+  showTrace(ctx, L) {
+    const { w, h, u32, colTop, shown } = L;
+    for (let s = 0; s < shown.length; s++) {
+      const x0 = s * TRACE_STRIP;
+      const x1 = Math.min(w, x0 + TRACE_STRIP);
+      let top = h;
+      for (let c = x0; c < x1; c++) if (colTop[c] < top) top = colTop[c];
+      const y0 = Math.min(top, shown[s]);
+      if (y0 < h) L.ctx.putImageData(L.img, 0, 0, x0, y0, x1 - x0, h - y0);
+      if (top < h) ctx.drawImage(L.cv, x0, top, x1 - x0, h - top, x0, top, x1 - x0, h - top);
+      // cleared now for the next picture; the canvas keeps this one until then
+      for (let y = top; y < h; y++) u32.fill(0, y * w + x0, y * w + x1);
+      shown[s] = top;
+    }
+  }
+
+  // Background, grid and passband, repainted only when they would move by a pixel: the window
+  // follows the trace floor, so it is taken to the nearest pixel here.
+  baseLayer(w, h, dpr, win) {
+    const q = (win.top - win.bottom) / h;
+    const bottom = Math.round(win.bottom / q) * q;
+    const wq = { bottom, top: bottom + (win.top - win.bottom) };
+    const m = this.markers;
+    const body = document.body;
+    const key = [w, h, dpr, this.opts.bg, bottom, wq.top, this.opts.detect, this.low, this.high, m.lo, m.hi,
+      body.className, body.dataset.skin].join('|');
+    let L = this.base;
+    if (L && L.key === key && L.bg === this.bgCache) return L;
+    if (!L || L.w !== w || L.h !== h) {
+      const cv = document.createElement('canvas');
+      cv.width = w;
+      cv.height = h;
+      L = this.base = { w, h, cv, ctx: cv.getContext('2d') };
+    }
+    const ctx = L.ctx;
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, w, h);
+    if (this.opts.bg !== 'none') this.drawBackground(ctx, w, h, dpr);
+    this.drawGrid(ctx, w, h, dpr, wq);
+    this.drawPassband(ctx, w, h, dpr);
+    L.key = key;
+    L.bg = this.bgCache;
+    return L;
   }
 
   drawBackground(ctx, w, h, dpr) {
@@ -438,63 +501,94 @@ export class Scope {
     return this.grads;
   }
 
-  tracePath(ctx, count, win, w, h, close) {
-    const xk = w / (BINS - 1);
-    const yk = h / (win.top - win.bottom);
-    const V = this.drawV;
-    const X = this.drawX;
-    ctx.beginPath();
-    if (close) ctx.moveTo(X[0] * xk, h);
-    for (let i = 0; i < count; i++) {
-      const y = h - (V[i] - win.bottom) * yk;
-      if (i === 0 && !close) ctx.moveTo(X[i] * xk, y); else ctx.lineTo(X[i] * xk, y);
-    }
-    if (close) { ctx.lineTo(X[count - 1] * xk, h); ctx.closePath(); }
+  // Row colours of the trace's gradients, read back from the canvas so they are its own.
+  rowColors(h) {
+    if (this.rows && this.rows.h === h && this.rows.colors === this.colors) return this.rows;
+    const c = this.colors;
+    const cv = document.createElement('canvas');
+    cv.width = 1;
+    cv.height = h;
+    const g = cv.getContext('2d', { willReadFrequently: true });
+    const read = (stops, colors) => {
+      const grad = g.createLinearGradient(0, 0, 0, h);
+      stops.forEach((p, i) => grad.addColorStop(p, colors[i]));
+      g.clearRect(0, 0, 1, h);
+      g.fillStyle = grad;
+      g.fillRect(0, 0, 1, h);
+      return new Uint8ClampedArray(g.getImageData(0, 0, 1, h).data);
+    };
+    this.rows = {
+      h,
+      colors: c,
+      fill: read([0, 0.35, 0.7, 1], c.fill),
+      line: read([0, 0.45, 1], c.line),
+      glow: solidRows(h, c.glow[0], c.glow[1], c.glow[2], Math.round(0.55 * 255)),
+      white: solidRows(h, 255, 255, 255, Math.round(0.9 * 255)),
+      fade: new Uint8ClampedArray(h * 4),
+      fadeKey: '',
+    };
+    return this.rows;
   }
 
-  drawTrace(ctx, w, h, dpr, line, win) {
-    const g = this.gradients(ctx, h);
+  rasterScratch(w) {
+    let r = this.rs;
+    if (!r || r.w !== w) {
+      r = this.rs = { w, xs: new Float32Array(BINS), ys: new Float32Array(BINS), qMin: new Float32Array(w * SUB),
+        qMax: new Float32Array(w * SUB), top: new Float32Array(w), bot: new Float32Array(w), yAt: new Float32Array(w) };
+    }
+    return r;
+  }
+
+  // The reduced line (drawV/drawX) in pixels.
+  toPixels(count, win, w, h, xs, ys) {
+    const xk = w / (BINS - 1);
+    const yk = h / (win.top - win.bottom);
+    for (let i = 0; i < count; i++) {
+      xs[i] = this.drawX[i] * xk;
+      ys[i] = h - (this.drawV[i] - win.bottom) * yk;
+    }
+  }
+
+  // A line of half-thickness half (pixels) over the columns, with the rows' colours.
+  strokeRows(px, w, h, r, half, rows, alpha, clip, colTop) {
+    columnSpans(r.qMin, r.qMax, w, Math.max(0.5, half), r.top, r.bot);
+    return paintSpans(px, w, h, r.top, r.bot, half, rows, alpha, clip, colTop);
+  }
+
+  // Paints the shaped line into px; colTop gets each column's first row painted.
+  rasterTrace(px, w, h, dpr, line, win, colTop) {
     const core = this.core;
+    const rows = this.rowColors(h);
+    const r = this.rasterScratch(w);
     const count = this.reduce(line, w);
     this.lastPlot = count;
-    this.tracePath(ctx, count, win, w, h, true);
-    ctx.fillStyle = g.fill;
-    ctx.fill();
-    this.tracePath(ctx, count, win, w, h, false);
-    const path = count;
+    this.toPixels(count, win, w, h, r.xs, r.ys);
+    lineAtColumns(r.xs, r.ys, count, w, r.yAt);
+    fillBelow(px, w, h, r.yAt, rows.fill, colTop);
     if (this.opts.peak) {
       const pc = this.reduce(core.peakLine(), w);
-      ctx.save();
-      this.tracePath(ctx, pc, win, w, h, false);
-      ctx.strokeStyle = 'rgba(255, 140, 90, 0.75)';
-      ctx.lineWidth = dpr;
-      ctx.stroke();
-      ctx.restore();
+      this.toPixels(pc, win, w, h, r.xs, r.ys);
+      lineBuckets(r.xs, r.ys, pc, w, r.qMin, r.qMax);
+      if (!this.peakRows || this.peakRows.length !== h * 4) this.peakRows = solidRows(h, 255, 140, 90, 191);
+      this.strokeRows(px, w, h, r, dpr / 2, this.peakRows, 1, h, colTop);
       this.reduce(line, w);
-      this.tracePath(ctx, path, win, w, h, false);
+      this.toPixels(count, win, w, h, r.xs, r.ys);
     }
-    this.glowStroke(ctx, g.glow, g.line, 1.4 * dpr, 6 * dpr);
+    lineBuckets(r.xs, r.ys, count, w, r.qMin, r.qMax);
+    // A glow (a wide faint band under the line), then the line itself.
+    this.strokeRows(px, w, h, r, (1.4 + 3) * dpr / 2, rows.glow, 0.4, h, colTop);
+    this.strokeRows(px, w, h, r, 0.7 * dpr, rows.line, 1, h);
     // Strong parts again in white, fading out toward 15 dB above the floor.
     const F = core.traceFloor;
     const yTop = this.yOf(detectMap(F + 21, F, this.opts.detect), win, h);
     const yFade = this.yOf(detectMap(F + 15, F, this.opts.detect), win, h);
     if (yFade > 4 * dpr) {
       const y0 = Math.round(Math.max(0, yTop));
-      const y1 = Math.round(yFade);
-      let wg = this.whiteGrad;
-      if (!wg || wg.y0 !== y0 || wg.y1 !== y1) {
-        const g = ctx.createLinearGradient(0, y0, 0, Math.max(y0 + 1, y1));
-        g.addColorStop(0, 'rgba(255,255,255,1)');
-        g.addColorStop(1, 'rgba(255,255,255,0)');
-        wg = this.whiteGrad = { y0, y1, g };
-      }
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(0, 0, w, yFade);
-      ctx.clip();
-      this.tracePath(ctx, path, win, w, h, false);
-      this.glowStroke(ctx, 'rgba(255,255,255,0.9)', wg.g, 1.7 * dpr, 12 * dpr);
-      ctx.restore();
+      const y1 = Math.max(y0 + 1, Math.round(yFade));
+      const key = y0 + ':' + y1;
+      if (rows.fadeKey !== key) { fadeRows(h, y0, y1, rows.fade); rows.fadeKey = key; }
+      this.strokeRows(px, w, h, r, (1.7 + 6) * dpr / 2, rows.white, 0.4, yFade, colTop);
+      this.strokeRows(px, w, h, r, 0.85 * dpr, rows.fade, 1, yFade);
     }
   }
 

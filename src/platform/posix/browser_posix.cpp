@@ -91,10 +91,16 @@ WindowResult openWindow(const std::string& url, const std::function<void(const s
     }
     if (!userChoice.empty() && tryUserCommands(userChoice, url, res, log)) return res;
 
-    std::string profile = joinPath(joinPath(tempDir(), "Tavrin710"), "browser");
-    makeDirs(profile);
-    const std::vector<std::string> args = {"--app=" + url, "--user-data-dir=" + profile,
-                                           "--window-size=1280,800"};
+    // The browser runs what it finds in its profile: a folder that another user prepared in a
+    // shared temporary folder is not taken; the configuration folder is ours.
+    std::vector<std::string> args = {"--app=" + url, "--window-size=1280,800"};
+    for (const std::string& base : {joinPath(tempDir(), "Tavrin710"), configDir()}) {
+        const std::string profile = joinPath(base, "browser");
+        if (makeDirs(profile) && placedByUsOnly(profile)) {
+            args.insert(args.begin() + 1, "--user-data-dir=" + profile);
+            break;
+        }
+    }
     for (const auto& path : edgePaths()) {
         say(log, strf("fenêtre : essai %s", path.c_str()));
         std::string err;

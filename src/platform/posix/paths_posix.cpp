@@ -161,6 +161,45 @@ bool fileIsPrivate(const std::string& path) {
     return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+
+bool ownedSafely(const struct stat& st, bool folder) {
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    // In a sticky folder others may add names but not replace ours.
+    return folder && (st.st_mode & S_ISVTX);
+}
+
+// `path` and the folders above it, as named (a symbolic link itself counts as a name).
+bool chainIsSafe(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode) && !ownedSafely(st, S_ISDIR(st.st_mode))) return false;
+    if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    for (std::string dir = dirOf(path);; dir = dirOf(dir)) {
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !ownedSafely(st, true))
+            return false;
+        if (dir == "/" || dir == "." || dir == dirOf(dir)) return true;
+    }
+}
+
+}  // namespace
+
+bool placedByUsOnly(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return false;
+    const std::string resolved = real;
+    std::free(real);
+    std::string named = path;
+    if (named.empty() || named[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd) return false;
+        named = joinPath(cwd, named);
+        std::free(cwd);
+    }
+    return chainIsSafe(resolved) && chainIsSafe(named);
+}
+
 bool makeExecutable(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;

@@ -151,6 +151,8 @@ void onSignal(int) {
 
 }  // namespace
 
+void useUtf8Console() {}
+
 void onTerminationRequest(std::function<void()> onQuit) {
     TermState& s = termState();
     std::lock_guard lk(s.mu);

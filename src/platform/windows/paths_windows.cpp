@@ -171,6 +171,8 @@ bool renameFile(const std::string& from, const std::string& to, std::string& err
 
 bool fileIsPrivate(const std::string& path) { return fileSize(path) >= 0; }
 
+bool placedByUsOnly(const std::string&) { return true; }
+
 bool makeExecutable(const std::string& path) { return fileSize(path) >= 0; }
 
 }  // namespace tav::platform

@@ -111,6 +111,11 @@ BOOL WINAPI onConsoleEvent(DWORD type) {
 
 }  // namespace
 
+void useUtf8Console() {
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::SetConsoleCP(CP_UTF8);
+}
+
 void onTerminationRequest(std::function<void()> onQuit) {
     TermState& s = termState();
     std::lock_guard lk(s.mu);

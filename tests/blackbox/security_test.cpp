@@ -1,0 +1,185 @@
+// What a local attacker or a foreign web page can reach of the running program.
+#include "blackbox.h"
+
+#include <fstream>
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "util/strf.h"
+
+namespace tav::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+struct Reply {
+    int status = 0;
+    std::string body;
+};
+
+// One GET on a fresh connection; an empty header value leaves the header out.
+Reply get(uint16_t port, const std::string& target, const std::string& host, const std::string& origin = {}) {
+    net::io_context ioc;
+    beast::tcp_stream s(ioc);
+    beast::error_code ec;
+    s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    if (ec) return {};
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    if (!host.empty()) req.set(http::field::host, host);
+    if (!origin.empty()) req.set(http::field::origin, origin);
+    http::write(s, req, ec);
+    beast::flat_buffer buf;
+    http::response<http::string_body> res;
+    http::read(s, buf, res, ec);
+    if (ec) return {};
+    return {res.result_int(), res.body()};
+}
+
+// The WebSocket handshake's outcome: 101 when accepted, else the refusal's status.
+int handshake(uint16_t port, const std::string& host, const std::string& origin) {
+    net::io_context ioc;
+    websocket::stream<beast::tcp_stream> ws(ioc);
+    beast::error_code ec;
+    beast::get_lowest_layer(ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    if (ec) return 0;
+    websocket::response_type res;
+    ws.set_option(websocket::stream_base::decorator([&](websocket::request_type& req) {
+        if (!origin.empty()) req.set(http::field::origin, origin);
+    }));
+    ws.handshake(res, host, "/ws", ec);
+    return res.result_int();
+}
+
+class Security : public BlackBox {};
+
+TEST_F(Security, ListenersAreOnLoopbackOnly) {
+    const uint16_t rigPort = freeTcpPort();
+    writeConfig({{"rigctlOn", true}, {"rigctlPort", rigPort}});
+    auto prog = start();
+    ASSERT_TRUE(prog);
+    auto p = page();
+    const ProcView proc{prog->process().pid()};
+    std::vector<Listener> ours;
+    ASSERT_TRUE(eventually([&] {
+        ours.clear();
+        const auto inodes = proc.socketInodes();
+        for (const auto& l : listeners())
+            if (std::find(inodes.begin(), inodes.end(), l.inode) != inodes.end()) ours.push_back(l);
+        return ours.size() >= 2;
+    }, 10s));
+    std::string seen;
+    bool web = false, rig = false;
+    for (const auto& l : ours) {
+        EXPECT_TRUE(l.loopback()) << l.address << ":" << l.port;
+        web = web || l.port == port;
+        rig = rig || l.port == rigPort;
+        seen += strf("%s%s:%u", seen.empty() ? "" : ", ", l.address.c_str(), l.port);
+    }
+    EXPECT_TRUE(web);
+    EXPECT_TRUE(rig);
+    figure("security.listeners", seen);
+}
+
+TEST_F(Security, ForeignOriginOrHostIsRefusedOnThePageAndTheSocket) {
+    writeConfig({});
+    auto prog = start();
+    ASSERT_TRUE(prog);
+    const std::string own = strf("127.0.0.1:%u", port);
+    const std::string ownOrigin = "http://" + own;
+    struct Case {
+        const char* name;
+        std::string host, origin;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"own host", own, "", true},
+        {"own origin", own, ownOrigin, true},
+        {"localhost", strf("localhost:%u", port), strf("http://localhost:%u", port), true},
+        {"foreign origin", own, "http://evil.example", false},
+        {"foreign origin, our port", own, strf("http://evil.example:%u", port), false},
+        {"opaque origin", own, "null", false},
+        {"foreign host", "evil.example", "", false},
+        {"rebound name", strf("evil.example:%u", port), "", false},
+        {"other port", "127.0.0.1:1", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply page = get(port, "/", c.host, c.origin);
+        if (c.allowed) {
+            EXPECT_EQ(page.status, 200);
+            EXPECT_EQ(handshake(port, c.host, c.origin), 101);
+        } else {
+            EXPECT_EQ(page.status, 403);
+            EXPECT_EQ(page.body.find("<html"), std::string::npos);
+            EXPECT_EQ(handshake(port, c.host, c.origin), 403);
+        }
+    }
+    // Without a Host at all.
+    EXPECT_EQ(get(port, "/", "").status, 403);
+}
+
+TEST_F(Security, MessageOverOneMebibyteEndsOnlyItsOwnConnection) {
+    writeConfig({});
+    auto prog = start();
+    ASSERT_TRUE(prog);
+    auto bystander = page();
+    auto big = page();
+    big->send(std::string((1 << 20) + 1, ' '));
+    EXPECT_TRUE(eventually([&] { return !big->open(); }, 10s));
+    const size_t mark = bystander->count();
+    bystander->send(Json{{"t", "ports"}});
+    EXPECT_TRUE(bystander->waitType("ports", 10s, mark));
+    EXPECT_TRUE(bystander->open());
+    EXPECT_FALSE(gone(prog->process(), 0ms));
+}
+
+// Files planted where a request could land if a path reached the disk.
+TEST_F(Security, NoRequestPathReachesTheFileSystem) {
+    writeConfig({});
+    const std::string secret = "planted-secret-7c1";
+    std::ofstream(home / "Tavrin710" / "secret.txt") << secret;
+    std::ofstream(home / "secret.txt") << secret;
+    auto prog = start();
+    ASSERT_TRUE(prog);
+    const std::string own = strf("127.0.0.1:%u", port);
+    const std::string dir = home.filename().string();
+    const std::string targets[] = {
+        "/secret.txt",
+        "/Tavrin710/config.json",
+        "/config.json",
+        "/../" + dir + "/secret.txt",
+        "/js/../../" + dir + "/secret.txt",
+        "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e" + home.string() + "/secret.txt",
+        "/..%2f..%2f..%2f..%2f..%2f..%2fetc%2fpasswd",
+        "/../../../../../../etc/passwd",
+        "//etc/passwd",
+        "/" + home.string() + "/secret.txt",
+        "/index.html/../../secret.txt",
+        "/js/%2e%2e/%2e%2e/secret.txt",
+        "/.%00./secret.txt",
+        "/C:/Windows/win.ini",
+        "/..\\..\\secret.txt",
+        "/proc/self/environ",
+    };
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t);
+        const Reply r = get(port, t, own);
+        EXPECT_TRUE(r.status == 404 || r.status == 400) << r.status;
+        EXPECT_EQ(r.body.find(secret), std::string::npos);
+        EXPECT_EQ(r.body.find("root:"), std::string::npos);
+    }
+    EXPECT_EQ(get(port, "/", own).status, 200);  // and the page is still served
+}
+
+}  // namespace
+}  // namespace tav::test

@@ -1,0 +1,259 @@
+// Skins and colour choices against the real program: the body marks, what the meters and the
+// spectrum receive, and the choices kept in config.json across a reload.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir } from './harness.mjs';
+
+const SHOTS = process.env.TAV_SHOTS; // a folder for screenshots of every base skin, when set
+
+function findFile(dir, name) {
+  for (const e of readdirSync(dir)) {
+    const p = path.join(dir, e);
+    if (e === name) return p;
+    if (statSync(p).isDirectory()) {
+      const found = findFile(p, name);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
+async function waitFor(fn, what, timeout = 8000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+describe('skins and colours against the program', () => {
+  let prog, browser, page;
+  const problems = [];
+
+  const marks = () => page.evaluate(() => {
+    const b = document.body;
+    return { classes: [...b.classList].sort(), skin: b.dataset.skin, light: b.dataset.light, keys: b.dataset.keys,
+      smcolor: b.dataset.smcolor, led: b.dataset.led };
+  });
+  const scopeOpts = () => page.evaluate(() => ({ sigColor: window.__scope.opts.sigColor,
+    reticle: window.__scope.opts.reticle, fill: window.__scope.colors.fillRGB[1] }));
+  const savedUI = () => {
+    const file = findFile(prog.dir, 'config.json');
+    return file ? JSON.parse(readFileSync(file, 'utf8')).ui || {} : {};
+  };
+
+  async function choose(id, value) {
+    if (typeof value === 'boolean') await page.setChecked('#' + id, value, { force: true });
+    else await page.selectOption('#' + id, value, { force: true });
+  }
+
+  async function load() {
+    await page.goto(`http://127.0.0.1:${prog.port}/`);
+    await page.waitForSelector('#bands .key');
+    await page.waitForFunction(() => document.body.classList.contains('sk-ready') && window.__scope);
+    // The settings dialog builds its selectors on load; the test stands in for it if it has not.
+    await page.evaluate(async () => {
+      if (document.getElementById('set-skin')) return;
+      await new Promise((r) => setTimeout(r, 500));
+      if (document.getElementById('set-skin')) return;
+      const { SKIN_CHOICES, KEY_CHOICES } = await import('./js/skins.js?v=202611052054');
+      const { SIG_COLORS, BACKGROUNDS } = await import('./js/looks.js?v=202611052054');
+      const sel = (id, list) => {
+        const s = document.createElement('select');
+        s.id = id;
+        for (const [v, t] of list) s.append(new Option(t, v));
+        document.body.append(s);
+      };
+      sel('set-skin', SKIN_CHOICES);
+      sel('set-keys', KEY_CHOICES);
+      sel('set-sigcolor', SIG_COLORS.map((c) => [c.value, c.label]));
+      sel('set-bg', BACKGROUNDS.map(([v, , t]) => [v, t]));
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.id = 'set-breath';
+      document.body.append(box);
+    });
+  }
+
+  before(async () => {
+    prog = await startProgram();
+    browser = await launchBrowser();
+    page = await browser.context.newPage();
+    page.on('pageerror', (e) => problems.push(String(e)));
+    await load();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await prog?.stop();
+    if (prog) removeDir(prog.dir);
+  });
+
+  it('a skin chosen in the settings sets the body marks, reaches config.json and survives a reload', async () => {
+    await choose('set-sigcolor', 'auto');
+    await choose('set-skin', 'dalleso');
+    const m = await marks();
+    for (const c of ['sk-ready', 'dalles', 'ctl-bridge', 'scope-cut']) assert.ok(m.classes.includes(c), c);
+    for (const c of ['futur', 'breath', 'smvu', 'smetre', 'smnobg']) assert.ok(!m.classes.includes(c), c);
+    assert.equal(m.skin, 'ship');
+    assert.equal(m.light, 'orange');
+    assert.deepEqual(await scopeOpts(), { sigColor: 'orange', reticle: true, fill: [255, 105, 0] },
+      'auto signal colour of the orange tiles');
+    await waitFor(() => savedUI().skin === 'dalleso' && savedUI().sigColor === 'auto', 'the skin in config.json');
+
+    await choose('set-skin', 'carbonsmetre');
+    await waitFor(() => savedUI().skin === 'carbonsmetre', 'the second skin in config.json');
+    await load();
+    const after = await marks();
+    assert.equal(after.skin, 'carbon');
+    for (const c of ['futur', 'smetre']) assert.ok(after.classes.includes(c), c);
+    for (const c of ['dalles', 'ctl-bridge', 'scope-cut']) assert.ok(!after.classes.includes(c), c);
+    assert.equal(after.light, '');
+    assert.equal(await page.$eval('#set-skin', (s) => s.value), 'carbonsmetre');
+    assert.deepEqual(await scopeOpts(), { sigColor: 'bleu', reticle: false, fill: [236, 236, 224] });
+  });
+
+  it('the signal colour: swatch and selector store it, the spectrum draws in it, "violet" is red', async () => {
+    await choose('set-skin', 'ship');
+    assert.equal((await scopeOpts()).sigColor, 'vert', 'auto on a spaceship');
+    await page.click('#sigSw .sw[data-sig="violet"]');
+    assert.deepEqual(await scopeOpts(), { sigColor: 'violet', reticle: true, fill: [235, 45, 35] });
+    assert.equal(await page.$eval('#set-sigcolor', (s) => s.value), 'violet', 'the selector follows the swatch');
+    assert.deepEqual(await page.$$eval('#sigSw .sw[aria-pressed="true"]', (l) => l.map((b) => b.dataset.sig)), ['violet']);
+    await waitFor(() => savedUI().sigColor === 'violet', 'the swatch in config.json');
+
+    await choose('set-sigcolor', 'glace');
+    assert.equal((await scopeOpts()).sigColor, 'glace');
+    assert.deepEqual(await page.$$eval('#sigSw .sw[aria-pressed="true"]', (l) => l.map((b) => b.dataset.sig)), ['glace']);
+    await choose('set-sigcolor', 'auto');
+    assert.equal((await scopeOpts()).sigColor, 'vert');
+    assert.equal(await page.$$eval('#sigSw .sw[aria-pressed="true"]', (l) => l.length), 0, 'no swatch for auto');
+  });
+
+  it('the breathing glow box is usable on the spaceships only, and lit keys turn green', async () => {
+    const cases = [['ship', true], ['shipor', true], ['shipbridge', true], ['dalles', false], ['bridge', false],
+      ['classic', false], ['modern3', false], ['hex', false]];
+    for (const [skin, usable] of cases) {
+      await choose('set-skin', skin);
+      assert.equal(await page.$eval('#set-breath', (b) => b.disabled), !usable, skin);
+    }
+    await choose('set-skin', 'ship');
+    await choose('set-breath', true);
+    assert.ok((await marks()).classes.includes('breath'));
+    await waitFor(() => savedUI().breath === true, 'the glow in config.json');
+    await choose('set-skin', 'dallesb');
+    assert.ok(!(await marks()).classes.includes('breath'), 'no glow on the tiles');
+    assert.equal(await page.$eval('#set-breath', (b) => b.checked), true, 'the choice itself is kept');
+
+    await choose('set-keys', 'green');
+    assert.equal((await marks()).keys, 'green');
+    const lit = await page.$eval('#bands .key.lit, #unitRx .key.lit', (k) => getComputedStyle(k).backgroundImage);
+    assert.match(lit, /31, 174, 92/, 'a lit key in green');
+    await choose('set-keys', 'blue');
+    assert.equal((await marks()).keys, '');
+    await waitFor(() => savedUI().keys === 'blue', 'the key colour in config.json');
+  });
+
+  it('the VU skins move the transmit bars into the Transmit heading and give their room to the S-meter', async () => {
+    await choose('set-skin', 'classic');
+    const before = await page.evaluate(() => ({
+      parent: document.getElementById('txMeters').parentElement.id,
+      sm: document.getElementById('smeter').offsetHeight,
+      tx: document.getElementById('txMeters').offsetHeight,
+    }));
+    assert.equal(before.parent, 'meterBox');
+    await choose('set-skin', 'modern3');
+    assert.ok((await marks()).classes.includes('smvu'));
+    const vu = await page.evaluate(() => ({
+      inHead: !!document.getElementById('txMeters').closest('#unitTx .heading'),
+      comp: document.querySelector('#txMeters [data-m="comp"]').offsetParent === null,
+      sm: document.getElementById('smeter').offsetHeight,
+    }));
+    assert.deepEqual(vu, { inHead: true, comp: true, sm: before.sm + before.tx + 6 });
+    await choose('set-skin', 'perfpro3');
+    assert.equal(await page.evaluate(() => document.getElementById('smeter').offsetHeight), before.sm + before.tx + 6,
+      'one VU skin to another keeps the layout');
+    await choose('set-skin', 'hex');
+    const back = await page.evaluate(() => ({
+      parent: document.getElementById('txMeters').parentElement.id,
+      comp: document.querySelector('#txMeters [data-m="comp"]').offsetParent !== null,
+      sm: document.getElementById('smeter').offsetHeight,
+      order: [...document.getElementById('meterBox').children].map((e) => e.id || e.className),
+    }));
+    assert.deepEqual(back, { parent: 'meterBox', comp: true, sm: before.sm, order: ['sm-wrap', 'txMeters', 'modes'] });
+  });
+
+  it('the slider fill marks follow the sliders on the bridge and modern skins only', async () => {
+    await choose('set-skin', 'classic');
+    await page.evaluate(() => { for (const el of document.querySelectorAll('input[type="range"]')) delete el.dataset.fill; });
+    await new Promise((r) => setTimeout(r, 400));
+    assert.equal(await page.$eval('#contrast', (el) => el.dataset.fill), undefined, 'nothing written on classic');
+    await choose('set-skin', 'bridge');
+    await page.$eval('#contrast', (el) => { el.value = 25; });
+    await waitFor(() => page.$eval('#contrast', (el) => el.dataset.fill === '0.250'), 'the fill mark');
+    assert.equal(await page.$eval('#contrast', (el) => el.style.getPropertyValue('--fill')), '0.250');
+  });
+
+  it('the S-meter dots and the digit colours are stored and marked; the meter draws in the chosen colour', async () => {
+    await probeSend(page, { t: 'demo' });
+    await until(page, (s) => typeof s.sDb === 'number' && s.sDb > -60, 'a signal on the demonstration radio', 15000)
+      .catch(() => {});
+    await choose('set-skin', 'dalles');
+    // Left end of the lit bar of the panel meter: orange or dark blue.
+    const pixel = () => page.evaluate(() => {
+      const c = document.getElementById('smeter');
+      const R = c.width / c.clientWidth;
+      const [r, , b] = c.getContext('2d').getImageData(Math.round(10 * R), Math.round(42 * R), 1, 1).data;
+      return { r, b };
+    });
+    for (const [color, warm] of [['bleu', false], ['orange', true]]) {
+      await page.click(`#smDots .dot[data-color="${color}"]`);
+      assert.equal((await marks()).smcolor, color);
+      assert.equal(await page.$eval(`#smDots .dot[data-color="${color}"]`, (d) => d.getAttribute('aria-pressed')), 'true');
+      await waitFor(() => savedUI().smColor === color, 'the S-meter colour in config.json');
+      const px = await waitFor(async () => { const p = await pixel(); return (p.r + p.b > 60) && p; }, 'a lit S-meter');
+      assert.equal(px.r > px.b, warm, `${color}: ${JSON.stringify(px)}`);
+    }
+
+    await page.click('#ledColors .led-btn[data-led="vert"]');
+    assert.equal((await marks()).led, 'vert');
+    await waitFor(() => savedUI().ledColor === 'vert', 'the digit colour in config.json');
+    const seg = await page.$eval('#freqMain .seg', (s) => getComputedStyle(s).fill);
+    assert.equal(seg, 'rgb(61, 255, 116)');
+  });
+
+  it('every base skin paints the console its own way', async () => {
+    // Stored values the dialog does not offer go through the store path.
+    const apply = (skin) => page.evaluate(async (v) => {
+      const { choose: pick } = await import('./js/skinview.js?v=202611052054');
+      pick({ skin: v });
+    }, skin);
+    const bases = ['shipbridge', 'shipor', 'shipbl', 'ship', 'bridge', 'dalles', 'dallesb', 'dalleso', 'classic', 'panels',
+      'hex', 'carbon', 'perf', 'modern', 'blueroyal', 'darkred', 'whiteplastictotal', 'whiteplastic', 'blancmilitary'];
+    const looks = new Map();
+    for (const skin of bases) {
+      await apply(skin);
+      const look = await page.evaluate(() => {
+        const css = (sel, prop) => getComputedStyle(document.querySelector(sel))[prop];
+        return [css('.stage', 'backgroundImage'), css('#unitRx', 'backgroundImage'), css('#unitRx', 'boxShadow'),
+          css('#unitRx .key', 'backgroundImage'), css('#unitRx .key', 'clipPath'), css('#unitRx', 'color'),
+          css('.hdr', 'backgroundImage')].join('|');
+      });
+      assert.ok(!looks.has(look), `${skin} looks like ${looks.get(look)}`);
+      looks.set(look, skin);
+      if (SHOTS) {
+        await new Promise((r) => setTimeout(r, 400));
+        await page.screenshot({ path: path.join(SHOTS, 'skin-' + skin + '.png') });
+      }
+    }
+    await waitFor(() => savedUI().skin === 'blancmilitary', 'a stored-only skin in config.json');
+  });
+
+  it('raised no page errors', () => {
+    assert.deepEqual(problems, []);
+  });
+});

@@ -1,0 +1,82 @@
+// A rigctl client's bytes, cut into lines as the server cuts them, through `handle` against a
+// radio whose state is what the engine decodes from the simulated radio's answers, and whose
+// settings go through the engine's own encoding.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cat/engine_impl.h"
+#include "cat/polls.h"
+#include "rigctl/commands.h"
+#include "rigctl/line_reader.h"
+#include "sim/sim_commands.h"
+
+namespace {
+
+class SilentPort final : public tav::ByteStream {
+public:
+    tav::ReadResult read(char*, size_t) override { return {}; }
+    std::string write(std::string_view) override { return {}; }
+    void close() override {}
+};
+
+// The answers a running link has seen after one turn of polls.
+const std::vector<std::string>& pollAnswers() {
+    static const std::vector<std::string> answers = [] {
+        std::vector<std::string> out;
+        tav::SimModel model = tav::initialSimModel();
+        std::mt19937_64 rng(1);
+        std::vector<std::string_view> asks{"ID;", "FA;", "FB;", "MD0;", "IF;", "TX;", "SM0;"};
+        asks.insert(asks.end(), tav::slowPolls.begin(), tav::slowPolls.end());
+        for (std::string_view ask : asks) {
+            ask.remove_suffix(1);
+            if (auto a = tav::sim::command(model, ask, 1.0, rng)) out.push_back(*a);
+        }
+        return out;
+    }();
+    return answers;
+}
+
+class EngineBackedRig final : public tav::rigctl::RigAccess {
+public:
+    EngineBackedRig() : engine(std::make_unique<SilentPort>(), 38400, clock) {
+        for (const auto& a : pollAnswers()) engine.handle(a);
+    }
+    tav::StateMap snapshot() override {
+        std::lock_guard lk(engine.mu);
+        return engine.state;
+    }
+    void set(const std::string& key, const tav::Json& value) override { engine.set(key, value); }
+
+private:
+    tav::FakeClock clock;
+    tav::Engine::Impl engine;
+};
+
+std::string_view trimmed(std::string_view s) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EngineBackedRig rig;
+    tav::rigctl::LineReader reader;
+    const auto onLine = [&](std::string_view raw) {
+        std::string_view line = trimmed(raw);
+        if (line.empty()) return true;
+        tav::rigctl::Reply r = tav::rigctl::handle(rig, line);
+        // Every reply is whole lines: a client reading line by line would hang otherwise.
+        if (!r.text.empty() && r.text.back() != '\n') __builtin_trap();
+        return !r.quit;
+    };
+    if (reader.feed(std::string_view(reinterpret_cast<const char*>(data), size), onLine))
+        reader.finish(onLine);
+    return 0;
+}
