@@ -20,13 +20,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 for t in "${targets[@]}"; do
   # Frames are 4096 bytes and the stream keeps up to 20 KiB: its inputs must be longer.
-  max_len=4096
-  [ "$t" = ft4222_stream ] && max_len=24600
+  max_len=4096 len_control=100
+  [ "$t" = ft4222_stream ] && max_len=24600 len_control=0
   mkdir -p "build-fuzz/corpus/$t"
   log="build-fuzz/logs/$t.log"
   # New inputs go to the first folder (scratch, kept between runs); the seeds are only read.
   if "build-fuzz/tests/fuzz/fuzz_$t" "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
-      -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+      -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" -len_control="$len_control" \
       -detect_leaks=1 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t-" \
       >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -172,9 +172,9 @@ describe('dialogs against the program', () => {
     await page.selectOption('#setTxTimeout', '600');
     await page.check('#setDtr');
     await page.fill('#setLib', '  /opt/ftdi/libft4222.so  ');
-    await page.dispatchEvent('#setLib', 'change');
+    await page.press('#setLib', 'Tab');
     await page.fill('#setOffset', '-40');
-    await page.dispatchEvent('#setOffset', 'change');
+    await page.press('#setOffset', 'Tab');
     await waitFor(() => {
       const c = config();
       return c.txTimeout === 600 && c.dtr === true && c.ft4222Lib === '/opt/ftdi/libft4222.so' && c.scopeOffset === -40;
@@ -182,7 +182,7 @@ describe('dialogs against the program', () => {
     assert.equal(config().rts, false);
 
     await page.fill('#setRigPort', String(rigPort));
-    await page.dispatchEvent('#setRigPort', 'change');
+    await page.press('#setRigPort', 'Tab');
     await untilStatus('rigStatus', (s) => s.text === 'Actif sur 127.0.0.1:' + rigPort, 'rigctl on the new port');
     await waitFor(() => config().rigctlPort === rigPort, 'the rigctl port in config.json');
 
@@ -222,11 +222,11 @@ describe('dialogs against the program', () => {
     const ui = () => page.evaluate(async () => ({ ...(await import('./js/store.js?v=202611052054')).page.ui }));
     const changed = page.evaluate(() => new Promise((r) => document.addEventListener('scale-changed', () => r(true), { once: true })));
     await page.fill('#set-scale', '107,6');
-    await page.dispatchEvent('#set-scale', 'change');
+    await page.press('#set-scale', 'Tab');
     assert.equal(await changed, true);
     assert.equal((await ui()).scaleK, 1.076);
     await page.fill('#set-scale', '130');
-    await page.dispatchEvent('#set-scale', 'change');
+    await page.press('#set-scale', 'Tab');
     assert.equal(await page.inputValue('#set-scale'), '107.6', 'refused: the field shows the current value');
     assert.equal((await ui()).scaleK, 1.076);
     await page.click('#scaleReset');
@@ -410,6 +410,18 @@ describe('dialog messages on the wire', () => {
     await waitFor(() => sent('monitor').length === 5, 'monitor on at opening');
     assert.equal(sent('monitor')[4].on, true);
     await waitFor(() => sent('ui').some((m) => m.data.tab === 'console'), 'the tab saved');
+
+    // Traffic lines by direction, and the copy of the whole view.
+    srv.push({ t: 'traffic', dir: 'tx', m: 'FA;' });
+    srv.push({ t: 'traffic', dir: 'rx', m: 'FA014074000;' });
+    await page.waitForFunction(() => document.querySelectorAll('#catView div').length === 2);
+    assert.deepEqual(await page.$$eval('#catView div', (l) => l.map((d) => [d.className, d.textContent])),
+      [['tx', '→ FA;'], ['rx', '← FA014074000;']]);
+    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: srv.url });
+    await page.click('#catCopy');
+    await page.waitForFunction(() => document.getElementById('catCopy').textContent === 'Copie\u0301');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '→ FA;\n← FA014074000;');
+    await page.waitForFunction(() => document.getElementById('catCopy').textContent === 'Copier', null, { timeout: 4000 });
     await page.keyboard.press('Escape');
   });
 
@@ -482,7 +494,7 @@ describe('dialog messages on the wire', () => {
     assert.deepEqual(sent('config')[0].data,
       { ft4222Lib: '', scopeOffset: 0, txTimeout: 300, rts: false, dtr: false, autoConnect: false });
     await page.fill('#setRigPort', '');
-    await page.dispatchEvent('#setRigPort', 'change');
+    await page.press('#setRigPort', 'Tab');
     await waitFor(() => sent('config').length === 2, 'the rigctl configuration');
     assert.deepEqual(sent('config')[1].data, { rigctlOn: true, rigctlPort: 4532 });
     srv.push({ t: 'rigctl', d: { on: true, addr: '127.0.0.1:4532', clients: 2 } });
@@ -492,7 +504,7 @@ describe('dialog messages on the wire', () => {
     assert.equal(await page.textContent('#rigStatus'), 'Inactif : adresse déjà utilisée');
 
     await page.fill('#setLevel', '-7.5');
-    await page.dispatchEvent('#setLevel', 'change');
+    await page.press('#setLevel', 'Tab');
     await page.selectOption('#setSpeed', '3');
     await page.fill('#setLib', ' C:\\ftdi\\LibFT4222-64.dll ');
     await page.click('#scopeStart'); // the field's change goes first, then the key

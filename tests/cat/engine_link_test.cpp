@@ -67,9 +67,9 @@ struct Recorder {
 
 struct EngineLink : ::testing::Test {
     FakeClock clock;  // outlives the engine
+    Recorder rec;     // too: the engine's threads report to it until the engine is gone
     FakePort* port = nullptr;
     std::unique_ptr<Engine> engine;
-    Recorder rec;
 
     void make(const Clock& clock = SystemClock::instance(), bool answers = true) {
         auto p = std::make_unique<FakePort>();

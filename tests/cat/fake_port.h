@@ -78,11 +78,11 @@ public:
     }
 
     void failReads(std::string text) {
-        {
-            std::lock_guard lk(mu_);
-            failReads_ = true;
-            failText_ = std::move(text);
-        }
+        // Notified under the lock: the engine's owner may destroy this port as soon as the
+        // reader sees the failure.
+        std::lock_guard lk(mu_);
+        failReads_ = true;
+        failText_ = std::move(text);
         cv_.notify_all();
     }
 

@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     radio.write(std::string_view(reinterpret_cast<const char*>(data), size));
     clock.advance(std::chrono::milliseconds(1500));
     radio.write("ID;");
-    std::string out(1 << 20, '\0');
+    // Room for every answer a 4 KiB input can draw, kept across inputs.
+    static std::string out(1 << 20, '\0');
     tav::ReadResult r = radio.read(out.data(), out.size());
-    if (r.failed()) __builtin_trap();
-    out.resize(r.n);
-    if (!std::string_view(out).ends_with("ID0650;")) __builtin_trap();
+    if (r.failed() || r.n == out.size()) __builtin_trap();
+    if (!std::string_view(out.data(), r.n).ends_with("ID0650;")) __builtin_trap();
     radio.close();
     return 0;
 }

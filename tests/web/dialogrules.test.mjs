@@ -28,6 +28,9 @@ test('deleting a memory removes only that record; recall sets the frequency, the
   assert.deepEqual(r.recallSets({ freq: 7074000, mode: 'DATA-U' }, 'freqB', 'modeSet'),
     [['freqB', 7074000], ['modeSet', 'DATA-U']]);
   assert.deepEqual(r.recallSets({ freq: 7074000, mode: '' }, 'freqA', 'modeSet'), [['freqA', 7074000]]);
+  for (const bad of [null, 42, { name: 'x' }, { freq: 'abc' }, { freq: 0 }, { freq: 7074000.5 }]) {
+    assert.deepEqual(r.recallSets(bad, 'freqA', 'modeSet'), [], JSON.stringify(bad));
+  }
   const line = r.memoryLine({ name: 'FT8', freq: 14074000, mode: 'DATA-U' });
   assert.deepEqual(line, { name: 'FT8', freq: `14${THIN}074,00 kHz`, mode: 'DATA-U' });
 });

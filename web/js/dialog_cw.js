@@ -11,11 +11,13 @@ export function createCwDialog(frame) {
 
   const textOf = (k) => (typeof state[k] === 'string' ? state[k] : '');
 
-  // The radio's answers refresh the fields, except the one being typed in.
+  // The radio's answers refresh the fields that changed, except the one being typed in.
+  const shown = {};
   on(CW_KEYS, () => {
-    if (!frame.isOpen()) return;
     CW_KEYS.forEach((k, i) => {
-      if (document.activeElement !== fields[i]) fields[i].value = textOf(k);
+      if (state[k] === shown[k]) return;
+      shown[k] = state[k];
+      if (frame.isOpen() && document.activeElement !== fields[i]) fields[i].value = textOf(k);
     });
   });
 

@@ -26,8 +26,10 @@ export const memoryLine = (rec) => ({
 
 // What a click on a memory sets, in order.
 export function recallSets(rec, freqKey, modeKey) {
-  const out = [[freqKey, rec.freq]];
-  if (rec.mode) out.push([modeKey, rec.mode]);
+  const f = Number(rec?.freq);
+  if (!Number.isInteger(f) || f <= 0) return []; // a stored record the page cannot tune to
+  const out = [[freqKey, f]];
+  if (rec.mode && typeof rec.mode === 'string') out.push([modeKey, rec.mode]);
   return out;
 }
 

@@ -8,7 +8,7 @@ import { measureScale as measureScaleOf } from './scalemeasure.js?v=202611052054
 import { palette32, signalSet } from './palettes.js?v=202611052054';
 import { majorStep, minorDivisions } from './scalestrip.js?v=202611052054';
 import {
-  SUB, lineBuckets, columnSpans, lineAtColumns, fillBelow, paintSpans, solidRows, fadeRows,
+  SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows,
 } from './traceraster.js?v=202611052054';
 import { SKY_NAMES, EXTRA_BACKGROUNDS, paintSky } from './backgrounds.js?v=202611052054';
 import { fmt0, kHz, scaleLabel } from './fmt.js?v=202611052054';
@@ -21,7 +21,7 @@ const CARPET_SECONDS = 4;
 const SCALE_H = 30;
 const TIME_SLOT_MS = 15000;
 const DRAG_PX = 4;
-const TRACE_STRIP = 128;
+const TRACE_STRIP = 64;
 
 const two = (n) => String(n).padStart(2, '0');
 const utcText = (ms) => {
@@ -345,44 +345,51 @@ export class Scope {
     } else {
       const win = this.window();
       ctx.drawImage(this.baseLayer(w, h, dpr, win).cv, 0, 0);
-      const ov = this.traceLayer(w, h);
-      ov.colTop.fill(h);
-      if (core.hasData) this.rasterTrace(ov.u32, w, h, dpr, core.shapeLine(dtSec, this.getMode(), now), win, ov.colTop);
-      this.showTrace(ctx, ov);
+      const L = this.traceLayer(w, h);
+      if (core.hasData) {
+        this.rasterTrace(L.layer, w, h, dpr, core.shapeLine(dtSec, this.getMode(), now), win);
+        this.showTrace(ctx, L);
+      } else if (!L.empty) {
+        L.layer.clear();
+        L.ctx.clearRect(0, 0, w, h);
+        L.empty = true;
+      }
     }
     this.drawMarkers(ctx, w, h, dpr, false, t);
   }
 
-  // The trace of the flat view is painted in script into a layer of its own, handed to the
-  // canvas in strips that reach only as high as the trace did, then or the time before.
+  // The trace of the flat view is painted in script into a layer of its own (a canvas holding
+  // the picture of a TraceLayer), updated in strips over the rows that changed.
   traceLayer(w, h) {
     let L = this.trace;
     if (!L || L.w !== w || L.h !== h) {
       const cv = document.createElement('canvas');
       cv.width = w;
       cv.height = h;
-      const img = new ImageData(w, h);
-      const strips = Math.ceil(w / TRACE_STRIP);
-      L = this.trace = { w, h, cv, ctx: cv.getContext('2d'), img, u32: new Uint32Array(img.data.buffer),
-        colTop: new Int32Array(w), shown: new Int32Array(strips).fill(h) };
+      const layer = new TraceLayer(w, h);
+      layer.clear();
+      const img = new ImageData(new Uint8ClampedArray(layer.px.buffer), w, h);
+      L = this.trace = { w, h, cv, ctx: cv.getContext('2d'), layer, img, empty: true };
     }
     return L;
   }
 
   showTrace(ctx, L) {
-    const { w, h, u32, colTop, shown } = L;
-    for (let s = 0; s < shown.length; s++) {
-      const x0 = s * TRACE_STRIP;
+    const { w, h, layer } = L;
+    for (let x0 = 0; x0 < w; x0 += TRACE_STRIP) {
       const x1 = Math.min(w, x0 + TRACE_STRIP);
       let top = h;
-      for (let c = x0; c < x1; c++) if (colTop[c] < top) top = colTop[c];
-      const y0 = Math.min(top, shown[s]);
-      if (y0 < h) L.ctx.putImageData(L.img, 0, 0, x0, y0, x1 - x0, h - y0);
+      let d0 = h;
+      let d1 = 0;
+      for (let c = x0; c < x1; c++) {
+        if (layer.top[c] < top) top = layer.top[c];
+        if (layer.dirtyTop[c] < d0) d0 = layer.dirtyTop[c];
+        if (layer.dirtyBot[c] > d1) d1 = layer.dirtyBot[c];
+      }
+      if (d1 > d0) L.ctx.putImageData(L.img, 0, 0, x0, d0, x1 - x0, d1 - d0);
       if (top < h) ctx.drawImage(L.cv, x0, top, x1 - x0, h - top, x0, top, x1 - x0, h - top);
-      // cleared now for the next picture; the canvas keeps this one until then
-      for (let y = top; y < h; y++) u32.fill(0, y * w + x0, y * w + x1);
-      shown[s] = top;
     }
+    L.empty = false;
   }
 
   // Background, grid and passband, repainted only when they would move by a pixel: the window
@@ -533,8 +540,9 @@ export class Scope {
   rasterScratch(w) {
     let r = this.rs;
     if (!r || r.w !== w) {
+      const stroke = () => ({ top: new Float32Array(w), bot: new Float32Array(w), r: 0, rows: null, alpha: 1, clip: 0 });
       r = this.rs = { w, xs: new Float32Array(BINS), ys: new Float32Array(BINS), qMin: new Float32Array(w * SUB),
-        qMax: new Float32Array(w * SUB), top: new Float32Array(w), bot: new Float32Array(w), yAt: new Float32Array(w) };
+        qMax: new Float32Array(w * SUB), yAt: new Float32Array(w), pool: Array.from({ length: 5 }, stroke), strokes: [] };
     }
     return r;
   }
@@ -549,35 +557,38 @@ export class Scope {
     }
   }
 
-  // A line of half-thickness half (pixels) over the columns, with the rows' colours.
-  strokeRows(px, w, h, r, half, rows, alpha, clip, colTop) {
-    columnSpans(r.qMin, r.qMax, w, Math.max(0.5, half), r.top, r.bot);
-    return paintSpans(px, w, h, r.top, r.bot, half, rows, alpha, clip, colTop);
+  // One stroke of the line now in r.qMin/qMax: half-thickness half, row colours rows.
+  addStroke(r, w, half, rows, alpha, clip) {
+    const s = r.pool[r.strokes.length];
+    columnSpans(r.qMin, r.qMax, w, Math.max(0.5, half), s.top, s.bot);
+    s.r = half;
+    s.rows = rows;
+    s.alpha = alpha;
+    s.clip = clip;
+    r.strokes.push(s);
   }
 
-  // Paints the shaped line into px; colTop gets each column's first row painted.
-  rasterTrace(px, w, h, dpr, line, win, colTop) {
+  rasterTrace(layer, w, h, dpr, line, win) {
     const core = this.core;
     const rows = this.rowColors(h);
     const r = this.rasterScratch(w);
+    r.strokes.length = 0;
     const count = this.reduce(line, w);
     this.lastPlot = count;
-    this.toPixels(count, win, w, h, r.xs, r.ys);
-    lineAtColumns(r.xs, r.ys, count, w, r.yAt);
-    fillBelow(px, w, h, r.yAt, rows.fill, colTop);
     if (this.opts.peak) {
       const pc = this.reduce(core.peakLine(), w);
       this.toPixels(pc, win, w, h, r.xs, r.ys);
       lineBuckets(r.xs, r.ys, pc, w, r.qMin, r.qMax);
       if (!this.peakRows || this.peakRows.length !== h * 4) this.peakRows = solidRows(h, 255, 140, 90, 191);
-      this.strokeRows(px, w, h, r, dpr / 2, this.peakRows, 1, h, colTop);
+      this.addStroke(r, w, dpr / 2, this.peakRows, 1, h);
       this.reduce(line, w);
-      this.toPixels(count, win, w, h, r.xs, r.ys);
     }
+    this.toPixels(count, win, w, h, r.xs, r.ys);
+    lineAtColumns(r.xs, r.ys, count, w, r.yAt);
     lineBuckets(r.xs, r.ys, count, w, r.qMin, r.qMax);
     // A glow (a wide faint band under the line), then the line itself.
-    this.strokeRows(px, w, h, r, (1.4 + 3) * dpr / 2, rows.glow, 0.4, h, colTop);
-    this.strokeRows(px, w, h, r, 0.7 * dpr, rows.line, 1, h);
+    this.addStroke(r, w, (1.4 + 3) * dpr / 2, rows.glow, 0.4, h);
+    this.addStroke(r, w, 0.7 * dpr, rows.line, 1, h);
     // Strong parts again in white, fading out toward 15 dB above the floor.
     const F = core.traceFloor;
     const yTop = this.yOf(detectMap(F + 21, F, this.opts.detect), win, h);
@@ -587,9 +598,10 @@ export class Scope {
       const y1 = Math.max(y0 + 1, Math.round(yFade));
       const key = y0 + ':' + y1;
       if (rows.fadeKey !== key) { fadeRows(h, y0, y1, rows.fade); rows.fadeKey = key; }
-      this.strokeRows(px, w, h, r, (1.7 + 6) * dpr / 2, rows.white, 0.4, yFade, colTop);
-      this.strokeRows(px, w, h, r, 0.85 * dpr, rows.fade, 1, yFade);
+      this.addStroke(r, w, (1.7 + 6) * dpr / 2, rows.white, 0.4, yFade);
+      this.addStroke(r, w, 0.85 * dpr, rows.fade, 1, yFade);
     }
+    layer.paint(r.yAt, rows.fill, r.strokes);
   }
 
   // ---- carpet view ----

@@ -1,8 +1,8 @@
 // Pixel work for the spectrum trace, done in script on a Uint32Array view of an ImageData.
 // Without a GPU the browser rasterises a wide anti-aliased stroke of an 850-point line in
 // milliseconds on the page's main thread; walking the pixel columns once costs a fraction.
-// No DOM here. Pixels are little-endian RGBA words with straight alpha: the trace is painted on
-// a layer of its own that the page draws over the background.
+// No DOM here. Pixels are little-endian RGBA words with straight alpha, as in an ImageData: the
+// trace is painted on a layer of its own that the page draws over the background.
 
 export const SUB = 4; // buckets per pixel column
 
@@ -67,67 +67,110 @@ export function lineAtColumns(xs, ys, count, w, out) {
   }
 }
 
-const pack = (r, g, b, a) => ((a << 24) | (b << 16) | (g << 8) | r) >>> 0;
-
-// One colour with opacity a (0..1) over pixel p, in straight alpha (the layer starts clear).
-function over(px, p, r, g, b, a) {
-  const k = a >= 1 ? 255 : (a * 255 + 0.5) | 0;
-  if (k <= 0) return;
-  const d = px[p];
-  const da = d >>> 24;
-  if (da === 0 || k === 255) { px[p] = pack(r, g, b, k); return; }
-  // out alpha = k + da (1 - k); the colours weighted by their share of it
-  const oa = k * 255 + da * (255 - k);
-  const ks = (k * 255) / oa;
-  const kd = 1 - ks;
-  px[p] = pack((r * ks + (d & 255) * kd + 0.5) | 0, (g * ks + ((d >>> 8) & 255) * kd + 0.5) | 0,
-    (b * ks + ((d >>> 16) & 255) * kd + 0.5) | 0, (oa / 255 + 0.5) | 0);
-}
-
-// Fills every column from the line (yAt, anti-aliased in its top pixel) down to the bottom with
-// the row colours of lut (RGBA per row, straight alpha), onto clear pixels. Returns the first
-// row written (h when none); colTop, when given, keeps each column's first row written.
-export function fillBelow(px, w, h, yAt, lut, colTop) {
-  let first = h;
-  for (let c = 0; c < w; c++) {
-    const t = yAt[c];
-    if (!(t < h)) continue; // NaN or below the pane
-    const y0 = Math.max(0, Math.floor(t));
-    if (y0 < first) first = y0;
-    if (colTop && y0 < colTop[c]) colTop[c] = y0;
-    let y = y0;
-    if (t > y0) {
-      const q = y * 4;
-      px[y * w + c] = pack(lut[q], lut[q + 1], lut[q + 2], Math.round(lut[q + 3] * (y0 + 1 - t)));
-      y++;
-    }
-    for (let p = y * w + c, q = y * 4; y < h; y++, p += w, q += 4) px[p] = pack(lut[q], lut[q + 1], lut[q + 2], lut[q + 3]);
+// A trace layer that keeps its picture between paints and repaints, in each column, only the
+// rows that can differ: from the higher of the old and new tops down to the lower of the rows
+// the old and new strokes reached. Below that both pictures are the plain fill.
+export class TraceLayer {
+  constructor(w, h) {
+    this.w = w;
+    this.h = h;
+    this.px = new Uint32Array(w * h);
+    this.top = new Int32Array(w);     // first row painted
+    this.bot = new Int32Array(w);     // rows from here down are plain fill (or clear)
+    this.filled = new Uint8Array(w);  // the column has a fill
+    this.dirtyTop = new Int32Array(w);
+    this.dirtyBot = new Int32Array(w);
+    this.fillRows = null;
+    this.reset();
   }
-  return first;
-}
 
-// Paints each column's span [top - r, bot + r] with the row colours of lut times alpha over what
-// is there; rows partly covered at the ends get their share. Rows at or below `clip` stay
-// untouched. Returns the first row painted (h when none); colTop as for fillBelow.
-export function paintSpans(px, w, h, top, bot, r, lut, alpha, clip = h, colTop = null) {
-  const limit = Math.min(h, clip);
-  let first = h;
-  for (let c = 0; c < w; c++) {
-    const t = top[c] - r;
-    const b = Math.min(bot[c] + r, limit);
-    if (!(b > t)) continue;
-    const y0 = Math.max(0, Math.floor(t));
-    const y1 = Math.min(limit, Math.ceil(b));
-    if (y0 >= y1) continue;
-    if (y0 < first) first = y0;
-    if (colTop && y0 < colTop[c]) colTop[c] = y0;
-    for (let y = y0; y < y1; y++) {
-      const cov = Math.min(b, y + 1) - Math.max(t, y);
-      const q = y * 4;
-      over(px, y * w + c, lut[q], lut[q + 1], lut[q + 2], (lut[q + 3] / 255) * cov * alpha);
+  // Empty the picture.
+  clear() {
+    this.px.fill(0);
+    this.top.fill(this.h);
+    this.bot.fill(this.h);
+    this.filled.fill(0);
+  }
+
+  // Forget what the picture holds: the next paint repaints every column from top to bottom.
+  reset() {
+    this.top.fill(0);
+    this.bot.fill(this.h);
+    this.filled.fill(2); // neither state: any paint counts as a change
+  }
+
+  // yAt: the line at each column centre (NaN: no line there); fillRows: row colours of the fill;
+  // strokes: [{ top, bot, r, rows, alpha, clip }] in paint order, top/bot per column as from
+  // columnSpans, r the half-thickness, rows their row colours, clip the first row left alone.
+  paint(yAt, fillRows, strokes) {
+    const { w, h, px } = this;
+    if (fillRows !== this.fillRows) { this.fillRows = fillRows; this.reset(); }
+    if (!this.R || this.R.length !== h) {
+      this.R = new Float32Array(h);
+      this.G = new Float32Array(h);
+      this.B = new Float32Array(h);
+      this.A = new Float32Array(h);
+    }
+    const { R, G, B, A } = this;
+    const n = strokes.length;
+    for (let c = 0; c < w; c++) {
+      const ft = yAt[c];
+      const hasFill = ft < h ? 1 : 0; // false for NaN
+      let newTop = hasFill ? Math.max(0, Math.floor(ft)) : h;
+      let newBot = hasFill ? Math.min(h, newTop + 1) : 0;
+      for (let k = 0; k < n; k++) {
+        const s = strokes[k];
+        const t = s.top[c] - s.r;
+        const b = Math.min(s.bot[c] + s.r, s.clip, h);
+        if (!(b > t)) continue;
+        const y0 = Math.max(0, Math.floor(t));
+        if (y0 < newTop) newTop = y0;
+        const y1 = Math.ceil(b);
+        if (y1 > newBot) newBot = y1;
+      }
+      if (newBot < newTop) newBot = newTop;
+      const a = Math.min(this.top[c], newTop);
+      const z = this.filled[c] !== hasFill ? h : Math.max(this.bot[c], newBot);
+      // premultiplied colours of rows a..z, the fill first
+      for (let y = a, q = a * 4; y < z; y++, q += 4) {
+        if (hasFill && y + 1 > ft) {
+          const sa = (fillRows[q + 3] / 255) * (y >= ft ? 1 : y + 1 - ft);
+          R[y] = fillRows[q] * sa; G[y] = fillRows[q + 1] * sa; B[y] = fillRows[q + 2] * sa; A[y] = sa;
+        } else {
+          R[y] = 0; G[y] = 0; B[y] = 0; A[y] = 0;
+        }
+      }
+      for (let k = 0; k < n; k++) {
+        const s = strokes[k];
+        const t = s.top[c] - s.r;
+        const b = Math.min(s.bot[c] + s.r, s.clip, h);
+        if (!(b > t)) continue;
+        const rows = s.rows;
+        const k255 = s.alpha / 255;
+        const y1 = Math.min(z, Math.ceil(b));
+        for (let y = Math.max(a, Math.floor(t)); y < y1; y++) {
+          const cov = Math.min(b, y + 1) - Math.max(t, y);
+          const q = y * 4;
+          const sa = rows[q + 3] * k255 * cov;
+          const keep = 1 - sa;
+          R[y] = rows[q] * sa + R[y] * keep; G[y] = rows[q + 1] * sa + G[y] * keep;
+          B[y] = rows[q + 2] * sa + B[y] * keep; A[y] = sa + A[y] * keep;
+        }
+      }
+      for (let y = a, p = a * w + c; y < z; y++, p += w) {
+        const pa = A[y];
+        if (pa <= 0) { px[p] = 0; continue; }
+        const u = 1 / pa;
+        px[p] = ((((pa * 255 + 0.5) | 0) << 24) | (((B[y] * u + 0.5) | 0) << 16) | (((G[y] * u + 0.5) | 0) << 8)
+          | ((R[y] * u + 0.5) | 0)) >>> 0;
+      }
+      this.top[c] = newTop;
+      this.bot[c] = newBot;
+      this.filled[c] = hasFill;
+      this.dirtyTop[c] = a;
+      this.dirtyBot[c] = z;
     }
   }
-  return first;
 }
 
 // Row colours of one solid colour.
