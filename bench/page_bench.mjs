@@ -57,7 +57,7 @@ try {
   await page.waitForSelector('#bands .key');
   await openProbe(page);
   await probeSend(page, { t: 'demo' });
-  await until(page, (s) => s.freqA > 0, 'the demonstration radio');
+  await until(page, (s) => s.freqA > 0, 'the demonstration radio', 30000); // generous: the machine may be busy
   await page.click('#viewBoth');
   await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
   await page.waitForTimeout(2000); // let backgrounds and fonts settle

@@ -26,6 +26,7 @@ function clockTicks() {
 function launch() {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'tav-bench-'));
   const t0 = nowMs();
+  const wall0 = Date.now();
   const proc = spawn(BIN, [], {
     env: { ...process.env, XDG_CONFIG_HOME: dir, BROWSER: 'none' },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -45,7 +46,7 @@ function launch() {
       const m = out.match(/serveur web : http:\/\/127\.0\.0\.1:(\d+)\//);
       if (m) {
         clearTimeout(timer);
-        resolve({ proc, port: Number(m[1]), t0, stop });
+        resolve({ proc, port: Number(m[1]), t0, wall0, log: () => out, stop });
       }
     });
     proc.stderr.on('data', (c) => { out += c; });
@@ -68,9 +69,22 @@ function median(v) {
   return s[Math.floor(s.length / 2)];
 }
 
-// Process start until the first 200 answer to "/".
+// Milliseconds from `wall0` (Date.now() at spawn) to the console line holding `text`, whose
+// stamp is the local time of day to the millisecond.
+function lineAt(out, text, wall0) {
+  const m = out.match(new RegExp(`^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d{3}) .*${text}`, 'm'));
+  if (!m) return NaN;
+  const d = new Date(wall0);
+  d.setHours(Number(m[1]), Number(m[2]), Number(m[3]), Number(m[4]));
+  return d.getTime() - wall0;
+}
+
+// Process start until the first 200 answer to "/", and where that time went: until main's first
+// console line (loading the program), until the listener is up (our start-up), until "/" answers.
 async function startToServe() {
   const times = [];
+  const toMain = [];
+  const toListen = [];
   for (let i = 0; i < STARTS; ++i) {
     const p = await launch();
     let ms = NaN;
@@ -80,7 +94,20 @@ async function startToServe() {
     }
     await p.stop();
     if (Number.isFinite(ms)) times.push(ms);
+    toMain.push(lineAt(p.log(), '=== démarrage', p.wall0));
+    toListen.push(lineAt(p.log(), 'serveur web :', p.wall0));
     await sleep(200);
+  }
+  return { times, toMain: median(toMain), toListen: median(toListen) };
+}
+
+// What starting any process costs on this machine right now: spawn to exit of /bin/true.
+async function bareStarts() {
+  const times = [];
+  for (let i = 0; i < STARTS; ++i) {
+    const t0 = nowMs();
+    await new Promise((resolve) => spawn('/bin/true', [], { stdio: 'ignore' }).once('exit', resolve));
+    times.push(nowMs() - t0);
   }
   return times;
 }
@@ -146,13 +173,18 @@ async function withOnePage() {
   }
 }
 
-const starts = await startToServe();
+const { times: starts, toMain, toListen } = await startToServe();
 const serveMs = starts.length ? median(starts) : NaN;
+const bareMs = median(await bareStarts());
 console.log(`start to serving "/": ${starts.length} starts, median ${serveMs.toFixed(1)} ms `
-  + `(min ${Math.min(...starts).toFixed(1)}, max ${Math.max(...starts).toFixed(1)}; target < 50 ms)`);
+  + `(min ${Math.min(...starts).toFixed(1)}, max ${Math.max(...starts).toFixed(1)}; target < 50 ms); `
+  + `/bin/true spawn to exit meanwhile: median ${bareMs.toFixed(1)} ms`);
+console.log(`  median from the start: first console line ${toMain} ms, listener up ${toListen} ms `
+  + '(console stamps are whole milliseconds)');
 const run = await withOnePage();
 const f = (v, d = 2) => (v ?? NaN).toFixed(d);
 console.log(`demonstration, one page, ${SECONDS} s: CPU ${f(run.cpuPercent)} % of one core (target < 2), `
   + `RSS mean ${f(run.rssMeanMB)} MB, max ${f(run.rssMaxMB)} MB (target < 20; anon ${f(run.rssAnonMB)}, `
   + `file ${f(run.rssFileMB)}, peak ${f(run.hwmMB)}), ${run.threads} threads, page got ${f(run.pageFps, 3)} frames/s`);
-console.log(JSON.stringify({ bench: 'program', starts: starts.length, serveMedianMs: serveMs, ...run }));
+console.log(JSON.stringify({ bench: 'program', starts: starts.length, serveMedianMs: serveMs, bareStartMs: bareMs,
+  mainLineMs: toMain, listenLineMs: toListen, ...run }));

@@ -55,7 +55,8 @@ const rows = [
   ['program', 'resident memory, same run', '< 20 MB',
     (r) => [`${fix(r.rssMaxMB, 1)} MB max (anon ${fix(r.rssAnonMB, 1)}, file ${fix(r.rssFileMB, 1)})`, r.rssMaxMB < 20, num(r.rssMaxMB)]],
   ['program', 'start to serving "/", median', '< 50 ms',
-    (r) => [`${fix(r.serveMedianMs, 1)} ms (${r.starts} starts)`, r.serveMedianMs < 50, num(r.serveMedianMs)]],
+    (r) => [`${fix(r.serveMedianMs, 1)} ms (${r.starts} starts; main at ${fix(r.mainLineMs, 0)}, listening at `
+      + `${fix(r.listenLineMs, 0)}; bare /bin/true ${fix(r.bareStartMs, 1)})`, r.serveMedianMs < 50, num(r.serveMedianMs)]],
   ['page', 'page time per frame, median', '≤ 3 ms',
     (r) => [`${fix(r.medianMs, 2)} ms (${r.frames} frames)`, r.medianMs <= 3, num(r.medianMs)]],
   ['page', 'page time per frame, p99', '≤ 8 ms',
@@ -66,7 +67,10 @@ const rows = [
 
 const table = rows.map(([bench, what, target, judge]) => {
   const r = result(bench);
-  if (!r) return [what, 'not run', target, '—', load(bench)];
+  if (!r) {
+    const ran = existsSync(path.join(dir, `${bench}.txt`));
+    return [what, ran ? `failed: see ${bench}.txt` : 'not run', target, '—', load(bench)];
+  }
   const [figure, ok, present] = judge(r);
   return [what, figure, target, present ? (ok ? 'met' : 'MISSED') : '—', load(bench)];
 });

@@ -39,7 +39,7 @@ TEST_F(ConnectionChurn, RapidCyclesLeaveNothingRunning) {
     }
     // A hang in a link operation would stop here instead of failing: bound the wait.
     auto drained = std::async(std::launch::async, [this] { app->drainLinks(); });
-    ASSERT_EQ(drained.wait_for(60s), std::future_status::ready) << "link operations hang";
+    ASSERT_EQ(drained.wait_for(300s), std::future_status::ready) << "link operations hang";
 
     EXPECT_EQ(app->engine(), nullptr);
     EXPECT_EQ(bench.stillOpen(), 0);

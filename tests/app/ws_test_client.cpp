@@ -24,9 +24,11 @@ WsTestClient::WsTestClient(uint16_t port) : ws_(ioc_) {
 
 WsTestClient::~WsTestClient() {
     beast::error_code ec;
+    // The shutdown ends the reader's blocking read; the socket is closed only once the reader
+    // is gone, since closing it under a read on another thread is a race.
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
-    beast::get_lowest_layer(ws_).socket().close(ec);
     if (reader_.joinable()) reader_.join();
+    beast::get_lowest_layer(ws_).socket().close(ec);
 }
 
 void WsTestClient::readLoop() {

@@ -37,12 +37,14 @@ describe('dialogs against the program', () => {
     url = `http://127.0.0.1:${prog.port}/`;
     browser = await launchBrowser();
     page = await browser.context.newPage();
+    page.setDefaultTimeout(60000); // the page draws the program's spectrum meanwhile: slow on a busy machine
     page.on('pageerror', (e) => problems.push(String(e)));
     page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
     await page.goto(url);
     await page.waitForSelector('#bands .key');
     await page.waitForSelector('#dlgSettings', { state: 'attached' });
     await openProbe(page);
+    await stopScope();
   });
 
   after(async () => {
@@ -50,6 +52,21 @@ describe('dialogs against the program', () => {
     await prog?.stop();
     if (prog) removeDir(prog.dir);
   });
+
+  // Drawing the spectrum takes the whole page on a busy machine; these tests need none of it.
+  // The page starts the scope 600 ms after each hello, so it is stopped after that.
+  async function stopScope() {
+    await new Promise((r) => setTimeout(r, 1200));
+    await probeSend(page, { t: 'scope', a: 'stop' });
+  }
+
+  async function reload() {
+    await page.reload();
+    await page.waitForSelector('#bands .key');
+    await page.waitForSelector('#dlgTools', { state: 'attached' });
+    await openProbe(page);
+    await stopScope();
+  }
 
   const isOpen = (id) => page.evaluate((i) => !!document.getElementById(i)?.open, id);
   const openIds = () => page.evaluate(() => [...document.querySelectorAll('dialog[open]')].map((d) => d.id));
@@ -155,12 +172,14 @@ describe('dialogs against the program', () => {
     assert.equal(s.text, 'Connecté : FT-710 virtuel.');
     await page.waitForFunction(() => !document.getElementById('dlgConn').open, null, { timeout: 5000 });
     await until(page, (st) => st.freqA > 0, 'the demonstration radio');
+    await stopScope();
 
     // "Demo mode" restarts the demonstration and closes the dialog at once.
     await open('#btnConnect', 'dlgConn');
     await page.click('#connDemo');
     assert.equal(await isOpen('dlgConn'), false);
     await until(page, (st) => st.freqA > 0, 'the demonstration radio again');
+    await stopScope();
   });
 
   it('settings reach config.json, the rigctl server restarts and its line follows', async () => {
@@ -205,9 +224,7 @@ describe('dialogs against the program', () => {
 
     // Reopening shows what the program now holds.
     await close('dlgSettings');
-    await page.reload();
-    await page.waitForSelector('#bands .key');
-    await page.waitForSelector('#dlgSettings', { state: 'attached' });
+    await reload();
     await open('#btnSettings', 'dlgSettings');
     assert.equal(await page.inputValue('#setTxTimeout'), '600');
     assert.equal(await page.isChecked('#setDtr'), true);
@@ -270,8 +287,7 @@ describe('dialogs against the program', () => {
     await waitFor(() => (config().memories || []).length === 3, 'three memories in config.json');
     assert.deepEqual(config().memories[1], { name: '40 m FT8', freq: 7074000, mode: 'USB' });
 
-    await page.reload();
-    await page.waitForSelector('#dlgTools', { state: 'attached' });
+    await reload();
     await page.waitForFunction(() => document.querySelectorAll('#memList .mem-line').length === 3);
     await open('#btnTools', 'dlgTools');
     assert.deepEqual(await names(), ['3\u2009573,0 kHz', '40 m FT8', '7\u2009074,0 kHz']);

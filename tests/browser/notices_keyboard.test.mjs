@@ -5,8 +5,12 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import {
-  startProgram, launchBrowser, openProbe, probeSend, until, removeDir, startFakeServer, TABLES,
+  startProgram, launchBrowser, openProbe, probeSend, until as untilState, removeDir, startFakeServer, TABLES,
 } from './harness.mjs';
+
+// A busy machine can hold the page's main thread for seconds: generous bounds everywhere.
+const SLOW_MS = 60000;
+const until = (page, fn, what, timeout = SLOW_MS) => untilState(page, fn, what, timeout);
 
 const SHOTS = '/tmp/shots';
 mkdirSync(SHOTS, { recursive: true });
@@ -17,11 +21,11 @@ const ledOf = (page, chip) => page.$eval(`#${chip} .led`, (el) => el.className);
 const toastIs = (page, t) => page.waitForFunction((want) => {
   const el = document.querySelector('.toast');
   return el && el.classList.contains('show') && el.textContent === want;
-}, t, { timeout: 5000 });
+}, t, { timeout: SLOW_MS });
 const toastText = (page) => page.waitForFunction(() => {
   const el = document.querySelector('.toast.show');
   return el && el.textContent;
-}, null, { timeout: 5000 }).then((h) => h.jsonValue());
+}, null, { timeout: SLOW_MS }).then((h) => h.jsonValue());
 
 describe('chips, keyboard and Quit against the program', () => {
   let prog, browser, page;
@@ -31,6 +35,7 @@ describe('chips, keyboard and Quit against the program', () => {
     prog = await startProgram();
     browser = await launchBrowser();
     page = await browser.context.newPage();
+    page.setDefaultTimeout(SLOW_MS);
     page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
     page.on('pageerror', (e) => problems.push(String(e)));
     await page.goto(`http://127.0.0.1:${prog.port}/`);
@@ -253,7 +258,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
   const problems = [];
   const since = (mark) => server.received.slice(mark);
   const sent = (mark, pred) => since(mark).filter(pred);
-  const untilSent = async (mark, pred, what, timeout = 5000) => {
+  const untilSent = async (mark, pred, what, timeout = 20000) => {
     const end = Date.now() + timeout;
     while (Date.now() < end) {
       const m = sent(mark, pred);
@@ -286,7 +291,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
   const untilNotice = (title) => page.waitForFunction((t) => {
     const box = document.getElementById('scopeAlert');
     return t === null ? box.hidden : !box.hidden && document.getElementById('alertTitle').textContent === t;
-  }, title, { timeout: 8000 });
+  }, title, { timeout: SLOW_MS });
 
   before(async () => {
     server = await startFakeServer(() => ({
@@ -296,6 +301,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     }));
     browser = await launchBrowser();
     page = await browser.context.newPage();
+    page.setDefaultTimeout(SLOW_MS);
     page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
     page.on('pageerror', (e) => problems.push(String(e)));
     await page.goto(server.url);
@@ -354,7 +360,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     let mark = server.received.length;
     await page.click('#alertActions button:has-text("Centrer sur la porteuse")');
     await untilNotice(null);
-    await untilSent(mark, (m) => m.t === 'raw' && m.c === 'EX040202;', 'the read after the change', 3000);
+    await untilSent(mark, (m) => m.t === 'raw' && m.c === 'EX040202;', 'the read after the change');
     assert.deepEqual(sent(mark, (m) => m.t === 'raw').map((m) => m.c), ['EX0402021;', 'EX040202;']);
 
     server.push({ t: 'traffic', dir: 'rx', m: 'EX0402020;' });
@@ -362,7 +368,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     mark = server.received.length;
     await page.click('#alertActions button:has-text("Ignorer")');
     await untilNotice(null);
-    const saved = await untilSent(mark, (m) => m.t === 'ui', 'the settings record', 3000);
+    const saved = await untilSent(mark, (m) => m.t === 'ui', 'the settings record');
     assert.equal(saved.at(-1).data.ctrIgnore, true);
     server.push({ t: 'traffic', dir: 'rx', m: 'EX0402020;' });
     await pause(400);
@@ -390,7 +396,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
       const shown = await page.waitForFunction((k) => {
         const el = document.querySelector('.toast.show');
         return el && el.textContent.startsWith(`Mesure ${k} `) && el.textContent;
-      }, n, { timeout: 5000 });
+      }, n, { timeout: SLOW_MS });
       messages.push(await shown.jsonValue());
     }
     const gap = /^Mesure 1 : la porteuse est à (\d+) Hz du bord du signal\. Encore 2 station\(s\) pour régler le calage\.$/
@@ -430,7 +436,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
       'Mesure en cours… le poste se décale d\'un quart de span puis revient.');
     const mark = server.received.length;
     await page.waitForFunction(() => document.getElementById('scaleStatus').textContent.startsWith('Mesuré'),
-      null, { timeout: 30000 });
+      null, { timeout: SLOW_MS });
     assert.equal(await text(page, '#scaleStatus'), 'Mesuré : 108,0 % (avant : 107,6 %).');
     assert.equal(await page.$eval('#scaleStatus', (el) => el.classList.contains('ok')), true);
     assert.equal(await page.$eval('#set-scale', (el) => el.value), '108.0');

@@ -46,37 +46,24 @@ describe('skins and colours against the program', () => {
     return file ? JSON.parse(readFileSync(file, 'utf8')).ui || {} : {};
   };
 
-  async function choose(id, value) {
-    if (typeof value === 'boolean') await page.setChecked('#' + id, value, { force: true });
-    else await page.selectOption('#' + id, value, { force: true });
-  }
+  // The selectors live in the closed settings dialog: set them as the operator's choice does,
+  // a new value and a bubbling change event.
+  const choose = (id, value) => page.evaluate(([i, v]) => {
+    const el = document.getElementById(i);
+    if (typeof v === 'boolean') el.checked = v;
+    else el.value = v;
+    if (el.value !== v && typeof v !== 'boolean') throw new Error(`${i} has no option ${v}`);
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  }, [id, value]);
+  const click = (sel) => page.$eval(sel, (el) => el.click());
 
   async function load() {
     await page.goto(`http://127.0.0.1:${prog.port}/`);
-    await page.waitForSelector('#bands .key');
-    await page.waitForFunction(() => document.body.classList.contains('sk-ready') && window.__scope);
-    // The settings dialog builds its selectors on load; the test stands in for it if it has not.
-    await page.evaluate(async () => {
-      if (document.getElementById('set-skin')) return;
-      await new Promise((r) => setTimeout(r, 500));
-      if (document.getElementById('set-skin')) return;
-      const { SKIN_CHOICES, KEY_CHOICES } = await import('./js/skins.js?v=202611052054');
-      const { SIG_COLORS, BACKGROUNDS } = await import('./js/looks.js?v=202611052054');
-      const sel = (id, list) => {
-        const s = document.createElement('select');
-        s.id = id;
-        for (const [v, t] of list) s.append(new Option(t, v));
-        document.body.append(s);
-      };
-      sel('set-skin', SKIN_CHOICES);
-      sel('set-keys', KEY_CHOICES);
-      sel('set-sigcolor', SIG_COLORS.map((c) => [c.value, c.label]));
-      sel('set-bg', BACKGROUNDS.map(([v, , t]) => [v, t]));
-      const box = document.createElement('input');
-      box.type = 'checkbox';
-      box.id = 'set-breath';
-      document.body.append(box);
-    });
+    // Polled from here rather than on animation frames, which a busy spectrum may hold back.
+    await waitFor(() => page.evaluate(() => !!document.querySelector('#bands .key')
+      && document.body.classList.contains('sk-ready') && !!window.__scope), 'the page', 15000);
+    // The look selectors of the settings dialog, built when its module has loaded.
+    await waitFor(() => page.evaluate(() => !!document.getElementById('set-skin')), 'the settings dialog', 15000);
   }
 
   before(async () => {
@@ -113,14 +100,18 @@ describe('skins and colours against the program', () => {
     for (const c of ['futur', 'smetre']) assert.ok(after.classes.includes(c), c);
     for (const c of ['dalles', 'ctl-bridge', 'scope-cut']) assert.ok(!after.classes.includes(c), c);
     assert.equal(after.light, '');
-    assert.equal(await page.$eval('#set-skin', (s) => s.value), 'carbonsmetre');
+    await click('#btnSettings');
+    await waitFor(() => page.evaluate(() => document.getElementById('dlgSettings')?.open), 'the settings dialog open');
+    assert.equal(await page.$eval('#set-skin', (s) => s.value), 'carbonsmetre', 'the dialog shows the stored skin');
+    await page.keyboard.press('Escape');
+    await waitFor(() => page.evaluate(() => !document.getElementById('dlgSettings').open), 'the settings dialog closed');
     assert.deepEqual(await scopeOpts(), { sigColor: 'bleu', reticle: false, fill: [236, 236, 224] });
   });
 
   it('the signal colour: swatch and selector store it, the spectrum draws in it, "violet" is red', async () => {
     await choose('set-skin', 'ship');
     assert.equal((await scopeOpts()).sigColor, 'vert', 'auto on a spaceship');
-    await page.click('#sigSw .sw[data-sig="violet"]');
+    await click('#sigSw .sw[data-sig="violet"]');
     assert.deepEqual(await scopeOpts(), { sigColor: 'violet', reticle: true, fill: [235, 45, 35] });
     assert.equal(await page.$eval('#set-sigcolor', (s) => s.value), 'violet', 'the selector follows the swatch');
     assert.deepEqual(await page.$$eval('#sigSw .sw[aria-pressed="true"]', (l) => l.map((b) => b.dataset.sig)), ['violet']);
@@ -151,7 +142,7 @@ describe('skins and colours against the program', () => {
 
     await choose('set-keys', 'green');
     assert.equal((await marks()).keys, 'green');
-    const lit = await page.$eval('#bands .key.lit, #unitRx .key.lit', (k) => getComputedStyle(k).backgroundImage);
+    const lit = await page.$eval('#side .key.lit', (k) => getComputedStyle(k).backgroundImage);
     assert.match(lit, /31, 174, 92/, 'a lit key in green');
     await choose('set-keys', 'blue');
     assert.equal((await marks()).keys, '');
@@ -199,9 +190,9 @@ describe('skins and colours against the program', () => {
   });
 
   it('the S-meter dots and the digit colours are stored and marked; the meter draws in the chosen colour', async () => {
+    await openProbe(page);
     await probeSend(page, { t: 'demo' });
-    await until(page, (s) => typeof s.sDb === 'number' && s.sDb > -60, 'a signal on the demonstration radio', 15000)
-      .catch(() => {});
+    await until(page, (s) => typeof s.sDb === 'number', 'the S-meter of the demonstration radio', 15000);
     await choose('set-skin', 'dalles');
     // Left end of the lit bar of the panel meter: orange or dark blue.
     const pixel = () => page.evaluate(() => {
@@ -211,15 +202,15 @@ describe('skins and colours against the program', () => {
       return { r, b };
     });
     for (const [color, warm] of [['bleu', false], ['orange', true]]) {
-      await page.click(`#smDots .dot[data-color="${color}"]`);
+      await click(`#smDots .dot[data-color="${color}"]`);
       assert.equal((await marks()).smcolor, color);
       assert.equal(await page.$eval(`#smDots .dot[data-color="${color}"]`, (d) => d.getAttribute('aria-pressed')), 'true');
       await waitFor(() => savedUI().smColor === color, 'the S-meter colour in config.json');
-      const px = await waitFor(async () => { const p = await pixel(); return (p.r + p.b > 60) && p; }, 'a lit S-meter');
+      const px = await waitFor(async () => { const p = await pixel(); return (p.r + p.b > 60) && p; }, 'a lit S-meter', 20000);
       assert.equal(px.r > px.b, warm, `${color}: ${JSON.stringify(px)}`);
     }
 
-    await page.click('#ledColors .led-btn[data-led="vert"]');
+    await click('#ledColors .led-btn[data-led="vert"]');
     assert.equal((await marks()).led, 'vert');
     await waitFor(() => savedUI().ledColor === 'vert', 'the digit colour in config.json');
     const seg = await page.$eval('#freqMain .seg', (s) => getComputedStyle(s).fill);

@@ -69,6 +69,18 @@ describe('spectrum and meters in demonstration mode', () => {
     await page.waitForTimeout(1500);
     assert.ok(await lit('spec') > 0.05, 'spectrum pane has a picture');
     assert.ok(await lit('wf') > 0.001, 'waterfall has lines');
+    // The trace itself: under the strongest signal the pane is lit from near its top to the bottom.
+    const sig = await findSignal();
+    const column = await page.evaluate((f) => {
+      const s = window.__scope;
+      const cv = document.getElementById('spec');
+      const x = Math.round(((f - s.low) / (s.high - s.low)) * cv.width);
+      const d = cv.getContext('2d').getImageData(x, 0, 1, cv.height).data;
+      let lit = 0;
+      for (let y = Math.floor(cv.height / 2); y < cv.height; y++) if (d[y * 4 + 2] > 90) lit++;
+      return lit / (cv.height - Math.floor(cv.height / 2));
+    }, sig.f);
+    assert.ok(sig.above < 25 || column > 0.8, `the fill under a signal ${sig.above.toFixed(0)} dB up: ${column}`);
     const info = await page.evaluate(() => ({ frames: window.__scope.core.frame, stale: window.__scope.stale() }));
     assert.equal(info.frames.family, 'center');
     assert.equal(info.stale, false);

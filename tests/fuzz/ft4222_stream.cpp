@@ -1,5 +1,6 @@
 // Bytes read from the FT4222 in reads of varying size, cut into radio frames and turned into
-// the page's scope frames. The first byte of the input sets the read size.
+// the page's scope frames. The first byte of the input sets the read size, up to the 4096
+// bytes that one library read returns.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const size_t chunk = 1 + data[0] * 64u;
+    const size_t chunk = 16 + data[0] * 16u;
     ++data;
     --size;
     tav::Bytes stream;

@@ -25,9 +25,10 @@ WsFrameClient::WsFrameClient(std::uint16_t port) : ws_(ioc_) {
 
 WsFrameClient::~WsFrameClient() {
     beast::error_code ec;
+    // Closed only once the reader is gone: closing under its blocking read is a race.
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
-    beast::get_lowest_layer(ws_).socket().close(ec);
     if (reader_.joinable()) reader_.join();
+    beast::get_lowest_layer(ws_).socket().close(ec);
 }
 
 void WsFrameClient::readLoop() {

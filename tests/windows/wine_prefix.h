@@ -43,8 +43,10 @@ public:
                                                 std::chrono::seconds timeout,
                                                 std::string& error) const;
 
-private:
+    // Ends every program running in the prefix.
     void killAll() const;
+
+private:
 
     std::string wine_;
     std::filesystem::path dir_;

@@ -284,6 +284,14 @@ TEST_F(WineSmoke, RadioBehindAComPortMappedToAPseudoTerminal) {
         },
         kReply));
 
+    // The port list through SetupAPI and the serial-device map: what Wine offers varies, the
+    // answer must come.
+    size_t mark = page.count();
+    page.send(Json{{"t", "ports"}});
+    auto ports = page.waitType("ports", kReply, mark);
+    ASSERT_TRUE(ports);
+    EXPECT_TRUE((*ports)["list"].is_array()) << ports->dump();
+
     page.send(R"({"t":"set","k":"freqA","v":7074000})");
     EXPECT_TRUE(radio.waitFor(
         [](const std::vector<std::string>& c) {
@@ -294,6 +302,62 @@ TEST_F(WineSmoke, RadioBehindAComPortMappedToAPseudoTerminal) {
 
     page.send(Json{{"t", "quit"}});
     EXPECT_EQ(ended(*prog, kStart), std::optional<int>(0)) << dumpLines(*prog);
+}
+
+bool rigctlListening(uint16_t port) {
+    boost::asio::io_context io;
+    tcp::socket s(io);
+    boost::system::error_code ec;
+    s.connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
+    return !ec;
+}
+
+// A new version dropped beside the running one takes its place: the running file is renamed
+// while it runs, the new one moved in and started, the old copy ends. The new copy shares the
+// console, so its lines come through the same pipe.
+TEST_F(WineSmoke, UpdateSwapsTheRunningProgramForTheNewFile) {
+    const fs::path folder = prefix->dir() / "drive_c" / "Tavrin";
+    fs::create_directories(folder);
+    const fs::path self = folder / "tavrin710.exe";
+    fs::copy_file(TAV_WINDOWS_EXE, self, fs::copy_options::overwrite_existing);
+    const uint16_t rigPort = freeTcpPort();
+    writeConfig({{"rigctlOn", true}, {"rigctlPort", rigPort}, {"autoConnect", false}});
+
+    RunningProgram prog(prefix->wine(), {self.string()}, prefix->env());
+    const uint16_t oldPort = prog.waitPort(kStart);
+    ASSERT_NE(oldPort, 0) << dumpLines(prog);
+    WsTestClient oldPage(oldPort);
+    ASSERT_TRUE(oldPage.waitType("hello", kReply));
+
+    // Copied under another name first: the watcher must see the file whole.
+    const fs::path fresh = folder / "tavrin710.new.exe";
+    fs::copy_file(TAV_WINDOWS_EXE, folder / "copying.tmp", fs::copy_options::overwrite_existing);
+    fs::rename(folder / "copying.tmp", fresh);
+
+    EXPECT_TRUE(oldPage.waitType("log", kStart, 0, [](const Json& m) {
+        return m["l"] == "Mise à jour détectée : installation de tavrin710.new.exe";
+    }));
+    ASSERT_TRUE(prog.waitLine("=== démarrage 710 Tavrin2", kStart)) << dumpLines(prog);
+    const uint16_t newPort = prog.waitPort(kStart);
+    ASSERT_NE(newPort, 0) << dumpLines(prog);
+    EXPECT_NE(newPort, oldPort);
+    EXPECT_EQ(prog.process().waitExit(kStart), std::optional<int>(0));
+    EXPECT_TRUE(fs::exists(folder / "tavrin710.old.exe"));
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(fs::file_size(self), fs::file_size(TAV_WINDOWS_EXE));
+
+    // The new copy serves the page and rigctl, and quits when asked.
+    {
+        WsTestClient page(newPort);
+        ASSERT_TRUE(page.waitType("hello", kReply));
+        EXPECT_EQ(rigctl(rigPort, {"f"}).size(), 1u);
+        page.send(Json{{"t", "quit"}});
+        const auto deadline = std::chrono::steady_clock::now() + kStart;
+        while (rigctlListening(rigPort) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(500ms);
+        EXPECT_FALSE(rigctlListening(rigPort)) << "the new version did not quit";
+    }
+    prefix->killAll();
 }
 
 }  // namespace

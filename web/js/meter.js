@@ -90,54 +90,24 @@ export class Meter {
     const sk = skinInfo();
     const k = Math.min(1, H / R / 72);
     const rx = n.mode === 'rx';
-    ctx.clearRect(0, 0, w, H);
-    ctx.save();
-    if (!sk.noBg) {
-      const g = ctx.createLinearGradient(0, 0, 0, H);
-      g.addColorStop(0, '#123a6b'); g.addColorStop(0.5, '#1d4e92'); g.addColorStop(1, '#0c1f44');
-      ctx.fillStyle = g;
-      ctx.fillRect(0, 0, w, H);
-      const r = ctx.createRadialGradient(w * 0.35, H * 0.1, 0, w * 0.35, H * 0.1, w * 0.5);
-      r.addColorStop(0, 'rgba(95,165,255,.38)'); r.addColorStop(1, 'rgba(95,165,255,0)');
-      ctx.fillStyle = r;
-      ctx.fillRect(0, 0, w, H);
-    }
     const m = 4 * R;
     const top = 26 * k * R;
     const bh = 32 * k * R;
     const len = w - 2 * m - 96 * k * R;
     const rad = Math.min(bh / 2, 4 * k * R);
     const xOf = (v) => m + position(n.mode, v) * len;
-    // scale
-    const fs = (sk.panel ? Math.max(13, 17 * k) : Math.max(12, 15 * k)) * R;
-    ctx.font = `bold ${fs}px Georgia, serif`;
-    ctx.textBaseline = 'bottom';
-    const marks = MARKS[n.mode];
-    marks.forEach(([v, label], i) => {
-      const x = xOf(v);
-      ctx.fillStyle = '#8a96a8';
-      ctx.fillRect(x - R / 2, top - 3 * k * R, R, 3 * k * R);
-      let text = label;
-      if (sk.short && (label === '+40' || label === '+60')) text = label.slice(1);
-      ctx.fillStyle = overRange(n.mode, v) ? '#ff7a63' : rx ? (v === 0 ? '#ffffff' : '#f3ecd6') : '#ffcf9a';
-      ctx.textAlign = i === marks.length - 1 ? 'right' : 'center';
-      ctx.fillText(text, i === marks.length - 1 ? x + R : x, top - 4 * k * R);
-    });
-    ctx.textAlign = 'left';
-    ctx.fillStyle = sk.modern ? '#8c99aa' : '#5c6573';
-    ctx.fillText(rx ? 'S' : 'PO', m, top - 4 * k * R);
-    // track
-    const path = () => { ctx.beginPath(); ctx.roundRect(m, top, len, bh, rad); };
-    path();
-    ctx.fillStyle = rx ? '#071330' : '#0c1a35';
-    ctx.fill();
-    if (rx) {
-      const s9 = xOf(0);
-      ctx.save(); path(); ctx.clip();
-      ctx.fillStyle = '#2a1430'; ctx.fillRect(s9, top, m + len - s9, bh);
-      if (sk.panel) { ctx.fillStyle = '#2a1908'; ctx.fillRect(m, top, s9 - m, bh); }
-      ctx.restore();
+    ctx.clearRect(0, 0, w, H);
+    // Background, scale and track change only with the mode, the skin or the size.
+    const key = [w, H, R, n.mode, sk.skin, sk.panel, sk.modern, sk.noBg, sk.short].join('|');
+    if (!this.still || this.still.key !== key) {
+      const cv = document.createElement('canvas');
+      cv.width = w;
+      cv.height = H;
+      this.paintBarStill(cv.getContext('2d'), sk, k, m, top, bh, len, rad, xOf);
+      this.still = { key, cv };
     }
+    ctx.drawImage(this.still.cv, 0, 0);
+    ctx.save();
     // lit part
     const xs = xOf(n.shown);
     if (!n.idle && xs - m >= 0.5) {
@@ -209,6 +179,52 @@ export class Meter {
     ctx.fillStyle = sk.modern ? '#8c98a8' : '#7b8594';
     ctx.fillText(small, x, base - 30 * k * R - 2 * R);
     ctx.restore();
+  }
+
+  paintBarStill(ctx, sk, k, m, top, bh, len, rad, xOf) {
+    const { w, ratio: R, n } = this;
+    const H = this.h;
+    const rx = n.mode === 'rx';
+    if (!sk.noBg) {
+      const g = ctx.createLinearGradient(0, 0, 0, H);
+      g.addColorStop(0, '#123a6b'); g.addColorStop(0.5, '#1d4e92'); g.addColorStop(1, '#0c1f44');
+      ctx.fillStyle = g;
+      ctx.fillRect(0, 0, w, H);
+      const r = ctx.createRadialGradient(w * 0.35, H * 0.1, 0, w * 0.35, H * 0.1, w * 0.5);
+      r.addColorStop(0, 'rgba(95,165,255,.38)'); r.addColorStop(1, 'rgba(95,165,255,0)');
+      ctx.fillStyle = r;
+      ctx.fillRect(0, 0, w, H);
+    }
+    // scale
+    const fs = (sk.panel ? Math.max(13, 17 * k) : Math.max(12, 15 * k)) * R;
+    ctx.font = `bold ${fs}px Georgia, serif`;
+    ctx.textBaseline = 'bottom';
+    const marks = MARKS[n.mode];
+    marks.forEach(([v, label], i) => {
+      const x = xOf(v);
+      ctx.fillStyle = '#8a96a8';
+      ctx.fillRect(x - R / 2, top - 3 * k * R, R, 3 * k * R);
+      let text = label;
+      if (sk.short && (label === '+40' || label === '+60')) text = label.slice(1);
+      ctx.fillStyle = overRange(n.mode, v) ? '#ff7a63' : rx ? (v === 0 ? '#ffffff' : '#f3ecd6') : '#ffcf9a';
+      ctx.textAlign = i === marks.length - 1 ? 'right' : 'center';
+      ctx.fillText(text, i === marks.length - 1 ? x + R : x, top - 4 * k * R);
+    });
+    ctx.textAlign = 'left';
+    ctx.fillStyle = sk.modern ? '#8c99aa' : '#5c6573';
+    ctx.fillText(rx ? 'S' : 'PO', m, top - 4 * k * R);
+    // track
+    const path = () => { ctx.beginPath(); ctx.roundRect(m, top, len, bh, rad); };
+    path();
+    ctx.fillStyle = rx ? '#071330' : '#0c1a35';
+    ctx.fill();
+    if (rx) {
+      const s9 = xOf(0);
+      ctx.save(); path(); ctx.clip();
+      ctx.fillStyle = '#2a1430'; ctx.fillRect(s9, top, m + len - s9, bh);
+      if (sk.panel) { ctx.fillStyle = '#2a1908'; ctx.fillRect(m, top, s9 - m, bh); }
+      ctx.restore();
+    }
   }
 
   drawArc() {

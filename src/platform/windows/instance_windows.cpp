@@ -21,13 +21,16 @@ private:
 
 }  // namespace
 
-// The mutex is global to the session, whatever the configuration folder.
+// One copy per machine ("Global\\" spans the sessions), whatever the configuration folder.
 std::unique_ptr<InstanceLock> acquireInstance(const std::string&) {
     HANDLE h = ::CreateMutexW(nullptr, FALSE, L"Global\\Tavrin710_v8_test");
-    if (h && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    const DWORD err = ::GetLastError();
+    if (h && err == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(h);
         return nullptr;
     }
+    // A copy run by another user holds it and we may not open theirs.
+    if (!h && err == ERROR_ACCESS_DENIED) return nullptr;
     // Creation failing for another reason: run as if alone.
     return std::make_unique<NamedMutex>(h);
 }
