@@ -54,11 +54,13 @@ const browser = await launchBrowser();
 try {
   const page = await browser.context.newPage();
   await page.goto(files ? files.url : `http://127.0.0.1:${prog.port}/`);
-  await page.waitForSelector('#bands .key');
+  await page.waitForSelector('#bands .key', { state: 'attached', timeout: 60000 });
   await openProbe(page);
   await probeSend(page, { t: 'demo' });
   await until(page, (s) => s.freqA > 0, 'the demonstration radio', 30000); // generous: the machine may be busy
-  await page.click('#viewBoth');
+  // The view keys may sit in a folded side panel: pressed from the page itself.
+  await page.waitForSelector('#viewBoth', { state: 'attached', timeout: 60000 });
+  await page.evaluate(() => document.getElementById('viewBoth').click());
   await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
   await page.waitForTimeout(2000); // let backgrounds and fonts settle
 

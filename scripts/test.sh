@@ -12,9 +12,23 @@ cmake -S . -B build -DTAV_WINDOWS_EXE= >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
-cmake -S . -B build-asan -DTAV_SANITIZE=address,undefined -DTAV_BENCH=OFF >/dev/null
+# -O1 -g1: half the compile time of -O2 -g, with line numbers still in every report.
+cmake -S . -B build-asan -DTAV_SANITIZE=address,undefined -DTAV_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
+
+# ThreadSanitizer over the multi-threaded tests. The page-protocol tests stay out: their WebSocket
+# test client writes from the caller's thread while its reader thread reads the same stream.
+tsan_targets="test_cat test_engine_sim test_connection test_app_server test_rigctl test_scope test_scope_page"
+cmake -S . -B build-tsan -DTAV_SANITIZE=thread -DTAV_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+cmake --build build-tsan -j"$jobs" --target $tsan_targets
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --output-on-failure -j"$jobs" -E '_NOT_BUILT$')
+
+# Every fuzzer for 10 s (scripts/fuzz.sh 600 is the long run).
+scripts/fuzz.sh
 
 if [ -d tests/web ]; then
   node --test tests/web/

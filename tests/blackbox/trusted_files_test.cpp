@@ -29,14 +29,17 @@ class TrustedFiles : public BlackBox {
 protected:
     fs::path mark() const { return home / "loaded.mark"; }
 
-    // Starts the scope with no radio, which makes it look for the bridge library; true when
-    // the planted library ran.
-    bool plantedLibraryRuns(const std::string& exe = TAV_PROGRAM) {
+    // With a radio the scope reads the bridge, which makes it look for the bridge library;
+    // true when the planted library ran.
+    bool plantedLibraryRuns(Json cfg, const std::string& exe = TAV_PROGRAM) {
         fs::remove(mark());
+        TestRadio r;
+        EXPECT_TRUE(r.ok());
+        cfg.update(radioConfig(r));
+        writeConfig(cfg);
         auto prog = start({{"TAV_PLANTED_MARK", mark().string()}}, exe);
         if (!prog) return false;
         auto p = page();
-        p->send(Json{{"t", "scope"}, {"a", "start"}});
         EXPECT_TRUE(p->waitType("log", 10s, 0, [](const Json& m) {
             return m.value("l", "").find("lecture FT4222 démarrée") != std::string::npos;
         }));
@@ -71,8 +74,7 @@ TEST_F(TrustedFiles, BridgeLibraryIsLoadedOnlyFromPlacesNoOtherUserCanWrite) {
         fs::permissions(dir, c.dirMode);
         if (c.libAway) ASSERT_TRUE(giveAway(lib));
         if (c.dirAway) ASSERT_TRUE(giveAway(dir));
-        writeConfig({{"ft4222Lib", lib.string()}});
-        EXPECT_EQ(plantedLibraryRuns(), c.loads);
+        EXPECT_EQ(plantedLibraryRuns({{"ft4222Lib", lib.string()}}), c.loads);
     }
 }
 
@@ -87,8 +89,7 @@ TEST_F(TrustedFiles, BridgeLibraryBesideTheProgramCountsOnlyInAFolderOfItsOwn) {
         fs::copy_file(TAV_PLANTED_LIB, bin / "libft4222.so");
         fs::permissions(bin / "libft4222.so", kLib);
         fs::permissions(bin, open ? kOpenDir : kLib);
-        writeConfig({});
-        EXPECT_EQ(plantedLibraryRuns((bin / "tavrin710").string()), !open);
+        EXPECT_EQ(plantedLibraryRuns(Json::object(), (bin / "tavrin710").string()), !open);
     }
 }
 

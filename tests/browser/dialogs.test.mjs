@@ -1,6 +1,6 @@
 // The four dialogs against the real program: what they show, what reaches the program, its
 // configuration file and the simulated radio.
-import { describe, it, before, after } from 'node:test';
+import { describe, it, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, existsSync } from 'node:fs';
 import net from 'node:net';
@@ -51,6 +51,14 @@ describe('dialogs against the program', () => {
     await browser?.close();
     await prog?.stop();
     if (prog) removeDir(prog.dir);
+  });
+
+  // A test that failed half-way leaves no dialog open for the next one.
+  beforeEach(async () => {
+    await page.evaluate(async () => {
+      const d = await import('./js/dialogs.js?v=202611052054');
+      while (d.closeTopDialog());
+    });
   });
 
   // Drawing the spectrum takes the whole page on a busy machine; these tests need none of it.
@@ -170,23 +178,23 @@ describe('dialogs against the program', () => {
     await probeSend(page, { t: 'demo' });
     const s = await untilStatus('connStatus', (x) => x.ok, 'the connected line');
     assert.equal(s.text, 'Connecté : FT-710 virtuel.');
-    await page.waitForFunction(() => !document.getElementById('dlgConn').open, null, { timeout: 5000 });
+    await probeSend(page, { t: 'scope', a: 'stop' }); // the demonstration's spectrum
+    await page.waitForFunction(() => !document.getElementById('dlgConn').open, null, { timeout: 30000 });
     await until(page, (st) => st.freqA > 0, 'the demonstration radio');
-    await stopScope();
 
     // "Demo mode" restarts the demonstration and closes the dialog at once.
     await open('#btnConnect', 'dlgConn');
     await page.click('#connDemo');
     assert.equal(await isOpen('dlgConn'), false);
     await until(page, (st) => st.freqA > 0, 'the demonstration radio again');
-    await stopScope();
+    await probeSend(page, { t: 'scope', a: 'stop' });
   });
 
   it('settings reach config.json, the rigctl server restarts and its line follows', async () => {
     const config = await configFile();
     const rigPort = await freePort();
     await open('#btnSettings', 'dlgSettings');
-    await page.waitForSelector('#set-skin option');
+    await page.waitForSelector('#set-skin option', { state: 'attached' });
     await shot('settings');
     await page.selectOption('#setTxTimeout', '600');
     await page.check('#setDtr');

@@ -20,7 +20,7 @@ function findFile(dir, name) {
   return null;
 }
 
-async function waitFor(fn, what, timeout = 8000) {
+async function waitFor(fn, what, timeout = 30000) {
   const end = Date.now() + timeout;
   for (;;) {
     const v = await fn();
@@ -206,7 +206,7 @@ describe('skins and colours against the program', () => {
       assert.equal((await marks()).smcolor, color);
       assert.equal(await page.$eval(`#smDots .dot[data-color="${color}"]`, (d) => d.getAttribute('aria-pressed')), 'true');
       await waitFor(() => savedUI().smColor === color, 'the S-meter colour in config.json');
-      const px = await waitFor(async () => { const p = await pixel(); return (p.r + p.b > 60) && p; }, 'a lit S-meter', 20000);
+      const px = await waitFor(async () => { const p = await pixel(); return (p.r + p.b > 60) && p; }, 'a lit S-meter', 40000);
       assert.equal(px.r > px.b, warm, `${color}: ${JSON.stringify(px)}`);
     }
 

@@ -187,7 +187,7 @@ TEST_F(WineSmoke, DemonstrationRoadRigctlScopeSingleCopyAndQuit) {
     ASSERT_TRUE(a.ok()) << "WebSocket handshake on /ws";
     auto hello = a.waitType("hello", kReply);
     ASSERT_TRUE(hello);
-    EXPECT_TRUE((*hello)["bands"].is_array());
+    EXPECT_TRUE((*hello)["tables"]["bands"].is_array()) << (*hello)["tables"].dump().substr(0, 200);
     EXPECT_FALSE((*hello)["conn"].value("connected", true));
 
     // A second copy finds the named mutex taken and retires without serving.
@@ -323,7 +323,7 @@ TEST_F(WineSmoke, UpdateSwapsTheRunningProgramForTheNewFile) {
     const uint16_t rigPort = freeTcpPort();
     writeConfig({{"rigctlOn", true}, {"rigctlPort", rigPort}, {"autoConnect", false}});
 
-    RunningProgram prog(prefix->wine(), {self.string()}, prefix->env());
+    RunningProgram prog(prefix->wine(), std::vector<std::string>{self.string()}, prefix->env());
     const uint16_t oldPort = prog.waitPort(kStart);
     ASSERT_NE(oldPort, 0) << dumpLines(prog);
     WsTestClient oldPage(oldPort);

@@ -297,7 +297,6 @@ function applySmColor() {
   meter.redraw?.();
 }
 
-
 // ---- applying the settings record -----------------------------------------------------------
 
 function applyUI() {

@@ -376,17 +376,22 @@ export class Scope {
 
   showTrace(ctx, L) {
     const { w, h, layer } = L;
+    // Every strip is put before any is drawn: a put after the layer has been drawn from makes
+    // the browser copy the whole layer first, once per strip.
     for (let x0 = 0; x0 < w; x0 += TRACE_STRIP) {
       const x1 = Math.min(w, x0 + TRACE_STRIP);
-      let top = h;
       let d0 = h;
       let d1 = 0;
       for (let c = x0; c < x1; c++) {
-        if (layer.top[c] < top) top = layer.top[c];
         if (layer.dirtyTop[c] < d0) d0 = layer.dirtyTop[c];
         if (layer.dirtyBot[c] > d1) d1 = layer.dirtyBot[c];
       }
       if (d1 > d0) L.ctx.putImageData(L.img, 0, 0, x0, d0, x1 - x0, d1 - d0);
+    }
+    for (let x0 = 0; x0 < w; x0 += TRACE_STRIP) {
+      const x1 = Math.min(w, x0 + TRACE_STRIP);
+      let top = h;
+      for (let c = x0; c < x1; c++) if (layer.top[c] < top) top = layer.top[c];
       if (top < h) ctx.drawImage(L.cv, x0, top, x1 - x0, h - top, x0, top, x1 - x0, h - top);
     }
     L.empty = false;
