@@ -16,7 +16,9 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DTAV_SANITIZE=address,undefined -DTAV_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
+# The black-box scenarios run the plain program above; their time bounds are not meant for
+# a sanitized one.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE blackbox)
 
 # ThreadSanitizer over the multi-threaded tests. The page-protocol tests stay out: their WebSocket
 # test client writes from the caller's thread while its reader thread reads the same stream.

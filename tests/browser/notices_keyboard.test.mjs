@@ -441,7 +441,12 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     assert.equal(await text(page, '#scaleStatus'), 'Mesuré : 108,0 % (avant : 107,6 %).');
     assert.equal(await page.$eval('#scaleStatus', (el) => el.classList.contains('ok')), true);
     assert.equal(await page.$eval('#set-scale', (el) => el.value), '108.0');
-    assert.equal(tuned, RX, 'VFO A is back where it was');
+    // The last frequency sent, not `tuned`: that one is only read at the next frame tick.
+    await untilSent(mark, (m) => m.t === 'set' && m.k === 'freqA', 'a frequency');
+    const lastTune = () => server.received.filter((m) => m.t === 'set' && m.k === 'freqA').at(-1).v;
+    const end = Date.now() + 5000;
+    while (lastTune() !== RX && Date.now() < end) await pause(50);
+    assert.equal(lastTune(), RX, 'VFO A is back where it was');
     const saved = (await untilSent(mark, (m) => m.t === 'ui', 'the settings record')).at(-1).data;
     assert.equal(saved.scaleK, 1.08);
     carriers = null;

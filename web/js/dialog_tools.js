@@ -91,7 +91,8 @@ export function createToolsDialog(frame) {
 
   function flush() {
     frameAsked = false;
-    if (!waiting.length) return;
+    // Lines that arrived just before the pause wait for the resume with the view still.
+    if (paused || !waiting.length) return;
     const follow = atBottom(catView.scrollTop, catView.clientHeight, catView.scrollHeight);
     const lines = waiting.splice(0);
     catView.append(...lines.map(([dir, text]) =>
