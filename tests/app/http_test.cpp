@@ -44,7 +44,7 @@ Reply request(uint16_t port, const std::string& target, std::string host = {},
     parser.skip(method == http::verb::head);
     http::read(stream, buf, parser);
     const auto& res = parser.get();
-    return {res.result_int(), std::string(res[http::field::content_type]), res.body()};
+    return {static_cast<int>(res.result_int()), std::string(res[http::field::content_type]), res.body()};
 }
 
 class HttpServe : public test::AppFixture {};

@@ -145,7 +145,7 @@ TEST_F(RadioFaults, GarbageRefusalsAndOverlongLinesDoNotStopPollingOrDecoding) {
             EXPECT_TRUE(body(m).value("connected", false)) << m.dump();
             EXPECT_TRUE(body(m).value("alive", false)) << m.dump();
         }
-        if (m.value("t", "") == "log") EXPECT_EQ(m.value("l", "").find("liaison perdue"), std::string::npos);
+        if (m.value("t", "") == "log") { EXPECT_EQ(m.value("l", "").find("liaison perdue"), std::string::npos); }
     }
     EXPECT_FALSE(gone(prog->process(), 0ms));
 }

@@ -42,7 +42,7 @@ Reply get(uint16_t port, const std::string& target, const std::string& host, con
     http::response<http::string_body> res;
     http::read(s, buf, res, ec);
     if (ec) return {};
-    return {res.result_int(), res.body()};
+    return {static_cast<int>(res.result_int()), res.body()};
 }
 
 // The WebSocket handshake's outcome: 101 when accepted, else the refusal's status.

@@ -72,8 +72,8 @@ TEST_F(TrustedFiles, BridgeLibraryIsLoadedOnlyFromPlacesNoOtherUserCanWrite) {
         fs::copy_file(TAV_PLANTED_LIB, lib);
         fs::permissions(lib, c.libMode);
         fs::permissions(dir, c.dirMode);
-        if (c.libAway) ASSERT_TRUE(giveAway(lib));
-        if (c.dirAway) ASSERT_TRUE(giveAway(dir));
+        if (c.libAway) { ASSERT_TRUE(giveAway(lib)); }
+        if (c.dirAway) { ASSERT_TRUE(giveAway(dir)); }
         EXPECT_EQ(plantedLibraryRuns({{"ft4222Lib", lib.string()}}), c.loads);
     }
 }

@@ -6,7 +6,7 @@ import { readFileSync, existsSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import {
-  startProgram, launchBrowser, openProbe, probeSend, until, removeDir,
+  startProgram, launchBrowser, openProbe, probeSend, until, removeDir, waitFor,
 } from './harness.mjs';
 
 const SHOTS = process.env.TAV_SHOTS; // a folder for screenshots of the dialogs, when set
@@ -16,16 +16,6 @@ function freePort() {
     const s = net.createServer();
     s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
   });
-}
-
-async function waitFor(fn, what, timeout = 8000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 describe('dialogs against the program', () => {

@@ -141,6 +141,17 @@ export function snapshot(page) {
 }
 export const probeSend = (page, msg) => page.evaluate((m) => window.__probe.send(m), msg);
 
+// Polls a test-side condition until it holds; gives its value.
+export async function waitFor(fn, what, timeout = 8000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 // Waits until fn(state of the program) holds; returns that state.
 export async function until(page, fn, what, timeout = 8000) {
   const end = Date.now() + timeout;

@@ -4,7 +4,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir } from './harness.mjs';
+import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir, waitFor as poll } from './harness.mjs';
 
 const SHOTS = process.env.TAV_SHOTS; // a folder for screenshots of every base skin, when set
 
@@ -20,15 +20,8 @@ function findFile(dir, name) {
   return null;
 }
 
-async function waitFor(fn, what, timeout = 30000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+// The skins redraw the whole page: allow a busy machine its time.
+const waitFor = (fn, what, timeout = 30000) => poll(fn, what, timeout);
 
 describe('skins and colours against the program', () => {
   let prog, browser, page;
