@@ -218,6 +218,9 @@ TEST_F(Server, ManyClientsComeAndGo) {
     steady.join();
     EXPECT_EQ(badReplies.load(), 0);
     EXPECT_GT(goodReplies.load(), 0);
+    // A client that connected and dropped at once may still sit in the accept backlog when the
+    // count first reads 0: wait for every departure, not only for an empty moment.
+    EXPECT_TRUE(eventually([&] { return left.load() == 101; })) << left.load();
     EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
     EXPECT_TRUE(server->WaitIdle(5s));
     EXPECT_EQ(left.load(), 101);
