@@ -3,8 +3,7 @@
 // thread must still answer afterwards.
 #include <future>
 
-#include "app_fixture.h"
-#include "fake_ports.h"
+#include "bench_app_fixture.h"
 
 #include "cat/engine.h"
 
@@ -13,15 +12,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-class ConnectionChurn : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        if (HasFatalFailure()) return;
-        app->setSerialAccess(bench.access());
-    }
-    FakeBench bench;
-};
+class ConnectionChurn : public BenchAppFixture {};
 
 TEST_F(ConnectionChurn, RapidCyclesLeaveNothingRunning) {
     constexpr int kCycles = 200;

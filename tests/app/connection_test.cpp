@@ -1,7 +1,6 @@
 // Connecting, failing to connect, switching to the demonstration, and link operations that
 // overlap, on ports that exist only in the test.
-#include "app_fixture.h"
-#include "fake_ports.h"
+#include "bench_app_fixture.h"
 
 #include "cat/engine.h"
 
@@ -10,18 +9,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-class ConnectionTest : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        if (HasFatalFailure()) return;
-        app->setSerialAccess(bench.access());
-    }
-    void TearDown() override {
-        AppFixture::TearDown();  // the App goes before the bench its ports report to
-    }
-    FakeBench bench;
-};
+class ConnectionTest : public BenchAppFixture {};
 
 TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
     bench.refuse = {{"COM7", 38400}};

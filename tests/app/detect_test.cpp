@@ -1,21 +1,12 @@
 // The port list for the page and the search for the radio over ports and speeds.
-#include "app_fixture.h"
-#include "fake_ports.h"
+#include "bench_app_fixture.h"
 
 namespace tav::test {
 namespace {
 
 using Json = nlohmann::json;
 
-class DetectTest : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        if (HasFatalFailure()) return;
-        app->setSerialAccess(bench.access());
-    }
-    FakeBench bench;
-};
+class DetectTest : public BenchAppFixture {};
 
 TEST_F(DetectTest, PortListMarksLikelyCatPortsAndSortsByName) {
     bench.ports = {

@@ -1,0 +1,19 @@
+#pragma once
+// An App whose serial ports are a bench of fakes.
+#include "app_fixture.h"
+#include "fake_ports.h"
+
+namespace tav::test {
+
+class BenchAppFixture : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        if (HasFatalFailure()) return;
+        app->setSerialAccess(bench.access());
+    }
+    // AppFixture::TearDown ends the App before the bench its ports report to is destroyed.
+    FakeBench bench;
+};
+
+}  // namespace tav::test
