@@ -48,4 +48,11 @@ bool LineReader::finish(const std::function<bool(std::string_view)>& onLine) {
     return deliver(line, onLine);
 }
 
+std::string_view trimLine(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 }  // namespace tav::rigctl

@@ -31,4 +31,7 @@ private:
     bool tooLong_ = false;
 };
 
+// A command line without the white space around it (what `handle` expects).
+std::string_view trimLine(std::string_view line);
+
 }  // namespace tav::rigctl

@@ -15,17 +15,6 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-namespace {
-
-std::string_view trim(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
-
 RigCtl::RigCtl(Private, std::shared_ptr<rigctl::RigAccess> rig, RigCtlHooks hooks)
     : rig_(std::move(rig)), hooks_(std::move(hooks)), acceptor_(io_), retry_(io_) {}
 
@@ -111,7 +100,7 @@ void RigCtl::acceptNext() {
 void RigCtl::serve(tcp::socket sock) {
     rigctl::LineReader reader;
     auto onLine = [&](std::string_view raw) {
-        std::string_view line = trim(raw);
+        std::string_view line = rigctl::trimLine(raw);
         if (line.empty()) return true;
         rigctl::Reply r = rigctl::handle(*rig_, line);
         if (!r.text.empty()) {

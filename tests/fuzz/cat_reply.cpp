@@ -7,21 +7,11 @@
 #include <string>
 
 #include "cat/engine_impl.h"
-
-namespace {
-
-class SilentPort final : public tav::ByteStream {
-public:
-    tav::ReadResult read(char*, size_t) override { return {}; }
-    std::string write(std::string_view) override { return {}; }
-    void close() override {}
-};
-
-}  // namespace
+#include "silent_port.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tav::FakeClock clock;
-    tav::Engine::Impl engine(std::make_unique<SilentPort>(), 38400, clock);
+    tav::Engine::Impl engine(std::make_unique<tav::fuzz::SilentPort>(), 38400, clock);
     size_t updates = 0;
     engine.update = [&](tav::StateMap changed) {
         if (changed.empty()) __builtin_trap();  // an update always carries a change

@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "cat/engine_impl.h"
+#include "silent_port.h"
 #include "cat/polls.h"
 #include "rigctl/commands.h"
 #include "rigctl/line_reader.h"
 #include "sim/sim_commands.h"
 
 namespace {
-
-class SilentPort final : public tav::ByteStream {
-public:
-    tav::ReadResult read(char*, size_t) override { return {}; }
-    std::string write(std::string_view) override { return {}; }
-    void close() override {}
-};
 
 // The answers a running link has seen after one turn of polls.
 const std::vector<std::string>& pollAnswers() {
@@ -42,7 +36,7 @@ const std::vector<std::string>& pollAnswers() {
 
 class EngineBackedRig final : public tav::rigctl::RigAccess {
 public:
-    EngineBackedRig() : engine(std::make_unique<SilentPort>(), 38400, clock) {
+    EngineBackedRig() : engine(std::make_unique<tav::fuzz::SilentPort>(), 38400, clock) {
         for (const auto& a : pollAnswers()) engine.handle(a);
     }
     tav::StateMap snapshot() override {
@@ -56,20 +50,13 @@ private:
     tav::Engine::Impl engine;
 };
 
-std::string_view trimmed(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EngineBackedRig rig;
     tav::rigctl::LineReader reader;
     const auto onLine = [&](std::string_view raw) {
-        std::string_view line = trimmed(raw);
+        std::string_view line = tav::rigctl::trimLine(raw);
         if (line.empty()) return true;
         tav::rigctl::Reply r = tav::rigctl::handle(rig, line);
         // Every reply is whole lines: a client reading line by line would hang otherwise.
