@@ -1,6 +1,6 @@
 // Main-thread cost of the spectrum page per received frame, in headless Chromium at 1920 × 1080,
-// view "both", demonstration running. Prints figures, and last a JSON line for bench/run;
-// asserts nothing.
+// view "both", demonstration running; beside it the drawing worker's time per frame and whether
+// it drew every frame. Prints figures, and last a JSON line for bench/run; asserts nothing.
 //   node bench/page_bench.mjs [seconds]     (TAV_BIN overrides the program path; TAV_WEB=web serves
 //                                           the page files from that folder instead of the program)
 import os from 'node:os';
@@ -10,13 +10,14 @@ import { servePageFiles } from './page_server.mjs';
 const SECONDS = Number(process.argv[2] || 30);
 const load0 = os.loadavg();
 
-// Sums the top-level task time of the page's main thread between consecutive frame marks.
-function mainThreadPerFrame(events) {
-  const marks = events.filter((e) => e.name === 'tavFrame' && e.cat.includes('blink.user_timing'));
-  if (!marks.length) return { median: NaN, p99: NaN, cpuMedian: NaN, cpuP99: NaN, longest: NaN };
-  const { pid, tid } = marks[0];
-  // Top-level events nest (a task runs its microtasks and mojo messages inside it); only the
-  // outermost ones are counted, or the same time would be charged twice.
+const quantiles = (arr) => {
+  const sorted = Array.from(arr).sort((a, b) => a - b);
+  return (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+};
+
+// The outermost top-level tasks of one thread: they nest (a task runs its microtasks and mojo
+// messages inside it), and only the outermost are counted, or the same time would be charged twice.
+function topTasks(events, pid, tid) {
   const nested = events.filter((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.cat.includes('toplevel')
     && typeof e.dur === 'number').sort((a, b) => a.ts - b.ts || b.dur - a.dur);
   const tasks = [];
@@ -26,7 +27,13 @@ function mainThreadPerFrame(events) {
     tasks.push(e);
     end = e.ts + e.dur;
   }
-  const stamps = marks.map((m) => m.ts).sort((a, b) => a - b);
+  return tasks;
+}
+
+// Sums one thread's top-level task time between consecutive frame marks.
+function perFrame(tasks, stamps) {
+  const none = { median: NaN, p99: NaN, cpuMedian: NaN, cpuP99: NaN, longest: NaN, tasks: 0 };
+  if (stamps.length < 2) return none;
   const sums = new Float64Array(stamps.length - 1);
   const cpu = new Float64Array(stamps.length - 1);
   let longest = 0;
@@ -39,13 +46,26 @@ function mainThreadPerFrame(events) {
     sums[lo] += t.dur / 1000;
     cpu[lo] += (t.tdur ?? t.dur) / 1000;
   }
-  const quantiles = (arr) => {
-    const sorted = Array.from(arr).sort((a, b) => a - b);
-    return (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-  };
   const wall = quantiles(sums);
   const thread = quantiles(cpu);
-  return { median: wall(0.5), p99: wall(0.99), cpuMedian: thread(0.5), cpuP99: thread(0.99), longest };
+  return { median: wall(0.5), p99: wall(0.99), cpuMedian: thread(0.5), cpuP99: thread(0.99), longest, tasks: tasks.length };
+}
+
+// The page's main thread (where the frame marks are) and the scope's drawing worker, from the trace.
+function threadsPerFrame(events) {
+  const marks = events.filter((e) => e.name === 'tavFrame' && e.cat.includes('blink.user_timing'));
+  if (!marks.length) return { main: perFrame([], []), worker: perFrame([], []), workerFound: false };
+  const { pid, tid } = marks[0];
+  const stamps = marks.map((m) => m.ts).sort((a, b) => a - b);
+  const workers = events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.pid === pid
+    && /DedicatedWorker/.test(e.args?.name || '')).map((e) => e.tid);
+  // The busiest dedicated worker of the page is the drawing one.
+  let worker = [];
+  for (const w of workers) {
+    const t = topTasks(events, pid, w);
+    if (t.reduce((a, e) => a + e.dur, 0) > worker.reduce((a, e) => a + e.dur, 0)) worker = t;
+  }
+  return { main: perFrame(topTasks(events, pid, tid), stamps), worker: perFrame(worker, stamps), workerFound: workers.length > 0 };
 }
 
 const prog = await startProgram();
@@ -58,6 +78,9 @@ try {
   await openProbe(page);
   await probeSend(page, { t: 'demo' });
   await until(page, (s) => s.freqA > 0, 'the demonstration radio', 30000); // generous: the machine may be busy
+  // The probe is the harness's, not the page's: closed so that its copy of every frame is not
+  // charged to the page.
+  await page.evaluate(() => window.__probe.ws.close());
   // The view keys may sit in a folded side panel: pressed from the page itself.
   await page.waitForSelector('#viewBoth', { state: 'attached', timeout: 60000 });
   await page.evaluate(() => document.getElementById('viewBoth').click());
@@ -81,41 +104,41 @@ try {
       for (const e of list.getEntries()) longest = Math.max(longest, e.duration);
     });
     obs.observe({ type: 'longtask', buffered: false });
-    // Time of one frame: its ingest plus every redraw until the next frame arrives.
+    // Main-thread script of one frame: handing it to the renderer, taking in the renderer's
+    // summary of it, and the meter's animation frames until the next frame arrives. The drawing
+    // itself runs in the renderer's worker and is measured from the trace.
+    const charge = (fn) => function charged(...args) {
+      const t0 = performance.now();
+      try { return fn.apply(this, args); } finally { if (current !== null) current += performance.now() - t0; }
+    };
     const push = s.pushFrame.bind(s);
     s.pushFrame = (f) => {
       performance.mark('tavFrame');
       if (current !== null) perFrame.push(current);
+      current = 0;
       const t0 = performance.now();
       push(f);
-      current = performance.now() - t0;
+      current += performance.now() - t0;
     };
-    const animate = s.animate.bind(s);
-    s.animate = (t) => {
-      const t0 = performance.now();
-      animate(t);
-      if (current !== null) current += performance.now() - t0;
-    };
+    s.onSummary = charge(s.onSummary);
     const meter = window.__meter;
-    if (meter) {
-      const mf = meter.frame.bind(meter);
-      meter.frame = (t) => {
-        const t0 = performance.now();
-        mf(t);
-        if (current !== null) current += performance.now() - t0;
-      };
-    }
-    setTimeout(() => {
+    if (meter) meter.frame = charge(meter.frame);
+    const sent0 = s.framesSent;
+    s.renderStats().then((stats0) => setTimeout(async () => {
       obs.disconnect();
+      const stats1 = await s.renderStats();
       perFrame.sort((a, b) => a - b);
       const q = (p) => perFrame[Math.min(perFrame.length - 1, Math.floor(p * perFrame.length))];
-      resolve({ frames: perFrame.length, median: q(0.5), p99: q(0.99), max: perFrame[perFrame.length - 1], longest });
-    }, seconds * 1000);
+      const d = (k) => stats1[k] - stats0[k];
+      resolve({ frames: perFrame.length, median: q(0.5), p99: q(0.99), max: perFrame[perFrame.length - 1], longest,
+        offThread: s.offThread, sent: s.framesSent - sent0, ingested: d('framesIn'), drawn: d('framesDrawn'),
+        draws: d('draws'), ticks: d('ticks') });
+    }, seconds * 1000));
   }), SECONDS);
 
   await cdp.send('Tracing.end');
   await traced;
-  const main = mainThreadPerFrame(events);
+  const { main, worker, workerFound } = threadsPerFrame(events);
 
   const f = (v) => (v ?? 0).toFixed(2);
   console.log(`page_bench: ${SECONDS} s, view "both", 1920x1080, ${result.frames} frames (${f(result.frames / SECONDS)} per s)`);
@@ -124,12 +147,17 @@ try {
   console.log(`  script per frame (ingest + redraws): median ${f(result.median)} ms, p99 ${f(result.p99)} ms, max ${f(result.max)} ms`);
   console.log(`  longest main-thread task: ${f(main.longest)} ms; long tasks seen by the page: ${result.longest ? f(result.longest) + ' ms' : 'none over 50 ms'}`);
   console.log(`  rendering (main thread less script), medians: ${f(main.median - result.median)} ms`);
+  if (!result.offThread) console.log('  the page drew on its own canvases (no off-screen canvas): the worker figures are empty');
+  console.log(`  drawing worker per frame (${workerFound ? 'its thread in the trace' : 'no worker thread in the trace'}), wall: median ${f(worker.median)} ms, p99 ${f(worker.p99)} ms; thread CPU: median ${f(worker.cpuMedian)} ms, p99 ${f(worker.cpuP99)} ms; longest task ${f(worker.longest)} ms`);
+  console.log(`  frames: ${result.sent} received by the page, ${result.ingested} taken in by the renderer, ${result.drawn} drawn (${f(result.drawn / Math.max(1, result.ingested) * 100)} %); ${result.draws} redraws in ${result.ticks} animation frames (${f(result.ticks / SECONDS)} per s)`);
   // The machine may be shared: the figures mean little without its load.
   console.log(`  load average at start ${load0.map((v) => v.toFixed(2)).join(' ')}, at end ${os.loadavg().map((v) => v.toFixed(2)).join(' ')}`);
   // Last line, for bench/run.
   console.log(JSON.stringify({ bench: 'page', seconds: SECONDS, frames: result.frames, medianMs: main.median,
     p99Ms: main.p99, cpuMedianMs: main.cpuMedian, cpuP99Ms: main.cpuP99, scriptMedianMs: result.median,
-    scriptP99Ms: result.p99, longestTaskMs: main.longest }));
+    scriptP99Ms: result.p99, longestTaskMs: main.longest, offThread: result.offThread, workerMedianMs: worker.median,
+    workerP99Ms: worker.p99, workerCpuMedianMs: worker.cpuMedian, framesReceived: result.sent,
+    framesIngested: result.ingested, framesDrawn: result.drawn }));
 } finally {
   await browser.close();
   await files?.close();

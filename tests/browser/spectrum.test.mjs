@@ -58,33 +58,49 @@ describe('spectrum and meters in demonstration mode', () => {
 
   const xOf = (g, f) => g.left + ((f - g.low) / (g.high - g.low)) * g.width;
 
+  // The canvases are drawn by the renderer (in a worker where the browser can): their pixels are
+  // read through it, as the page shows them.
+  const lit = (id, pg = page) => pg.evaluate(async (i) => {
+    const { data: d } = await window.__scope.pixels(i);
+    let n = 0;
+    for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;
+    return n / (d.length / 28);
+  }, id);
+
+  // Share of the lower half of the spectrum pane lit in blue in the pixel column over f.
+  const fillUnder = (f) => page.evaluate(async (freq) => {
+    const s = window.__scope;
+    const { width, height, data: d } = await s.pixels('spec');
+    const x = Math.round(((freq - s.low) / (s.high - s.low)) * width);
+    let n = 0;
+    for (let y = Math.floor(height / 2); y < height; y++) if (d[(y * width + x) * 4 + 2] > 90) n++;
+    return n / (height - Math.floor(height / 2));
+  }, f);
+
   it('draws the spectrum and the waterfall from the frames', async () => {
-    const lit = (id) => page.evaluate((i) => {
-      const cv = document.getElementById(i);
-      const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
-      let n = 0;
-      for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;
-      return n / (d.length / 28);
-    }, id);
     await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.__scope.offThread), true, 'drawn off the main thread');
     assert.ok(await lit('spec') > 0.05, 'spectrum pane has a picture');
     assert.ok(await lit('wf') > 0.001, 'waterfall has lines');
     // The trace itself: under the strongest signal the pane is lit from near its top to the bottom.
     const sig = await findSignal();
-    const column = await page.evaluate((f) => {
-      const s = window.__scope;
-      const cv = document.getElementById('spec');
-      const x = Math.round(((f - s.low) / (s.high - s.low)) * cv.width);
-      const d = cv.getContext('2d').getImageData(x, 0, 1, cv.height).data;
-      let lit = 0;
-      for (let y = Math.floor(cv.height / 2); y < cv.height; y++) if (d[y * 4 + 2] > 90) lit++;
-      return lit / (cv.height - Math.floor(cv.height / 2));
-    }, sig.f);
+    const column = await fillUnder(sig.f);
     assert.ok(sig.above < 25 || column > 0.8, `the fill under a signal ${sig.above.toFixed(0)} dB up: ${column}`);
     const info = await page.evaluate(() => ({ frames: window.__scope.core.frame, stale: window.__scope.stale() }));
     assert.equal(info.frames.family, 'center');
     assert.equal(info.stale, false);
     assert.deepEqual(problems, []);
+  });
+
+  it('every frame the page receives reaches the renderer and is drawn', async () => {
+    const counts = () => page.evaluate(async () => ({ sent: window.__scope.framesSent, ...await window.__scope.renderStats() }));
+    const a = await counts();
+    await page.waitForTimeout(2000);
+    const b = await counts();
+    assert.ok(b.sent - a.sent >= 5, `frames arrive (${b.sent - a.sent} in 2 s)`);
+    // A frame or two may still be on their way to the worker.
+    assert.ok(b.framesIn >= b.sent - 2 && b.framesIn <= b.sent, `received ${b.sent}, ingested ${b.framesIn}`);
+    assert.ok(b.framesDrawn > a.framesDrawn, 'new frames are drawn');
   });
 
   it('a click near a demonstration signal in CW tunes to the signal, Alt+click to the pointer', async () => {
@@ -151,6 +167,50 @@ describe('spectrum and meters in demonstration mode', () => {
     await page.mouse.move(g.left - 40, g.top - 40);
     await page.waitForSelector('#hover', { state: 'hidden' });
   });
+
+  // Browsers without off-screen canvases, and a worker that cannot start: the page draws with
+  // the same renderer on its own canvases, and pointing still tunes.
+  for (const [what, prepare] of [
+    ['without off-screen canvases', (pg) => pg.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; })],
+    ['when the drawing worker fails to load', (pg) => pg.route('**/scopeworker.js*', (r) => r.fulfill({ status: 404, body: '' }))],
+  ]) {
+    it(`${what} the page draws the view itself and a click still tunes`, async () => {
+      const pg = await browser.context.newPage();
+      const errors = [];
+      pg.on('pageerror', (e) => errors.push(String(e)));
+      try {
+        await prepare(pg);
+        await pg.goto(`http://127.0.0.1:${prog.port}/`);
+        await pg.waitForSelector('#bands .key');
+        await pg.click('#viewBoth');
+        await pg.waitForFunction(() => window.__scope?.hasData && !window.__scope.offThread, null, { timeout: 10000 });
+        await pg.waitForTimeout(1500);
+        assert.ok(await lit('spec', pg) > 0.05, 'spectrum pane has a picture');
+        assert.ok(await lit('wf', pg) > 0.001, 'waterfall has lines');
+        // and the canvases on the page are the ones drawn
+        const own = await pg.evaluate(() => {
+          const cv = document.getElementById('spec');
+          const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
+          let n = 0;
+          for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;
+          return n / (d.length / 28);
+        });
+        assert.ok(own > 0.05, `the page's own spectrum canvas is drawn (${own})`);
+        const r = await pg.evaluate(() => {
+          const b = document.getElementById('spec').getBoundingClientRect();
+          return { left: b.left, top: b.top, width: b.width, height: b.height, low: window.__scope.low, high: window.__scope.high };
+        });
+        const want = r.low + 0.7 * (r.high - r.low);
+        await pg.keyboard.down('Alt');
+        await pg.mouse.click(r.left + 0.7 * r.width, r.top + r.height / 2);
+        await pg.keyboard.up('Alt');
+        await until(page, (st) => Math.abs(st.freqA - want) <= 150 && st.freqA % 100 === 0, `Alt+click to ${want}`);
+        assert.deepEqual(errors, []);
+      } finally {
+        await pg.close();
+      }
+    });
+  }
 
   it('the S-meter follows the signal; transmitting switches it to power and lights the bars', async () => {
     await page.waitForFunction(() => window.__meter && !window.__meter.idle && window.__meter.mode === 'rx');

@@ -1,5 +1,6 @@
 // Pictures behind the spectrum, all painted here from fixed seeds so they look the same every
 // time. Only drawing.
+import { newCanvas } from './surface.js?v=202611052054';
 
 export const SKY_NAMES = ['horizon', 'couloir', 'corneon', 'atrium', 'hall', 'perspec', 'circuit', 'circuitor',
   'filament', 'tapis', 'instrument', 'sky', 'saturn', 'deep', 'aurora', 'solar', 'ballon', 'radiotel', 'cretes',
@@ -205,12 +206,10 @@ const SKY_ANCHORS = { ballon: 0.12, radiotel: 0.3, cretes: 0.5, hublot: 0.45, hu
 
 const seedOf = (key) => [...key].reduce((a, c) => (a * 31 + c.charCodeAt(0)) >>> 0, 7);
 
-// One background painted into a new canvas of w × h pixels.
+// One background painted into a new (off-screen) canvas of w × h pixels.
 export function paintSky(key, w, h, dpr, horizon) {
   if (!SKY_NAMES.includes(key)) key = 'sky';
-  const cv = document.createElement('canvas');
-  cv.width = Math.max(1, w);
-  cv.height = Math.max(1, h);
+  const cv = newCanvas(w, h);
   const ctx = cv.getContext('2d');
   const seed = seedOf(key);
   const hz = horizon || h * 0.7;

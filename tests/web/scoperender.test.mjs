@@ -1,0 +1,194 @@
+// The scope renderer outside a browser: canvases that note what is drawn, frames and settings
+// sent as the page sends them (by command), and what comes back to the page.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { load } from './load.mjs';
+import { line, frame, at, BINS } from './spectrum_fixtures.mjs';
+
+// A 2D context that accepts every call and notes the ones that put pixels on the canvas.
+function fakeContext(cv) {
+  const gradient = { addColorStop() {} };
+  const own = {
+    canvas: cv,
+    createLinearGradient: () => gradient,
+    createRadialGradient: () => gradient,
+    createImageData: (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
+    getImageData: (x, y, w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
+    measureText: (t) => ({ width: 6 * String(t).length }),
+    putImageData: () => { cv.ops.put++; },
+    drawImage: () => { cv.ops.image++; },
+    fillText: (t) => { cv.ops.text.push(String(t)); },
+    fill: () => { cv.ops.fill++; },
+    stroke: () => { cv.ops.stroke++; },
+  };
+  return new Proxy(own, {
+    get: (o, k) => (k in o ? o[k] : () => {}),
+    set: (o, k, v) => { o[k] = v; return true; },
+  });
+}
+
+class FakeCanvas {
+  constructor(w = 300, h = 150) {
+    this.width = w;
+    this.height = h;
+    this.ops = { put: 0, image: 0, fill: 0, stroke: 0, text: [] };
+    this.ctx = fakeContext(this);
+  }
+  getContext() { return this.ctx; }
+}
+
+globalThis.OffscreenCanvas = FakeCanvas;
+globalThis.ImageData ??= class { constructor(data, w, h) { Object.assign(this, { data, width: w, height: h }); } };
+
+const R = await load('scoperender');
+const { ScopeRenderer, runCommand, packFrame, mergeOptions, frameHeader } = R;
+const { OPTION_DEFAULTS } = await load('scopecore');
+
+const LOW = 7050000;
+const HIGH = 7150000;
+const a = at(LOW, HIGH);
+const DB = line(-120, a.carrier(7074000, -60), a.band(7100000, 7102700, -80));
+const SIZES = { w: 1200, specH: 300, wfH: 140, dpr: 1 };
+
+function renderer() {
+  const cv = { spec: new FakeCanvas(), scale: new FakeCanvas(), wf: new FakeCanvas() };
+  const summaries = [];
+  const r = new ScopeRenderer(cv, (s) => summaries.push(s));
+  runCommand(r, { t: 'sizes', v: SIZES });
+  return { r, cv, summaries };
+}
+
+// The frame as the page sends it: header and the levels' buffer.
+const send = (r, f, mode = 'USB') => runCommand(r, packFrame(f, mode).msg);
+
+describe('frames sent to the renderer', () => {
+  test('a frame by command is ingested and answered with the tuning summary', () => {
+    const { r, summaries } = renderer();
+    send(r, frame(DB, LOW, HIGH));
+    assert.equal(summaries.length, 1);
+    const s = summaries[0];
+    assert.equal(s.hasData, true);
+    assert.equal(s.frame.vfo, Math.round((LOW + HIGH) / 2));
+    assert.equal(s.frame.navLow, LOW);
+    assert.ok(!('levels' in s.frame), 'the summary carries no levels');
+    assert.equal(s.db[a.index(7074000)], -60);
+    assert.equal(s.avg.length, BINS);
+    assert.ok(s.floor < -110, `floor from the noise (${s.floor})`);
+    assert.equal(r.mode, 'USB', 'the receive mode travels with the frame');
+    // The summary's lines are copies: the next frame does not change them.
+    const before = s.db[a.index(7074000)];
+    send(r, frame(line(-120), LOW, HIGH));
+    assert.equal(summaries[0].db[a.index(7074000)], before);
+    assert.equal(summaries.length, 2);
+  });
+
+  test('packFrame hands over the socket buffer itself, and copies levels that are not one', () => {
+    const buf = new ArrayBuffer(878);
+    const levels = new Uint8Array(buf, 28, BINS);
+    levels[5] = 200;
+    const { msg, transfer } = packFrame({ family: 'fix', exact: true, low: 1, high: 2, vfo: 1, spanIdx: 3, modeCode: '1', levels }, 'LSB');
+    assert.equal(msg.buf, buf);
+    assert.deepEqual(transfer, [buf]);
+    assert.equal(msg.offset, 28);
+    assert.equal(msg.mode, 'LSB');
+    assert.deepEqual(msg.frame, { family: 'fix', exact: true, low: 1, high: 2, vfo: 1, spanIdx: 3, modeCode: '1' });
+    for (const [what, lv] of [['a short array', [9, 8, 7]], ['nothing', undefined]]) {
+      const p = packFrame({ low: 1, high: 2, levels: lv }, '').msg;
+      const got = new Uint8Array(p.buf, p.offset, BINS);
+      assert.equal(got.length, BINS, what);
+      assert.equal(got[0], lv ? 9 : 0, what);
+      assert.equal(got[BINS - 1], 0, what);
+    }
+    assert.deepEqual(frameHeader({ a: 1, levels: [1] }), { a: 1 });
+  });
+
+  test('frames received and frames drawn are counted', () => {
+    const { r } = renderer();
+    send(r, frame(DB, LOW, HIGH));
+    r.draw(0);
+    r.draw(16);
+    send(r, frame(DB, LOW, HIGH));
+    send(r, frame(DB, LOW, HIGH));
+    r.draw(32);
+    assert.deepEqual(runCommand(r, { t: "stats" }), { framesIn: 3, framesDrawn: 2, draws: 3, ticks: 0 });
+  });
+
+  test('unknown and malformed commands are ignored', () => {
+    const { r } = renderer();
+    for (const m of [null, {}, { t: 'nope' }, { t: '__proto__' }, { t: 'constructor' }]) {
+      assert.equal(runCommand(r, m), undefined);
+    }
+  });
+});
+
+describe('settings sent to the renderer', () => {
+  test('options are merged and clamped alike on both sides', () => {
+    const o = { ...OPTION_DEFAULTS };
+    const changed = mergeOptions(o, { speed: 9, def: 0.2, palette: 'turbo', bogus: 1, bright: undefined });
+    assert.equal(o.speed, 6);
+    assert.equal(o.def, 1);
+    assert.equal(o.palette, 'turbo');
+    assert.ok(!('bogus' in o));
+    assert.equal(o.bright, OPTION_DEFAULTS.bright);
+    assert.deepEqual([...changed].sort(), ['def', 'palette', 'speed']);
+    assert.equal(mergeOptions(o, null).size, 0);
+  });
+
+  test('a new scaleK clears the history; markers, hover, page and fallback reach the drawing', () => {
+    const { r, cv } = renderer();
+    runCommand(r, { t: 'fallback', centre: 3700000, span: 20000 });
+    assert.equal(r.low, 3690000, 'the edges before any frame');
+    send(r, frame(DB, LOW, HIGH));
+    runCommand(r, { t: 'options', v: { scaleK: 1.05 } });
+    assert.equal(r.core.hasData, false);
+    runCommand(r, { t: 'markers', v: { rx: 3700000, lo: 3697000, hi: 3700000 } });
+    runCommand(r, { t: 'page', v: { skin: 'modern', bodyClass: 'x' } });
+    assert.equal(r.page.skin, 'modern');
+    runCommand(r, { t: 'hover', v: { x: 100, target: 3699000, sig: { lo: 3698000, hi: 3700000 } } });
+    runCommand(r, { t: 'options', v: { reticle: true } });
+    cv.scale.ops.text.length = 0;
+    r.draw(0);
+    assert.ok(cv.scale.ops.text.length > 0, 'the scale is labelled');
+    assert.deepEqual(r.sizes, SIZES);
+    assert.equal(cv.spec.width, 1200);
+    assert.equal(cv.scale.height, 30);
+    assert.equal(cv.wf.height, 140);
+  });
+});
+
+// Every look drawn once with data: a fault in any drawing step shows here, where the browser's
+// animation loop would swallow it.
+describe('drawing every view', () => {
+  const VIEWS = [
+    ['flat view', {}],
+    ['flat view, peak, instrument background, detect off', { peak: true, bg: 'instrument', detect: 0 }],
+    ['flat view, no background, coarse definition', { bg: 'none', def: 4 }],
+    ['carpet view', { reliefLvl: 3 }],
+    ['deepest carpet', { reliefLvl: 5, sigColor: 'orange' }],
+  ];
+  for (const [what, opts] of VIEWS) {
+    test(what, () => {
+      const { r, cv } = renderer();
+      runCommand(r, { t: 'options', v: opts });
+      runCommand(r, { t: 'markers', v: { rx: 7074000, lo: 7074000, hi: 7076700, tx: 7080000, other: 7090000 } });
+      runCommand(r, { t: 'hover', v: { x: 200, target: 7074000, sig: { lo: 7073900, hi: 7074100 } } });
+      runCommand(r, { t: 'options', v: { reticle: true } });
+      for (let k = 0; k < 4; k++) {
+        send(r, frame(DB, LOW + k * 1000, HIGH + k * 1000));
+        r.draw(k * 85);
+      }
+      assert.ok(cv.spec.ops.image + cv.spec.ops.fill > 0, 'the pane is drawn');
+      assert.ok(cv.wf.ops.image > 0, 'the waterfall is copied to the screen');
+      assert.ok(r.wf.ctx.canvas.ops.put > 0, 'waterfall rows are written');
+      assert.equal(runCommand(r, { t: 'stats' }).framesDrawn, 4);
+    });
+  }
+
+  test('the pixels of a canvas are read back by name, nothing for an unknown one', () => {
+    const { r } = renderer();
+    const px = runCommand(r, { t: 'pixels', canvas: 'wf' });
+    assert.equal(px.width, 1200);
+    assert.equal(px.data.length, 1200 * 140 * 4);
+    assert.equal(runCommand(r, { t: 'pixels', canvas: 'nope' }), null);
+  });
+});
