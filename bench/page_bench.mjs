@@ -1,6 +1,6 @@
 // Main-thread cost of the spectrum page per received frame, in headless Chromium at 1920 × 1080,
-// view "both", demonstration running; beside it the drawing worker's time per frame and whether
-// it drew every frame. Prints figures, and last a JSON line for bench/run; asserts nothing.
+// view "both", demonstration running; beside it the drawing workers' time per frame and whether
+// the scope drew every frame. Prints figures, and last a JSON line for bench/run; asserts nothing.
 //   node bench/page_bench.mjs [seconds]     (TAV_BIN overrides the program path; TAV_WEB=web serves
 //                                           the page files from that folder instead of the program)
 import os from 'node:os';
@@ -59,12 +59,9 @@ function threadsPerFrame(events) {
   const stamps = marks.map((m) => m.ts).sort((a, b) => a - b);
   const workers = events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.pid === pid
     && /DedicatedWorker/.test(e.args?.name || '')).map((e) => e.tid);
-  // The busiest dedicated worker of the page is the drawing one.
-  let worker = [];
-  for (const w of workers) {
-    const t = topTasks(events, pid, w);
-    if (t.reduce((a, e) => a + e.dur, 0) > worker.reduce((a, e) => a + e.dur, 0)) worker = t;
-  }
+  // The page's dedicated workers are its drawing ones (the scope's and the meter's): their time
+  // is summed per frame.
+  const worker = workers.flatMap((w) => topTasks(events, pid, w));
   return { main: perFrame(topTasks(events, pid, tid), stamps), worker: perFrame(worker, stamps), workerFound: workers.length > 0 };
 }
 
@@ -121,7 +118,8 @@ try {
       current += performance.now() - t0;
     };
     s.onSummary = charge(s.onSummary);
-    const meter = window.__meter;
+    // The meter's animation frames, where it draws in the page (no off-screen canvas).
+    const meter = window.__meter?.link?.renderer;
     if (meter) meter.frame = charge(meter.frame);
     const sent0 = s.framesSent;
     s.renderStats().then((stats0) => setTimeout(async () => {
@@ -148,7 +146,7 @@ try {
   console.log(`  longest main-thread task: ${f(main.longest)} ms; long tasks seen by the page: ${result.longest ? f(result.longest) + ' ms' : 'none over 50 ms'}`);
   console.log(`  rendering (main thread less script), medians: ${f(main.median - result.median)} ms`);
   if (!result.offThread) console.log('  the page drew on its own canvases (no off-screen canvas): the worker figures are empty');
-  console.log(`  drawing worker per frame (${workerFound ? 'its thread in the trace' : 'no worker thread in the trace'}), wall: median ${f(worker.median)} ms, p99 ${f(worker.p99)} ms; thread CPU: median ${f(worker.cpuMedian)} ms, p99 ${f(worker.cpuP99)} ms; longest task ${f(worker.longest)} ms`);
+  console.log(`  drawing workers per frame (${workerFound ? 'their threads in the trace' : 'no worker thread in the trace'}), wall: median ${f(worker.median)} ms, p99 ${f(worker.p99)} ms; thread CPU: median ${f(worker.cpuMedian)} ms, p99 ${f(worker.cpuP99)} ms; longest task ${f(worker.longest)} ms`);
   console.log(`  frames: ${result.sent} received by the page, ${result.ingested} taken in by the renderer, ${result.drawn} drawn (${f(result.drawn / Math.max(1, result.ingested) * 100)} %); ${result.draws} redraws in ${result.ticks} animation frames (${f(result.ticks / SECONDS)} per s)`);
   // The machine may be shared: the figures mean little without its load.
   console.log(`  load average at start ${load0.map((v) => v.toFixed(2)).join(' ')}, at end ${os.loadavg().map((v) => v.toFixed(2)).join(' ')}`);

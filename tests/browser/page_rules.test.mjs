@@ -83,6 +83,13 @@ describe('page rules against a stand-in server', () => {
   });
 
   it('TX unkeys when tx is any non-zero state, Escape unkeys from anywhere', async () => {
+    // The page's own scope-centre probe turns the traffic monitor off 2 s after the hello; on a
+    // busy machine that could land among what Escape sends, so it is let out first.
+    const deadline = Date.now() + 15000;
+    while (!server.received.some((m) => m.t === 'monitor' && m.on === false)) {
+      assert.ok(Date.now() < deadline, 'the probe turns the monitor off again');
+      await settled();
+    }
     server.push({ t: 'upd', d: { tx: 2, tuner: true } });
     await page.waitForSelector('.tx-key.lit');
     assert.equal(await isLit('.key.tune'), true, 'Tune lit while the tuner runs');

@@ -188,10 +188,11 @@ describe('skins and colours against the program', () => {
     await until(page, (s) => typeof s.sDb === 'number', 'the S-meter of the demonstration radio', 15000);
     await choose('set-skin', 'dalles');
     // Left end of the lit bar of the panel meter: orange or dark blue.
-    const pixel = () => page.evaluate(() => {
-      const c = document.getElementById('smeter');
-      const R = c.width / c.clientWidth;
-      const [r, , b] = c.getContext('2d').getImageData(Math.round(10 * R), Math.round(42 * R), 1, 1).data;
+    // The meter may draw in a worker: its pixels are asked of it.
+    const pixel = () => page.evaluate(async () => {
+      const R = Math.max(2, window.devicePixelRatio || 1);
+      const px = await window.__meter.pixels(Math.round(10 * R), Math.round(42 * R), 1, 1);
+      const [r, , b] = px.data;
       return { r, b };
     });
     for (const [color, warm] of [['bleu', false], ['orange', true]]) {

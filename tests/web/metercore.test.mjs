@@ -92,3 +92,30 @@ test('transmit bars: values, fractions and alarms while transmitting, dashes oth
   }
   assert.equal(mc.powerText(1000), `1${NN}000 W`);
 });
+
+test('a needle that sleeps while still and catches up ends where frames all along would have put it', () => {
+  // Frames every 16 ms throughout, against frames only while moving and a catch-up on waking.
+  const steady = new mc.Needle();
+  const sleepy = new mc.Needle();
+  const readings = [[0, 0], [600, -30], [5000, -40], [5030, -10], [9100, -48]]; // [ms, dB]
+  let slept = null;
+  let t = 0;
+  for (const [at, db] of readings) {
+    for (; t < at; t += 16) {
+      steady.step(16, t);
+      if (slept === null) {
+        sleepy.step(16, t);
+        if (sleepy.settled(0.02)) slept = t;
+      }
+    }
+    if (slept !== null) { sleepy.catchUp(slept, t); slept = null; }
+    steady.setRx(db);
+    sleepy.setRx(db);
+    for (const n of [steady, sleepy]) assert.ok(Math.abs(n.shown - steady.shown) < 0.05, `shown at ${t} ms`);
+    assert.ok(Math.abs(sleepy.peak - steady.peak) < 0.05, `peak at ${t} ms: ${sleepy.peak} vs ${steady.peak}`);
+  }
+  // A fall after a quiet spell: the peak stays up for a while instead of following at once.
+  for (let u = t; u < t + 100; u += 16) sleepy.step(16, u);
+  assert.ok(sleepy.peak > sleepy.shown + 5, `peak held: ${sleepy.peak} over ${sleepy.shown}`);
+  assert.ok(!sleepy.settled(0.02), 'the needle is still falling');
+});

@@ -164,7 +164,8 @@ function delayFader(key, name, title, toggle) {
   });
 }
 
-// Filter outline, redrawn on a display frame only when something it shows changed.
+// Filter outline, painted again only when what it shows changes: the receive mode, width and
+// shift from the state, or its size and pixel ratio.
 function filterPicture() {
   const canvas = h('canvas', { class: 'filter-pic', 'aria-hidden': 'true' });
   let last = '';
@@ -176,13 +177,14 @@ function filterPicture() {
     const W = Math.max(10, Math.round(canvas.clientWidth * ratio));
     const H = Math.max(10, Math.round(canvas.clientHeight * ratio));
     const sig = [mode, width, shift, W, H].join('|');
-    if (sig !== last) {
-      last = sig;
-      paintFilter(canvas, W, H, ratio, width, shift);
-    }
-    requestAnimationFrame(draw);
+    if (sig === last) return;
+    last = sig;
+    paintFilter(canvas, W, H, ratio, width, shift);
   };
-  requestAnimationFrame(draw);
+  on(['modeA', 'modeB', 'vfo', 'widthIdx', 'shift'], draw);
+  const ro = new ResizeObserver(draw);
+  // The device-pixel box also reports a change of the pixel ratio alone.
+  try { ro.observe(canvas, { box: 'device-pixel-content-box' }); } catch { ro.observe(canvas); }
   return canvas;
 }
 

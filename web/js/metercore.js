@@ -78,6 +78,32 @@ export class Needle {
     }
     return Math.abs(this.shown - before);
   }
+
+  // True when no further step can move `shown` by more than `eps` and the peak sits on it:
+  // the animation may sleep until the next reading or the end of the hold.
+  settled(eps) {
+    return Math.abs(this.target - this.shown) <= eps && Math.abs(this.peak - this.shown) <= eps;
+  }
+
+  // When the peak hold ends and the peak falls back to `shown` (ms, same clock as step).
+  holdEnds() { return this.peakAt + PEAK_HOLD_MS; }
+
+  // Brings a needle that slept from `from` to `now` to where frames all along would have put it:
+  // `shown` eased the rest of its way, and the peak re-taken every 1.5 s meanwhile, so that a
+  // fall after a quiet spell keeps the same hold as with frames all along.
+  catchUp(from, now) {
+    const dt = Math.max(0, now - from);
+    if (dt === 0) return;
+    const tau = this.target > this.shown ? 20 : 110;
+    this.shown += (this.target - this.shown) * (1 - Math.exp(-dt / tau));
+    if (this.shown > this.peak) {
+      this.peak = this.shown;
+      this.peakAt = now;
+    } else if (now - this.peakAt >= PEAK_HOLD_MS) {
+      this.peakAt += Math.floor((now - this.peakAt) / PEAK_HOLD_MS) * PEAK_HOLD_MS;
+      this.peak = this.shown;
+    }
+  }
 }
 
 // What the page feeds the needle from the state mirror.
