@@ -3,39 +3,67 @@
 # build-fuzz and runs each one for the given number of seconds against its seed corpus in
 # tests/fuzz/corpus/. A crash, a sanitizer report, a leak, an input that runs past 10 s or a
 # process above 2 GB fails the run; the input that did it is left in build-fuzz/artifacts/.
-#   scripts/fuzz.sh          # 10 s per target, about a minute in all
+# The fuzzers run side by side, one per core.
+#   scripts/fuzz.sh          # 10 s per target, about half a minute in all on two cores
 #   scripts/fuzz.sh 600      # the long run: 10 minutes per target
+#   scripts/fuzz.sh 10 DIR   # in DIR instead, a tree already configured with TAV_FUZZ=ON
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-10}
+dir=${2:-build-fuzz}
 targets=(cat_reply rigctl_line page_message config_file sim_command ft4222_stream)
 
-# -O1 with assertions kept: quicker to build, and an assertion is one more detector.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTAV_FUZZ=ON -DTAV_TESTS=OFF -DTAV_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+if ! grep -q '^TAV_FUZZ:BOOL=ON$' "$dir/CMakeCache.txt" 2>/dev/null; then
+  # -O1 with assertions kept: quicker to build, and an assertion is one more detector.
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -DTAV_FUZZ=ON -DTAV_TESTS=OFF -DTAV_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+fi
+cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-mkdir -p build-fuzz/artifacts build-fuzz/logs
+# What the fuzzers find stays in build-fuzz/, whichever tree built them.
+out=build-fuzz
+mkdir -p "$out/artifacts" "$out/logs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=0
-for t in "${targets[@]}"; do
+
+fuzz_one() {
+  local t=$1 max_len=4096 len_control=100
   # Frames are 4096 bytes and the stream keeps up to 20 KiB: its inputs must be longer.
-  max_len=4096 len_control=100
   [ "$t" = ft4222_stream ] && max_len=24600 len_control=0
-  mkdir -p "build-fuzz/corpus/$t"
-  log="build-fuzz/logs/$t.log"
+  mkdir -p "$out/corpus/$t"
   # New inputs go to the first folder (scratch, kept between runs); the seeds are only read.
-  if "build-fuzz/tests/fuzz/fuzz_$t" "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
-      -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" -len_control="$len_control" \
-      -detect_leaks=1 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t-" \
-      >"$log" 2>&1; then
+  "$dir/tests/fuzz/fuzz_$t" "$out/corpus/$t" "tests/fuzz/corpus/$t" \
+    -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" -len_control="$len_control" \
+    -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" \
+    >"$out/logs/$t.log" 2>&1
+}
+
+failed=0
+report() {  # target, exit status
+  local log="$out/logs/$1.log"
+  if [ "$2" -eq 0 ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
-    echo "fuzz $t: ok, $runs runs, $cov"
+    echo "fuzz $1: ok, $runs runs, $cov"
   else
-    echo "fuzz $t: FAILED (log: $log)"
+    echo "fuzz $1: FAILED (log: $log)"
     tail -40 "$log"
     failed=1
   fi
+}
+
+# One fuzzer per core at a time; each still gets its full time.
+par=$(nproc)
+for ((i = 0; i < ${#targets[@]}; i += par)); do
+  batch=("${targets[@]:i:par}")
+  pids=()
+  for t in "${batch[@]}"; do
+    fuzz_one "$t" &
+    pids+=($!)
+  done
+  for k in "${!batch[@]}"; do
+    status=0
+    wait "${pids[k]}" || status=$?
+    report "${batch[k]}" "$status"
+  done
 done
 exit $failed

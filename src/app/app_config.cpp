@@ -9,14 +9,18 @@ namespace tav {
 void App::initConfig() {
     std::string dir = cfgDir.empty() ? platform::configDir() : cfgDir;
     platform::makeDirs(dir);  // a failure shows up later as a failed save
+    const std::string path = platform::joinPath(dir, "config.json");
+    // A save cut short (the process killed) leaves its temporary file behind; only one copy of
+    // the program runs per folder, so none of them belongs to a save under way.
+    platform::removeInterruptedWrites(path);
     Config loaded;
     std::string text;
-    if (platform::readFile(platform::joinPath(dir, "config.json"), text))
+    if (platform::readFile(path, text))
         decodeConfig(text, loaded);  // unreadable or not JSON: the defaults, silently
     if (loaded.Baud == 0) loaded.Baud = kDefaultBaud;
     std::lock_guard lk(mu);
     cfgDir = dir;
-    cfgPath = platform::joinPath(dir, "config.json");
+    cfgPath = path;
     cfg = std::move(loaded);
 }
 

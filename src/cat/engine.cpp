@@ -82,22 +82,37 @@ void Engine::Impl::handle(const std::string& line) {
     if (!changed.empty()) update(std::move(changed));
 }
 
+std::optional<bool> Engine::Impl::livenessChange() {
+    const bool was = isAlive;
+    isAlive = lastRx && clock.now() - *lastRx < kAliveWindow;
+    if (isAlive == was) return std::nullopt;
+    return isAlive;
+}
+
+void Engine::Impl::checkAlive() {
+    std::optional<bool> changed;
+    {
+        std::lock_guard lk(mu);
+        changed = livenessChange();
+    }
+    if (changed) alive(*changed);
+}
+
 void Engine::Impl::housekeeping() {
-    bool was, now_alive, over = false;
+    std::optional<bool> changed;
+    bool over = false;
     std::chrono::seconds limit{};
     {
         std::lock_guard lk(mu);
         auto now = clock.now();
-        was = isAlive;
-        now_alive = lastRx && now - *lastRx < kAliveWindow;
-        isAlive = now_alive;
+        changed = livenessChange();
         if (tx == 1 && TxLimit.count() > 0 && now - txSince > TxLimit) {
             over = true;
             limit = TxLimit;
             txSince = now;
         }
     }
-    if (now_alive != was) alive(now_alive);
+    if (changed) alive(*changed);
     if (over) {
         logf(strf("Émission coupée au bout de %s (sécurité)", durationText(limit.count()).c_str()));
         queue("tx", "TX0;");
@@ -144,6 +159,8 @@ void Engine::Impl::writer() {
         if (steady::now() >= nextTick) {
             while (nextTick <= steady::now()) nextTick += kHousekeeping;
             housekeeping();
+        } else {
+            checkAlive();
         }
         if (lastWrite) {
             auto since = steady::now() - *lastWrite;

@@ -66,6 +66,10 @@ struct Engine::Impl {
     queued next();
     void handle(const std::string& line);
     void housekeeping();
+    // Judges liveness now and reports a change; the writer runs it on every turn, so a silent
+    // radio is seen within one reply time-out of its window's end, not at the next tick.
+    void checkAlive();
+    std::optional<bool> livenessChange();  // under mu: the new liveness when it changed
     bool set(const std::string& key, const Json& value);
     bool act(const std::string& name, const Json& args);
 

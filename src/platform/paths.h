@@ -20,6 +20,10 @@ bool readFile(const std::string& path, std::string& out);
 // Writes to a temporary file in the same folder, then replaces `path`: readers see either the
 // old or the new content, never a mix. Mode 0644 where modes apply.
 bool writeFileAtomic(const std::string& path, const std::string& content);
+// Removes the temporary files that writeFileAtomic(path, ...) leaves beside `path` when the
+// process is killed in the middle: only regular files of that exact name pattern that belong
+// to the running user, never what a link points to. Returns how many were removed.
+int removeInterruptedWrites(const std::string& path);
 bool appendFile(const std::string& path, const std::string& content);
 
 // Size in bytes, -1 when the file cannot be examined.
@@ -27,8 +31,9 @@ int64_t fileSize(const std::string& path);
 bool removeFile(const std::string& path);
 // Replaces `to` when it exists. On failure returns false with the system's message in `error`.
 bool renameFile(const std::string& from, const std::string& to, std::string& error);
-// True when only the running user could have written the file: owned by that user and not
-// writable by group or others (always true where the system has no such notion).
+// True when only the running user could have written the file: a regular file, not a link,
+// owned by that user and not writable by group or others (where the system has no notion of
+// owners, a regular file that is not a link or other reparse point).
 bool fileIsPrivate(const std::string& path);
 // True when no other local user could have put or replaced what is at `path` (a file or a
 // folder): it and every folder above it, as named and as resolved, belong to the running user

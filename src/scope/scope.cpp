@@ -9,7 +9,7 @@ namespace tav {
 
 namespace {
 
-std::uint32_t getLE32(const Bytes& f, std::size_t at) {
+std::uint32_t le32At(const Bytes& f, std::size_t at) {
     return std::uint32_t{f[at]} | (std::uint32_t{f[at + 1]} << 8) | (std::uint32_t{f[at + 2]} << 16) |
            (std::uint32_t{f[at + 3]} << 24);
 }
@@ -231,7 +231,7 @@ void Scope::logStats() {
     }
     long long ageMs = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - at).count();
     log(strf("Spectre FT4222 : ok=%lld/%lld âge=%lldms span=%d vfo=%u niveaux[min=%d max=%d moy=%lld]", ok, reads,
-             ageMs, f[24], getLE32(f, 16), lo, hi, sum / static_cast<long long>(kLevelCount)));
+             ageMs, f[24], le32At(f, 16), lo, hi, sum / static_cast<long long>(kLevelCount)));
 }
 
 }  // namespace tav

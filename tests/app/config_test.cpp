@@ -166,6 +166,20 @@ TEST(ConfigSave, LoadedBaudZeroIsSavedAs38400) {
     std::filesystem::remove_all(dir);
 }
 
+// A save killed half-way leaves its temporary file; the next start clears it and reads the
+// configuration that was in force.
+TEST(ConfigLoad, StartClearsTheTemporaryOfAnInterruptedSave) {
+    const auto dir = freshDir("cfg");
+    writeText(dir / "config.json", R"({"baud":19200,"port":"COM3"})");
+    writeText(dir / ".config.json.k3Xq9Z", R"({"baud":4800,"po)");
+    writeText(dir / "notes.txt", "mine");
+    App app(dir.string());
+    EXPECT_EQ(app.config().Baud, 19200);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".config.json.k3Xq9Z"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ConfigSave, MissingFolderLeavesNothingAndDoesNotThrow) {
     const auto dir = freshDir("cfg");
     App app(dir.string());

@@ -1,59 +1,83 @@
 #include "ws_test_client.h"
 
+#include <future>
+
 #include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 
 namespace tav::test {
 
+namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
-using tcp = boost::asio::ip::tcp;
+using tcp = net::ip::tcp;
 
-WsTestClient::WsTestClient(uint16_t port) : ws_(ioc_) {
+// One message waiting to be written, and the sender waiting for it.
+struct WsTestClient::Outgoing {
+    std::string text;
+    std::promise<void> done;
+};
+
+WsTestClient::WsTestClient(uint16_t port) : work_(net::make_work_guard(ioc_)), ws_(ioc_) {
+    // Connect and handshake before the I/O thread exists: nothing else touches the stream yet.
     beast::error_code ec;
-    beast::get_lowest_layer(ws_).connect(
-        tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port), ec);
+    beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
     if (ec) return;
     ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?v=3", ec);
     if (ec) return;
+    ws_.text(true);
     ok_ = true;
     open_ = true;
-    reader_ = std::thread([this] { readLoop(); });
+    doRead();
+    io_ = std::thread([this] { ioc_.run(); });
 }
 
 WsTestClient::~WsTestClient() {
-    beast::error_code ec;
-    // The shutdown ends the reader's blocking read; the socket is closed only once the reader
-    // is gone, since closing it under a read on another thread is a race.
-    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
-    if (reader_.joinable()) reader_.join();
-    beast::get_lowest_layer(ws_).socket().close(ec);
+    if (io_.joinable()) {
+        // Closing on the I/O thread ends the pending read and any write; then the thread runs
+        // out of work and returns.
+        net::post(ioc_, [this] {
+            beast::error_code ec;
+            auto& sock = beast::get_lowest_layer(ws_).socket();
+            sock.shutdown(tcp::socket::shutdown_both, ec);
+            sock.close(ec);
+        });
+        work_.reset();
+        io_.join();
+    }
+    // Senders still waiting (none should be) are released.
+    for (auto& o : out_) o->done.set_value();
 }
 
-void WsTestClient::readLoop() {
-    for (;;) {
-        beast::flat_buffer buf;
-        beast::error_code ec;
-        ws_.read(buf, ec);
-        if (ec) break;
-        if (!ws_.got_text()) {
+void WsTestClient::doRead() {
+    ws_.async_read(in_, [this](beast::error_code ec, size_t) { onRead(ec); });
+}
+
+void WsTestClient::onRead(beast::error_code ec) {
+    if (ec) {
+        failed_ = true;
+        {
             std::lock_guard lk(mu_);
-            binary_.push_back(std::chrono::steady_clock::now());
-            continue;
+            open_ = false;
         }
-        Json j = Json::parse(beast::buffers_to_string(buf.data()), nullptr, false);
+        cv_.notify_all();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!ws_.got_text()) {
+        std::lock_guard lk(mu_);
+        binary_.push_back(now);
+    } else {
+        Json j = Json::parse(beast::buffers_to_string(in_.data()), nullptr, false);
         {
             std::lock_guard lk(mu_);
             got_.push_back(std::move(j));
         }
         cv_.notify_all();
     }
-    {
-        std::lock_guard lk(mu_);
-        open_ = false;
-    }
-    cv_.notify_all();
+    in_.consume(in_.size());
+    doRead();
 }
 
 bool WsTestClient::open() const {
@@ -62,10 +86,37 @@ bool WsTestClient::open() const {
 }
 
 void WsTestClient::send(const std::string& text) {
-    std::lock_guard lk(writeMu_);
-    beast::error_code ec;
-    ws_.text(true);
-    ws_.write(boost::asio::buffer(text), ec);
+    if (!ok_) return;
+    auto o = std::make_shared<Outgoing>();
+    o->text = text;
+    auto written = o->done.get_future();
+    net::post(ioc_, [this, o] {
+        if (failed_) {
+            o->done.set_value();
+            return;
+        }
+        out_.push_back(o);
+        if (out_.size() == 1) doWrite();
+    });
+    // Generous: a server that stops reading fails the test that depends on it, not the run.
+    written.wait_for(std::chrono::seconds(30));
+}
+
+void WsTestClient::doWrite() {
+    ws_.async_write(net::buffer(out_.front()->text), [this](beast::error_code ec, size_t) { onWrite(ec); });
+}
+
+void WsTestClient::onWrite(beast::error_code ec) {
+    out_.front()->done.set_value();
+    out_.pop_front();
+    if (ec) {
+        // A failed stream takes no more writes: release everyone still waiting.
+        failed_ = true;
+        for (auto& o : out_) o->done.set_value();
+        out_.clear();
+        return;
+    }
+    if (!out_.empty()) doWrite();
 }
 
 size_t WsTestClient::count() const {

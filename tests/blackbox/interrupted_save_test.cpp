@@ -31,6 +31,9 @@ TEST_F(InterruptedSave, KillDuringSavesLeavesTheOldOrANewConfiguration) {
         SCOPED_TRACE(strf("round %d", round));
         auto prog = start();
         ASSERT_TRUE(prog);
+        // What the last kill left of its save is gone once the program has started.
+        for (const auto& e : fs::directory_iterator(configFile().parent_path()))
+            EXPECT_NE(e.path().filename().string().rfind(".config.json.", 0), 0u) << e.path();
         {
             auto p = page();
             for (int k = 1; k <= burst; ++k) p->send(Json{{"t", "ui"}, {"data", uiOf(gen + k)}});

@@ -107,7 +107,7 @@ TEST_F(RadioFaults, SilentRadioIsNotAliveWithinFourSecondsAndAliveAgainAtItsFirs
         const auto answered = Steady::now();
         ASSERT_TRUE(p->waitType("conn", 10s, mark, [](const Json& m) { return isConn(m, "alive", true); }));
         const long long backMs = msSince(answered);
-        // Liveness is judged by the once-a-second housekeeping.
+        // Liveness is judged on every poll; the bound leaves room for a busy machine.
         EXPECT_LE(backMs, 1500 + kWakeUpMs);
         worstBack = std::max(worstBack, backMs);
     }

@@ -63,7 +63,7 @@ TEST_P(SetEncoding, Command) {
     EXPECT_EQ(got->cmd, c.want) << c.key << " " << c.value.dump();
 }
 
-const SetContext kUsb{true, true, false, false};
+const SetContext kUsbSet{true, true, false, false};
 const SetContext kClarRx{false, false, true, false};
 const SetContext kClarTx{false, false, false, true};
 
@@ -89,12 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"modeSet", J("CW-U"), "MD03;SH0;NA0;"},
         SetCase{"modeSet", J("XX"), nullptr},
         SetCase{"narrow", J(true), "NA01;SH0;"},
-        SetCase{"widthIdx", J(30), "SH0023;", kUsb},
+        SetCase{"widthIdx", J(30), "SH0023;", kUsbSet},
         SetCase{"widthIdx", J(30), "SH0021;"},
-        SetCase{"widthIdx", J(0), "SH0001;", kUsb},
+        SetCase{"widthIdx", J(0), "SH0001;", kUsbSet},
         SetCase{"widthIdx", J(-4.0), "SH0001;"},
         SetCase{"widthIdx", J(9.0), "SH0009;"},
-        SetCase{"widthIdxB", J(30), "SH1023;", kUsb},
+        SetCase{"widthIdxB", J(30), "SH1023;", kUsbSet},
         SetCase{"widthIdxB", J(30), "SH1021;"},
         SetCase{"shift", J(130), "IS01+0120;"},
         SetCase{"shift", J(-15), "IS00+0000;"},

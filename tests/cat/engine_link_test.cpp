@@ -329,6 +329,37 @@ TEST_F(EngineLink, TxTimeOutCutsALongTransmission) {
     EXPECT_EQ(std::count(rec.logs.begin(), rec.logs.end(), "Émission coupée au bout de 1m0s (sécurité)"), 1);
 }
 
+// A silent radio is declared dead by the writer's next turn after its 3 s, not at the next
+// once-a-second housekeeping: counted in polls sent, so the test does not depend on the
+// machine's speed.
+TEST_F(EngineLink, SilenceEndsLivenessAtTheNextPollAfterTheWindow) {
+    std::atomic<bool> silent{false};
+    std::atomic<size_t> writesAtDeath{0};
+    make(clock, false);
+    port->responder = [&](const std::string& c) { return silent ? std::string() : answer(c); };
+    auto cb = rec.callbacks();
+    cb.alive = [&, inner = cb.alive](bool a) {
+        if (!a) writesAtDeath = port->commands().size();
+        inner(a);
+    };
+    engine->setCallbacks(std::move(cb));
+    engine->Start();
+    ASSERT_TRUE(rec.waitFor([](Recorder& r) { return !r.alive.empty(); }));
+    silent = true;
+    std::this_thread::sleep_for(300ms);  // an answer already on its way lands first
+    clock.advance(2999ms);
+    std::this_thread::sleep_for(1200ms);  // more than one housekeeping turn: still in time
+    EXPECT_TRUE(engine->Alive());
+    const size_t before = port->commands().size();
+    clock.advance(1ms);
+    ASSERT_TRUE(rec.waitFor([](Recorder& r) { return r.alive.size() >= 2; }));
+    EXPECT_FALSE(engine->Alive());
+    // At most the query already in flight went out before the verdict.
+    EXPECT_LE(writesAtDeath.load(), before + 1);
+    std::lock_guard lk(rec.mu);
+    EXPECT_EQ(rec.alive, (std::vector<bool>{true, false}));
+}
+
 TEST_F(EngineLink, PowerOnWakesTheRadioThenSwitchesItOn) {
     make(SystemClock::instance(), false);
     EXPECT_TRUE(engine->Act("powerOn", J::object()));

@@ -251,6 +251,25 @@ TEST_F(EngineSteps, LivenessFollowsTheLastLine) {
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
 }
 
+// The writer's per-turn check: the window ends 3 s after the last line, to the nanosecond.
+TEST_F(EngineSteps, LivenessEndsExactlyWhenTheWindowDoes) {
+    std::vector<bool> changes;
+    e.alive = [&](bool a) { changes.push_back(a); };
+    e.handle("ID0800");
+    e.checkAlive();
+    EXPECT_TRUE(e.isAlive);
+    clock.advance(3s - 1ns);
+    e.checkAlive();
+    EXPECT_TRUE(e.isAlive);
+    clock.advance(1ns);
+    e.checkAlive();
+    EXPECT_FALSE(e.isAlive);
+    e.checkAlive();
+    e.handle("?");  // a refusal is an answer too
+    e.checkAlive();
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(EngineSteps, TxTimeOutCutsState1AfterTheLimitAndRepeats) {
     e.TxLimit = 60s;
     e.handle("TX1");

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -87,6 +88,60 @@ TEST(Paths, WriteFileAtomicSurvivesKillAtAnyMoment) {
         ASSERT_TRUE(readFile(path, out));
         EXPECT_TRUE(out == a || out == b) << "round " << round << ": " << out.size() << " bytes";
     }
+    // Whatever temporaries the kills left, the clean-up at start recognises them all.
+    removeInterruptedWrites(path);
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.str()), fs::directory_iterator()), 1);
+}
+
+TEST(Paths, RemoveInterruptedWritesTakesOnlyOurOwnTemporaries) {
+    ScratchDir d, elsewhere;
+    const std::string path = d / "config.json";
+    ASSERT_TRUE(writeFileAtomic(path, "{}"));
+    const std::string target = elsewhere / "precious";
+    ASSERT_TRUE(writeFileAtomic(target, "keep"));
+    struct Entry {
+        const char* name;
+        enum { File, Link, Folder, Foreign } kind;
+        bool removed;
+    };
+    std::vector<Entry> entries = {
+        {".config.json.Ab12Cd", Entry::File, true},
+        {".config.json.zzzzzz", Entry::File, true},
+        {".config.json.Qq9Xy0", Entry::Link, false},    // the link stays, and what it names
+        {".config.json.dir123", Entry::Folder, false},
+        {".config.json.Ab12C", Entry::File, false},     // five characters
+        {".config.json.Ab12Cd7", Entry::File, false},   // seven
+        {".config.json.ab-12c", Entry::File, false},    // not a letter or digit
+        {"config.json.Ab12Cd", Entry::File, false},
+        {".config.jsonXAb12Cd", Entry::File, false},
+        {".other.json.Ab12Cd", Entry::File, false},
+        {"notes.txt", Entry::File, false},
+    };
+    // Only the administrator can give a file away to test the owner rule.
+    if (::geteuid() == 0) entries.push_back({".config.json.Other1", Entry::Foreign, false});
+    for (const auto& e : entries) {
+        const std::string p = d / e.name;
+        switch (e.kind) {
+        case Entry::File: ASSERT_TRUE(writeFileAtomic(p, "x")); break;
+        case Entry::Link: fs::create_symlink(target, p); break;
+        case Entry::Folder: fs::create_directory(p); break;
+        case Entry::Foreign:
+            ASSERT_TRUE(writeFileAtomic(p, "x"));
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+            break;
+        }
+    }
+    int expected = 0;
+    for (const auto& e : entries) expected += e.removed;
+    EXPECT_EQ(removeInterruptedWrites(path), expected);
+    for (const auto& e : entries)
+        EXPECT_EQ(fs::exists(fs::symlink_status(d / e.name)), !e.removed) << e.name;
+    std::string out;
+    EXPECT_TRUE(readFile(path, out));
+    EXPECT_EQ(out, "{}");
+    EXPECT_TRUE(readFile(target, out));
+    EXPECT_EQ(out, "keep");
+    EXPECT_EQ(removeInterruptedWrites(d / "missing/config.json"), 0);
 }
 
 TEST(Paths, AppendFileCreatesThenAppends) {
@@ -97,6 +152,46 @@ TEST(Paths, AppendFileCreatesThenAppends) {
     std::string out;
     ASSERT_TRUE(readFile(path, out));
     EXPECT_EQ(out, "one\ntwo\n");
+}
+
+// The update check looks at the file as named: a link, even to one of our own files, could
+// have been planted by someone else.
+TEST(Paths, FileIsPrivateJudgesTheNameItselfNotWhatItLinksTo) {
+    ScratchDir d;
+    const std::string own = d / "own";
+    ASSERT_TRUE(writeFileAtomic(own, "x"));
+    ASSERT_EQ(::chmod(own.c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool privateFile;
+    };
+    const auto file = [](mode_t mode) {
+        return [mode](const std::string& p) {
+            ASSERT_TRUE(writeFileAtomic(p, "x"));
+            ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+        };
+    };
+    std::vector<Case> cases = {
+        {"plain-0644", file(0644), true},
+        {"plain-0600", file(0600), true},
+        {"group-writable", file(0664), false},
+        {"others-writable", file(0646), false},
+        {"link-to-own", [&](const std::string& p) { fs::create_symlink(own, p); }, false},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, false},
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+        {"missing", [](const std::string&) {}, false},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"foreign", [&](const std::string& p) {
+                             file(0644)(p);
+                             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+                         }, false});
+    for (const auto& c : cases) {
+        const std::string p = d / c.name;
+        c.make(p);
+        EXPECT_EQ(fileIsPrivate(p), c.privateFile) << c.name;
+    }
 }
 
 TEST(Paths, FileOperationsForTheUpdateSwap) {

@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace tav::platform {
 
@@ -33,6 +35,26 @@ std::string dirOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name mkostemp gives the temporary file of writeFileAtomic: "." + base + "." and six
+// letters or digits.
+constexpr size_t kTempSuffix = 6;
+std::string tempPrefix(const std::string& path) { return "." + baseOf(path) + "."; }
+
+bool isTempName(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + kTempSuffix || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -112,10 +134,7 @@ bool readFile(const std::string& path, std::string& out) {
 
 bool writeFileAtomic(const std::string& path, const std::string& content) {
     std::string dir = dirOf(path);
-    std::string base = path.substr(path.find_last_of('/') == std::string::npos
-                                       ? 0
-                                       : path.find_last_of('/') + 1);
-    std::string tmpl = joinPath(dir, "." + base + ".XXXXXX");
+    std::string tmpl = joinPath(dir, tempPrefix(path) + std::string(kTempSuffix, 'X'));
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, content.data(), content.size()) &&
@@ -132,6 +151,31 @@ bool writeFileAtomic(const std::string& path, const std::string& content) {
         ::close(dfd);
     }
     return true;
+}
+
+int removeInterruptedWrites(const std::string& path) {
+    // Names are looked at relative to the folder, opened once, so no name is followed twice.
+    int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return 0;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return 0;
+    }
+    const std::string prefix = tempPrefix(path);
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (isTempName(e->d_name, prefix)) names.emplace_back(e->d_name);
+    int removed = 0;
+    for (const auto& name : names) {
+        struct stat st {};
+        if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        // Should the name be swapped for a link meanwhile, unlinking removes the link only.
+        if (::unlinkat(dfd, name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 bool appendFile(const std::string& path, const std::string& content) {
@@ -156,9 +200,15 @@ bool renameFile(const std::string& from, const std::string& to, std::string& err
 }
 
 bool fileIsPrivate(const std::string& path) {
+    // Judged on what opening the name gives, a link refused: a link planted by someone else
+    // could point at one of our own files and pass a look at its target.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    ::close(fd);
+    return ok;
 }
 
 namespace {

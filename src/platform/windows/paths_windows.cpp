@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <vector>
 
 #include "platform/windows/win_text.h"
 
@@ -126,9 +127,12 @@ bool readFile(const std::string& path, std::string& out) {
     return ok;
 }
 
+// The temporary file of writeFileAtomic: path + ".tmp" + process id + "-" + counter.
+const char kTempMark[] = ".tmp";
+
 bool writeFileAtomic(const std::string& path, const std::string& content) {
     static std::atomic<unsigned> counter{0};
-    std::string tmp = path + ".tmp" + std::to_string(::GetCurrentProcessId()) + "-" +
+    std::string tmp = path + kTempMark + std::to_string(::GetCurrentProcessId()) + "-" +
                       std::to_string(counter++);
     std::wstring wtmp = widen(tmp);
     HANDLE h = ::CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -142,6 +146,41 @@ bool writeFileAtomic(const std::string& path, const std::string& content) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool isTempName(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+}  // namespace
+
+int removeInterruptedWrites(const std::string& path) {
+    const auto sep = path.find_last_of("\\/");
+    const std::string base = sep == std::string::npos ? path : path.substr(sep + 1);
+    const std::string prefix = base + kTempMark;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW(widen(path + kTempMark + "*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    std::vector<std::string> names;
+    do {
+        // Links and junctions are reparse points: never followed, never removed.
+        if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::string name = narrow(fd.cFileName);
+        if (isTempName(name, prefix)) names.push_back(name);
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    int removed = 0;
+    for (const auto& name : names)
+        removed += ::DeleteFileW(widen(joinPath(dirOf(path), name)).c_str()) ? 1 : 0;
+    return removed;
 }
 
 bool appendFile(const std::string& path, const std::string& content) {
@@ -169,7 +208,12 @@ bool renameFile(const std::string& from, const std::string& to, std::string& err
     return false;
 }
 
-bool fileIsPrivate(const std::string& path) { return fileSize(path) >= 0; }
+bool fileIsPrivate(const std::string& path) {
+    // No owner check here, but a link or junction planted in place of the file is refused.
+    const DWORD attr = ::GetFileAttributesW(widen(path).c_str());
+    return attr != INVALID_FILE_ATTRIBUTES &&
+           (attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
 
 bool placedByUsOnly(const std::string&) { return true; }
 
