@@ -172,7 +172,7 @@ describe('spectrum and meters in demonstration mode', () => {
   // the same renderer on its own canvases, and pointing still tunes.
   for (const [what, prepare] of [
     ['without off-screen canvases', (pg) => pg.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; })],
-    ['when the drawing worker fails to load', (pg) => pg.route('**/scopeworker.js*', (r) => r.fulfill({ status: 404, body: '' }))],
+    ['when the drawing workers fail to load', (pg) => pg.route(/\/(scope|meter)worker\.js/, (r) => r.fulfill({ status: 404, body: '' }))],
   ]) {
     it(`${what} the page draws the view itself and a click still tunes`, async () => {
       const pg = await browser.context.newPage();
@@ -196,6 +196,16 @@ describe('spectrum and meters in demonstration mode', () => {
           return n / (d.length / 28);
         });
         assert.ok(own > 0.05, `the page's own spectrum canvas is drawn (${own})`);
+        // the meter, drawn by the same kind of link, falls back with it
+        await pg.waitForFunction(() => window.__meter && !window.__meter.offThread, null, { timeout: 10000 });
+        const meterLit = await pg.evaluate(async () => {
+          const cv = window.__meter.canvas;
+          const { data } = await window.__meter.pixels(0, 0, cv.width, cv.height);
+          let n = 0;
+          for (let k = 0; k < data.length; k += 4) if (data[k + 3] > 0) n++;
+          return n;
+        });
+        assert.ok(meterLit > 0, 'the meter draws on the page');
         const r = await pg.evaluate(() => {
           const b = document.getElementById('spec').getBoundingClientRect();
           return { left: b.left, top: b.top, width: b.width, height: b.height, low: window.__scope.low, high: window.__scope.high };

@@ -5,7 +5,7 @@
 import { state as storeState } from './store.js?v=202611052054';
 import { Needle, feedNeedle, txBars } from './metercore.js?v=202611052054';
 import { MeterRenderer, runMeterCommand, lookOf } from './meterrender.js?v=202611052054';
-import { canDrawOffThread } from './scopelink.js?v=202611052054';
+import { openLink } from './workerlink.js?v=202611052054';
 
 // The readings picked from the state mirror: what feedNeedle reads, and nothing else.
 function readings(s) {
@@ -19,66 +19,17 @@ function pageLink(canvas) {
   const r = new MeterRenderer(canvas, (fn) => requestAnimationFrame(fn));
   document.fonts?.addEventListener?.('loadingdone', () => r.fontsChanged());
   return {
-    offThread: false,
-    renderer: r,
     send: (m) => { runMeterCommand(r, m); },
     ask: (m) => Promise.resolve(runMeterCommand(r, m)),
   };
 }
 
-// A worker that cannot start leaves the canvas handed over: the page draws on a new one, with
-// what was sent so far.
-function workerLink(worker, canvas) {
-  const replies = new Map();
-  const kept = new Map(); // command name -> last message, replayed to a late renderer
-  let nextId = 1;
-  let ready = false;
-  let inPage = null;
-  const off = canvas.transferControlToOffscreen();
-  const link = {
-    offThread: true,
-    send(m) {
-      kept.set(m.t, m);
-      if (inPage) inPage.send(m);
-      else worker.postMessage(m);
-    },
-    ask(m) {
-      if (inPage) return inPage.ask(m);
-      const id = nextId++;
-      return new Promise((resolve) => {
-        replies.set(id, resolve);
-        worker.postMessage({ ...m, id });
-      });
-    },
-  };
-  worker.onmessage = (e) => {
-    const m = e.data;
-    if (m.t === 'ready') ready = true;
-    else if (m.t === 'reply') { replies.get(m.id)?.(m.v); replies.delete(m.id); }
-  };
-  worker.onerror = (e) => {
-    if (ready || inPage) return;
-    e.preventDefault?.();
-    worker.terminate();
-    const fresh = canvas.cloneNode(false);
-    canvas.replaceWith(fresh);
-    inPage = pageLink(fresh);
-    link.offThread = false;
-    for (const m of kept.values()) inPage.send(m);
-    for (const [id, resolve] of replies) { resolve(undefined); replies.delete(id); }
-  };
-  worker.postMessage({ t: 'init', canvas: off }, [off]);
-  return link;
-}
-
-function openMeterRenderer(canvas) {
-  if (canDrawOffThread()) {
-    try {
-      const worker = new Worker(new URL('./meterworker.js?v=202611052054', import.meta.url), { type: 'module' });
-      return workerLink(worker, canvas);
-    } catch { /* a page that may not start workers draws by itself */ }
-  }
-  return pageLink(canvas);
+function openMeterRenderer(canvas, onCanvas) {
+  return openLink({ canvas }, {
+    workerUrl: new URL('./meterworker.js?v=202611052054', import.meta.url),
+    pageLink: (c) => pageLink(c.canvas),
+    onCanvases: (fresh) => onCanvas(fresh.canvas),
+  });
 }
 
 export class Meter {
@@ -89,12 +40,12 @@ export class Meter {
     this.n = new Needle();
     this.size = { w: 0, h: 0, ratio: 0 };
     this.lookKey = '';
-    this.link = openMeterRenderer(canvas);
+    // Should the worker fail, the meter goes on with the fresh canvas the page draws on.
+    this.link = openMeterRenderer(canvas, (fresh) => { this.canvas = fresh; this.observe(fresh); });
     this.resize();
     this.sendLook();
-    const ro = new ResizeObserver(() => this.resize());
-    // The device-pixel box also reports a change of the pixel ratio alone.
-    try { ro.observe(canvas, { box: 'device-pixel-content-box' }); } catch { ro.observe(canvas); }
+    this.ro = new ResizeObserver(() => this.resize());
+    this.observe(canvas);
     new MutationObserver(() => this.sendLook())
       .observe(document.body, { attributes: true, attributeFilter: ['class', 'data-skin', 'data-smcolor'] });
   }
@@ -102,6 +53,12 @@ export class Meter {
   get mode() { return this.n.mode; }
   get target() { return this.n.target; }
   get idle() { return this.n.idle; }
+
+  observe(canvas) {
+    // The device-pixel box also reports a change of the pixel ratio alone.
+    try { this.ro?.observe(canvas, { box: 'device-pixel-content-box' }); } catch { this.ro?.observe(canvas); }
+  }
+
   get offThread() { return this.link.offThread; }
 
   setRx(db) { this.n.setRx(db); this.link.send({ t: 'rx', v: db }); }
