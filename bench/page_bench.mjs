@@ -4,6 +4,7 @@
 //   node bench/page_bench.mjs [seconds]     (TAV_BIN overrides the program path; TAV_WEB=web serves
 //                                           the page files from that folder instead of the program)
 import os from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir } from '../tests/browser/harness.mjs';
 import { servePageFiles } from './page_server.mjs';
 
@@ -75,6 +76,21 @@ try {
   await openProbe(page);
   await probeSend(page, { t: 'demo' });
   await until(page, (s) => s.freqA > 0, 'the demonstration radio', 30000); // generous: the machine may be busy
+  // The radio's first reading of every setting takes a few seconds, each one redrawing its
+  // control: that is the page starting, not its steady state. Measured once 1.5 s have passed
+  // with no state update but the S-meter's.
+  await page.waitForFunction(() => {
+    const p = window.__probe;
+    if (!p.settled) {
+      p.settled = performance.now();
+      p.ws.addEventListener('message', (e) => {
+        if (typeof e.data !== 'string') return;
+        const m = JSON.parse(e.data);
+        if (m.t === 'upd' && Object.keys(m.d || {}).some((k) => k !== 'sDb')) p.settled = performance.now();
+      });
+    }
+    return performance.now() - p.settled > 1500;
+  }, null, { timeout: 60000, polling: 100 });
   // The probe is the harness's, not the page's: closed so that its copy of every frame is not
   // charged to the page.
   await page.evaluate(() => window.__probe.ws.close());
@@ -90,7 +106,10 @@ try {
   const events = [];
   cdp.on('Tracing.dataCollected', (e) => { for (const ev of e.value) events.push(ev); });
   const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.start', { categories: 'toplevel,blink.user_timing,__metadata', transferMode: 'ReportEvents' });
+  // TAV_TRACE=file keeps the whole trace, with the timeline's own events, to find what a slow
+  // frame spent its time on (chrome://tracing or Perfetto reads it); it costs a little time itself.
+  const detail = process.env.TAV_TRACE ? ',devtools.timeline,disabled-by-default-devtools.timeline,v8,blink.console,disabled-by-default-devtools.timeline.invalidationTracking' : '';
+  await cdp.send('Tracing.start', { categories: `toplevel,blink.user_timing,__metadata${detail}`, transferMode: 'ReportEvents' });
 
   const result = await page.evaluate((seconds) => new Promise((resolve) => {
     const s = window.__scope;
@@ -136,6 +155,7 @@ try {
 
   await cdp.send('Tracing.end');
   await traced;
+  if (process.env.TAV_TRACE) writeFileSync(process.env.TAV_TRACE, JSON.stringify({ traceEvents: events }));
   const { main, worker, workerFound } = threadsPerFrame(events);
 
   const f = (v) => (v ?? 0).toFixed(2);

@@ -92,6 +92,29 @@ describe('spectrum and meters in demonstration mode', () => {
     assert.deepEqual(problems, []);
   });
 
+  it('each view lays out its panes in order: spectrum, scale, waterfall', async () => {
+    const boxes = () => page.evaluate(() => {
+      const box = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return { top: r.top, h: r.height }; };
+      return { view: box('scopeView'), spec: box('spec'), scale: box('scale'), wf: box('wf') };
+    });
+    const VIEWS = [
+      ['viewSpec', (b) => b.spec.h > 100 && b.scale.h === 30 && b.wf.h === 0 && b.scale.top >= b.spec.top + b.spec.h - 1],
+      ['viewWf', (b) => b.spec.h === 0 && b.scale.h === 30 && b.wf.h > 100 && Math.abs(b.scale.top - b.view.top) <= 2
+        && b.wf.top >= b.scale.top + 29],
+      ['viewBoth', (b) => b.spec.h > 100 && b.scale.h === 30 && b.wf.h > 50 && b.scale.top > b.spec.top && b.wf.top > b.scale.top],
+    ];
+    try {
+      for (const [id, ok] of VIEWS) {
+        await page.click('#' + id);
+        await page.waitForTimeout(200);
+        const b = await boxes();
+        assert.ok(ok(b), `${id}: ${JSON.stringify(b)}`);
+      }
+    } finally {
+      await page.click('#viewBoth');
+    }
+  });
+
   it('every frame the page receives reaches the renderer and is drawn', async () => {
     const counts = () => page.evaluate(async () => ({ sent: window.__scope.framesSent, ...await window.__scope.renderStats() }));
     const a = await counts();

@@ -8,8 +8,14 @@ import { line, frame, at, BINS } from './spectrum_fixtures.mjs';
 // A 2D context that accepts every call and notes the ones that put pixels on the canvas.
 function fakeContext(cv) {
   const gradient = { addColorStop() {} };
+  const saved = [];
   const own = {
     canvas: cv,
+    globalCompositeOperation: 'source-over',
+    save: () => { saved.push(own.globalCompositeOperation); },
+    restore: () => { own.globalCompositeOperation = saved.pop() ?? 'source-over'; },
+    // Points of paths that clear the canvas: the cut corners.
+    moveTo: (x, y) => { if (own.globalCompositeOperation === 'destination-out') cv.ops.cleared.push([x, y]); },
     createLinearGradient: () => gradient,
     createRadialGradient: () => gradient,
     createImageData: (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
@@ -31,7 +37,7 @@ class FakeCanvas {
   constructor(w = 300, h = 150) {
     this.width = w;
     this.height = h;
-    this.ops = { put: 0, image: 0, fill: 0, stroke: 0, text: [] };
+    this.ops = { put: 0, image: 0, fill: 0, stroke: 0, text: [], cleared: [] };
     this.ctx = fakeContext(this);
   }
   getContext() { return this.ctx; }
@@ -191,4 +197,61 @@ describe('drawing every view', () => {
     assert.equal(px.data.length, 1200 * 140 * 4);
     assert.equal(runCommand(r, { t: 'pixels', canvas: 'nope' }), null);
   });
+});
+
+describe('what a tick redraws', () => {
+  test('easing redraws the spectrum alone; a row, markers or hover redraw the waterfall too', () => {
+    const { r, cv } = renderer();
+    send(r, frame(DB, LOW, HIGH));
+    r.finishRowJob();
+    let t = 0;
+    r.animate(t += 16);
+    send(r, frame(line(-120, a.carrier(7074000, -20)), LOW, HIGH));
+    r.finishRowJob();
+    r.animate(t += 16);
+    const spec0 = cv.spec.ops.image;
+    const wf0 = cv.wf.ops.image;
+    for (let k = 0; k < 5; k++) r.animate(t += 16);
+    assert.ok(cv.spec.ops.image > spec0, 'the easing spectrum is redrawn');
+    assert.equal(cv.wf.ops.image, wf0, 'the still waterfall is left alone');
+    for (const [what, m] of [['markers', { t: 'markers', v: { rx: 7074000 } }], ['hover', { t: 'hover', v: { x: 10 } }],
+      ['sizes', { t: 'sizes', v: { ...SIZES, wfH: 120 } }], ['redraw', { t: 'redraw' }]]) {
+      const before = cv.wf.ops.image;
+      runCommand(r, m);
+      r.animate(t += 16);
+      assert.ok(cv.wf.ops.image > before, what);
+    }
+    const before = cv.wf.ops.image;
+    send(r, frame(DB, LOW, HIGH));
+    r.finishRowJob();
+    r.animate(t += 16);
+    assert.ok(cv.wf.ops.image > before, 'a new row');
+  });
+
+  // The view's corners are cleared on whichever canvas reaches them, by the skin's cut.
+  const CORNERS = [
+    ['both panes', { specH: 300, wfH: 140 }, { spec: ['tl', 'tr'], scale: [], wf: ['bl', 'br'] }],
+    ['spectrum only', { specH: 300, wfH: 0 }, { spec: ['tl', 'tr'], scale: ['bl', 'br'], wf: [] }],
+    ['waterfall only', { specH: 0, wfH: 140 }, { spec: [], scale: ['tl', 'tr'], wf: ['bl', 'br'] }],
+  ];
+  for (const [what, sizes, want] of CORNERS) {
+    test(`cut corners, ${what}`, () => {
+      const { r, cv } = renderer();
+      runCommand(r, { t: 'sizes', v: { ...SIZES, ...sizes } });
+      runCommand(r, { t: 'page', v: { skin: 'ship', bodyClass: 'scope-cut', cut: 18 } });
+      send(r, frame(DB, LOW, HIGH));
+      r.draw(0);
+      for (const [id, corners] of Object.entries(want)) {
+        const c = cv[id];
+        const name = ([x, y]) => (y === 0 ? 't' : 'b') + (x === 0 ? 'l' : 'r');
+        const seen = c.ops.cleared.filter(([x, y]) => (x === 0 || x === c.width) && (y === 0 || y === c.height));
+        assert.deepEqual([...new Set(seen.map(name))].sort(), corners, `${id}: ${JSON.stringify(c.ops.cleared)}`);
+      }
+      // A square view clears nothing.
+      runCommand(r, { t: 'page', v: { bodyClass: '', cut: 0 } });
+      for (const c of Object.values(cv)) c.ops.cleared.length = 0;
+      r.draw(16);
+      for (const [id, c] of Object.entries(cv)) assert.deepEqual(c.ops.cleared, [], id);
+    });
+  }
 });

@@ -84,12 +84,20 @@ export function mountNotices(ctx) {
     'scope-start': () => send({ t: 'scope', a: 'start' }),
   };
 
+  // Chips and notice are rewritten only where they changed: the scope's figures arrive every
+  // second, and each write would lay out and repaint the page around them.
+  const put = (el, key, value) => { if (el[key] !== value) el[key] = value; };
+
+  function drawChip(chip, text, v) {
+    put(chip.querySelector('.led'), 'className', 'led' + (v.led ? ' ' + v.led : ''));
+    put(text, 'textContent', v.text);
+    put(chip, 'title', v.title);
+  }
+
   function drawCat() {
     const v = catChipView(page.conn);
-    $('catChip').querySelector('.led').className = 'led' + (v.led ? ' ' + v.led : '');
-    $('catText').textContent = v.text;
-    $('catChip').title = v.title;
-    $('demoBadge').hidden = !v.demo;
+    drawChip($('catChip'), $('catText'), v);
+    put($('demoBadge'), 'hidden', !v.demo);
   }
 
   function drawNotice() {
@@ -101,8 +109,10 @@ export function mountNotices(ctx) {
       ctrIgnore: !!page.ui.ctrIgnore,
     });
     const box = $('scopeAlert');
-    shown = v ? v.kind : null;
-    box.hidden = !v;
+    const kind = v ? v.kind : null;
+    put(box, 'hidden', !v);
+    if (kind === shown) return;
+    shown = kind;
     box.dataset.kind = shown || '';
     if (!v) return;
     $('alertTitle').textContent = v.title;
@@ -120,10 +130,7 @@ export function mountNotices(ctx) {
   }
 
   function drawScope() {
-    const v = scopeChipView(page.scope);
-    $('scopeChip').querySelector('.led').className = 'led' + (v.led ? ' ' + v.led : '');
-    $('scopeText').textContent = v.text;
-    $('scopeChip').title = v.title;
+    drawChip($('scopeChip'), $('scopeText'), scopeChipView(page.scope));
     drawNotice();
   }
 

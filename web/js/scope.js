@@ -44,7 +44,10 @@ export class Scope {
     new ResizeObserver(() => this.resize()).observe(view);
     document.addEventListener('visibilitychange', () => { if (!document.hidden) this.link.send({ t: 'redraw' }); });
     const body = document.body;
-    const sendPage = () => this.link.send({ t: 'page', v: { skin: body.dataset.skin || '', bodyClass: body.className } });
+    // The cut of the view's corners (CSS pixels, 0 for a square view) is the skin's; the
+    // renderer clears the corners of its canvases by as much.
+    const sendPage = () => this.link.send({ t: 'page', v: { skin: body.dataset.skin || '', bodyClass: body.className,
+      cut: parseFloat(getComputedStyle(view).getPropertyValue('--cut')) || 0 } });
     new MutationObserver(sendPage).observe(body, { attributes: true, attributeFilter: ['class', 'data-skin'] });
     sendPage();
     this.bindPointer();

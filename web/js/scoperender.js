@@ -74,7 +74,7 @@ export class ScopeRenderer {
     this.opts = this.core.opts;
     this.markers = {};
     this.hover = null;
-    this.page = { skin: '', bodyClass: '' };
+    this.page = { skin: '', bodyClass: '', cut: 0 };
     this.mode = '';
     this.pal = palette32(this.opts.palette);
     this.colors = signalSet(this.opts.sigColor);
@@ -138,6 +138,7 @@ export class ScopeRenderer {
   // The page's skin, which the grid and the background follow.
   setPage(p) {
     this.page = { ...this.page, ...p };
+    this.scaleKey = null;
     this.dirty = true;
   }
 
@@ -341,12 +342,15 @@ export class ScopeRenderer {
     this.counts.ticks++;
     const dt = Math.min(100, Math.max(0, t - this.lastAnim));
     this.lastAnim = t;
-    if (this.core.hasData && this.core.ease(dt)) this.dirty = true;
+    // Easing and the reticle's animation move the spectrum only; everything else (a new row,
+    // markers, hover, sizes, options) marks the whole view dirty.
+    const eased = this.core.hasData && this.core.ease(dt);
     this.advanceRowJob(performance.now());
-    if (this.sigAnimating(t)) this.dirty = true;
-    if (!this.dirty) return;
+    const moving = eased || this.sigAnimating(t);
+    if (!this.dirty && !moving) return;
+    const all = this.dirty;
     this.dirty = false;
-    this.draw(t);
+    this.draw(t, all);
   }
 
   sigAnimating(t) {
@@ -356,7 +360,8 @@ export class ScopeRenderer {
     return !!s && t - this.sigSince < 260;
   }
 
-  draw(t) {
+  // all: false when only the spectrum moved, and the waterfall, unchanged, is left as it is.
+  draw(t, all = true) {
     const now = performance.now();
     const dtSec = (now - this.lastDraw) / 1000;
     this.lastDraw = now;
@@ -364,7 +369,7 @@ export class ScopeRenderer {
     if (this.drawnIn !== this.counts.framesIn) { this.drawnIn = this.counts.framesIn; this.counts.framesDrawn++; }
     if (this.sizes.specH > 0) this.drawSpectrum(dtSec, now, t);
     this.drawScale();
-    if (this.sizes.wfH > 0) this.drawWaterfall();
+    if (all && this.sizes.wfH > 0) this.drawWaterfall();
   }
 
   // The shaped line reduced to what the canvas can show: drawV/drawX (index units), count.
@@ -408,6 +413,24 @@ export class ScopeRenderer {
       }
     }
     this.drawMarkers(ctx, w, h, dpr, false, t);
+    this.cutCorners(ctx, w, h, true, false);
+  }
+
+  // A skin with cut corners has them cleared on the canvases that reach them (the spectrum at
+  // the top, the waterfall at the bottom, the scale where the other is hidden), so that what
+  // lies behind the view shows there. Clipping the live canvases in the page instead costs the
+  // compositor a masked redraw of the whole view on every frame.
+  cutCorners(ctx, w, h, top, bottom) {
+    const c = this.page.cut * this.sizes.dpr;
+    if (!(c > 0) || !(top || bottom)) return;
+    ctx.save();
+    ctx.globalCompositeOperation = 'destination-out';
+    ctx.beginPath();
+    const corner = (x, y, dx, dy) => { ctx.moveTo(x, y); ctx.lineTo(x + dx * c, y); ctx.lineTo(x, y + dy * c); ctx.closePath(); };
+    if (top) { corner(0, 0, 1, 1); corner(w, 0, -1, 1); }
+    if (bottom) { corner(0, h, 1, -1); corner(w, h, -1, -1); }
+    ctx.fill();
+    ctx.restore();
   }
 
   // The trace of the flat view is painted in script into a layer of its own (a canvas holding
@@ -944,6 +967,7 @@ export class ScopeRenderer {
       ctx.fillText('mode Curseur : position approximative', w - 4 * dpr, 8 * dpr);
       ctx.textAlign = 'left';
     }
+    this.cutCorners(ctx, w, h, this.sizes.specH <= 0, this.sizes.wfH <= 0);
   }
 
   drawWaterfall() {
@@ -956,6 +980,7 @@ export class ScopeRenderer {
     ctx.drawImage(wf.buf, 0, wf.head, wf.w, first, 0, 0, w, first);
     if (wf.head > 0) ctx.drawImage(wf.buf, 0, 0, wf.w, wf.head, 0, first, w, wf.head);
     this.drawMarkers(ctx, w, h, dpr, true, 0);
+    this.cutCorners(ctx, w, h, false, true);
   }
 
 }
