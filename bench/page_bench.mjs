@@ -31,12 +31,18 @@ function topTasks(events, pid, tid) {
   return tasks;
 }
 
-// Sums one thread's top-level task time between consecutive frame marks.
+// A task the garbage collectors posted (V8's heap, Blink's heap): the browser's, not the page's
+// work, though the page's garbage feeds it.
+const isCollector = (t) => /^v8\/src\/heap\//.test(t.args?.src_file || '');
+
+// Sums one thread's top-level task time between consecutive frame marks; also over the frames
+// in which no collector task ran, and how many had one.
 function perFrame(tasks, stamps) {
-  const none = { median: NaN, p99: NaN, cpuMedian: NaN, cpuP99: NaN, longest: NaN, tasks: 0 };
+  const none = { median: NaN, p99: NaN, cpuMedian: NaN, cpuP99: NaN, longest: NaN, tasks: 0, quietP99: NaN, gcFrames: 0 };
   if (stamps.length < 2) return none;
   const sums = new Float64Array(stamps.length - 1);
   const cpu = new Float64Array(stamps.length - 1);
+  const gc = new Uint8Array(stamps.length - 1);
   let longest = 0;
   for (const t of tasks) {
     longest = Math.max(longest, t.dur / 1000);
@@ -46,10 +52,13 @@ function perFrame(tasks, stamps) {
     while (hi - lo > 1) { const mid = (lo + hi) >> 1; if (stamps[mid] <= t.ts) lo = mid; else hi = mid; }
     sums[lo] += t.dur / 1000;
     cpu[lo] += (t.tdur ?? t.dur) / 1000;
+    if (isCollector(t)) gc[lo] = 1;
   }
   const wall = quantiles(sums);
   const thread = quantiles(cpu);
-  return { median: wall(0.5), p99: wall(0.99), cpuMedian: thread(0.5), cpuP99: thread(0.99), longest, tasks: tasks.length };
+  const quiet = quantiles(sums.filter((_, i) => !gc[i]));
+  return { median: wall(0.5), p99: wall(0.99), cpuMedian: thread(0.5), cpuP99: thread(0.99), longest, tasks: tasks.length,
+    quietP99: quiet(0.99), gcFrames: gc.reduce((a, b) => a + b, 0) };
 }
 
 // The page's main thread (where the frame marks are) and the scope's drawing worker, from the trace.
@@ -162,6 +171,7 @@ try {
   console.log(`page_bench: ${SECONDS} s, view "both", 1920x1080, ${result.frames} frames (${f(result.frames / SECONDS)} per s)`);
   console.log(`  main thread per frame (all tasks between two frames), wall: median ${f(main.median)} ms, p99 ${f(main.p99)} ms`);
   console.log(`  main thread per frame, thread CPU time: median ${f(main.cpuMedian)} ms, p99 ${f(main.cpuP99)} ms`);
+  console.log(`  main thread per frame without the garbage collectors' frames (${main.gcFrames} had a collector task), wall: p99 ${f(main.quietP99)} ms`);
   console.log(`  script per frame (ingest + redraws): median ${f(result.median)} ms, p99 ${f(result.p99)} ms, max ${f(result.max)} ms`);
   console.log(`  longest main-thread task: ${f(main.longest)} ms; long tasks seen by the page: ${result.longest ? f(result.longest) + ' ms' : 'none over 50 ms'}`);
   console.log(`  rendering (main thread less script), medians: ${f(main.median - result.median)} ms`);
@@ -172,7 +182,7 @@ try {
   console.log(`  load average at start ${load0.map((v) => v.toFixed(2)).join(' ')}, at end ${os.loadavg().map((v) => v.toFixed(2)).join(' ')}`);
   // Last line, for bench/run.
   console.log(JSON.stringify({ bench: 'page', seconds: SECONDS, frames: result.frames, medianMs: main.median,
-    p99Ms: main.p99, cpuMedianMs: main.cpuMedian, cpuP99Ms: main.cpuP99, scriptMedianMs: result.median,
+    p99Ms: main.p99, cpuMedianMs: main.cpuMedian, cpuP99Ms: main.cpuP99, quietP99Ms: main.quietP99, gcFrames: main.gcFrames, scriptMedianMs: result.median,
     scriptP99Ms: result.p99, longestTaskMs: main.longest, offThread: result.offThread, workerMedianMs: worker.median,
     workerP99Ms: worker.p99, workerCpuMedianMs: worker.cpuMedian, framesReceived: result.sent,
     framesIngested: result.ingested, framesDrawn: result.drawn }));

@@ -60,12 +60,22 @@ export function choose(change) {
 }
 
 // Filled track of every slider while the skin paints one; written only when it moved, so the
-// 150 ms pass costs nothing on a still page.
+// 150 ms pass costs nothing on a still page: the inputs are a live list taken once, and a slider
+// is looked at again only when its value or range changed.
+const fills = { inputs: null, seen: new WeakMap() };
+
 function markSliderFills() {
   const b = document.body;
   if (!b.classList.contains('ctl-bridge') && b.dataset.skin !== 'modern') return;
-  for (const el of document.querySelectorAll('input[type="range"]')) {
-    const f = fillFraction(el.value, el.min, el.max);
+  fills.inputs ??= document.getElementsByTagName('input');
+  for (let i = 0; i < fills.inputs.length; i++) {
+    const el = fills.inputs[i];
+    if (el.type !== 'range') continue;
+    const v = el.valueAsNumber;
+    const seen = fills.seen.get(el);
+    if (seen && seen.v === v && seen.min === el.min && seen.max === el.max) continue;
+    fills.seen.set(el, { v, min: el.min, max: el.max });
+    const f = fillFraction(v, el.min, el.max);
     if (el.dataset.fill === f) continue;
     el.dataset.fill = f;
     el.style.setProperty('--fill', f);
