@@ -109,16 +109,34 @@ try {
   await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
   await page.waitForTimeout(2000); // let backgrounds and fonts settle
 
+  const cdp = await page.context().newCDPSession(page);
+  // Some 30 s after a page has loaded, Chromium collects its whole heap to give memory back, one
+  // to three full collections in a row; after that a full collection comes only when the heaps
+  // have grown. That start-up clean-up is waited for (up to a minute), unless TAV_SETTLE_GC=0:
+  // it is seen as Blink's heap shrinking by a quarter at once.
+  const settle = { waitedS: 0, seen: process.env.TAV_SETTLE_GC === '0' ? null : false };
+  if (settle.seen === false) {
+    const t0 = Date.now();
+    let most = 0;
+    while (Date.now() - t0 < 60000) {
+      const { embedderHeapUsedSize: used } = await cdp.send('Runtime.getHeapUsage');
+      if (used < most * 0.75) { settle.seen = true; break; }
+      most = Math.max(most, used);
+      await page.waitForTimeout(250);
+    }
+    if (settle.seen) await page.waitForTimeout(3000); // the next collection of the series, and sweeping
+    settle.waitedS = (Date.now() - t0) / 1000;
+  }
+
   // A trace of the renderer's main thread; frames leave a user-timing mark so that every task
   // can be charged to the frame whose interval it ran in.
-  const cdp = await page.context().newCDPSession(page);
-  const events = [];
-  cdp.on('Tracing.dataCollected', (e) => { for (const ev of e.value) events.push(ev); });
+  // The trace stays in the browser until the end: sent as it is recorded, its conversion and
+  // transport took a tenth of a core beside the page being measured.
   const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
   // TAV_TRACE=file keeps the whole trace, with the timeline's own events, to find what a slow
   // frame spent its time on (chrome://tracing or Perfetto reads it); it costs a little time itself.
   const detail = process.env.TAV_TRACE ? ',devtools.timeline,disabled-by-default-devtools.timeline,v8,blink.console,disabled-by-default-devtools.timeline.invalidationTracking' : '';
-  await cdp.send('Tracing.start', { categories: `toplevel,blink.user_timing,__metadata${detail}`, transferMode: 'ReportEvents' });
+  await cdp.send('Tracing.start', { categories: `toplevel,blink.user_timing,__metadata${detail}`, transferMode: 'ReturnAsStream', streamFormat: 'json' });
 
   const result = await page.evaluate((seconds) => new Promise((resolve) => {
     const s = window.__scope;
@@ -163,12 +181,23 @@ try {
   }), SECONDS);
 
   await cdp.send('Tracing.end');
-  await traced;
+  const { stream } = await traced;
+  const chunks = [];
+  for (;;) {
+    const r = await cdp.send('IO.read', { handle: stream, size: 1 << 22 });
+    chunks.push(r.base64Encoded ? Buffer.from(r.data, 'base64') : Buffer.from(r.data));
+    if (r.eof) break;
+  }
+  await cdp.send('IO.close', { handle: stream });
+  const events = JSON.parse(Buffer.concat(chunks).toString('utf8')).traceEvents;
   if (process.env.TAV_TRACE) writeFileSync(process.env.TAV_TRACE, JSON.stringify({ traceEvents: events }));
   const { main, worker, workerFound } = threadsPerFrame(events);
 
   const f = (v) => (v ?? 0).toFixed(2);
   console.log(`page_bench: ${SECONDS} s, view "both", 1920x1080, ${result.frames} frames (${f(result.frames / SECONDS)} per s)`);
+  console.log(settle.seen === null ? '  measured without waiting for the browser\'s start-up collection (TAV_SETTLE_GC=0)'
+    : settle.seen ? `  measured after the browser's start-up collection (seen after ${f(settle.waitedS - 3)} s)`
+      : `  no start-up collection seen in ${f(settle.waitedS)} s: measured anyway`);
   console.log(`  main thread per frame (all tasks between two frames), wall: median ${f(main.median)} ms, p99 ${f(main.p99)} ms`);
   console.log(`  main thread per frame, thread CPU time: median ${f(main.cpuMedian)} ms, p99 ${f(main.cpuP99)} ms`);
   console.log(`  main thread per frame without the garbage collectors' frames (${main.gcFrames} had a collector task), wall: p99 ${f(main.quietP99)} ms`);
@@ -182,7 +211,7 @@ try {
   console.log(`  load average at start ${load0.map((v) => v.toFixed(2)).join(' ')}, at end ${os.loadavg().map((v) => v.toFixed(2)).join(' ')}`);
   // Last line, for bench/run.
   console.log(JSON.stringify({ bench: 'page', seconds: SECONDS, frames: result.frames, medianMs: main.median,
-    p99Ms: main.p99, cpuMedianMs: main.cpuMedian, cpuP99Ms: main.cpuP99, quietP99Ms: main.quietP99, gcFrames: main.gcFrames, scriptMedianMs: result.median,
+    p99Ms: main.p99, afterStartupGc: settle.seen, cpuMedianMs: main.cpuMedian, cpuP99Ms: main.cpuP99, quietP99Ms: main.quietP99, gcFrames: main.gcFrames, scriptMedianMs: result.median,
     scriptP99Ms: result.p99, longestTaskMs: main.longest, offThread: result.offThread, workerMedianMs: worker.median,
     workerP99Ms: worker.p99, workerCpuMedianMs: worker.cpuMedian, framesReceived: result.sent,
     framesIngested: result.ingested, framesDrawn: result.drawn }));

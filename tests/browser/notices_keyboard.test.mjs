@@ -346,6 +346,23 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     await untilNotice(null);
     assert.equal(await text(page, '#scopeText'), 'Scope 11,8 img/s');
     assert.equal(await ledOf(page, 'scopeChip'), 'led ok');
+    // Running, the figure sits in a box of fixed size, which must hold it whole; stopped, the
+    // chip takes its text's own width again.
+    const box = () => page.evaluate(() => {
+      const t = document.getElementById('scopeText');
+      return { contain: getComputedStyle(t).contain, text: t.scrollWidth, box: t.clientWidth,
+        chip: document.getElementById('scopeChip').offsetWidth };
+    });
+    const running = await box();
+    assert.match(running.contain, /size/);
+    assert.ok(running.text <= running.box, `the figure fits its box (${running.text} of ${running.box} px)`);
+    server.push({ t: 'scopestat', d: { state: 'idle' } });
+    await page.waitForFunction(() => document.getElementById('scopeText').textContent === 'Scope arrêté');
+    const stopped = await box();
+    assert.doesNotMatch(stopped.contain, /size/);
+    assert.ok(stopped.chip < running.chip, `the stopped chip is narrower (${stopped.chip} against ${running.chip} px)`);
+    server.push({ t: 'scopestat', d: { state: 'running', fps: 11.8 } });
+    await page.waitForFunction(() => document.getElementById('scopeText').textContent === 'Scope 11,8 img/s');
   });
 
   it('a radio scope centred on the filter is pointed out until fixed or dismissed', async () => {

@@ -23,10 +23,10 @@ test('CAT chip: light, text and tooltip for each link state', () => {
 
 test('scope chip: frames per second with one decimal and a comma', () => {
   assert.deepEqual(n.scopeChipView({ state: 'running', fps: 11.76 }),
-    { led: 'ok', text: 'Scope 11,8 img/s', title: 'Spectre du poste (pont USB FT4222)' });
+    { led: 'ok', text: 'Scope 11,8 img/s', title: 'Spectre du poste (pont USB FT4222)', fixed: true });
   assert.equal(n.scopeChipView({ state: 'running' }).text, 'Scope 0,0 img/s');
   for (const scope of [{ state: 'idle', fps: 12 }, {}, undefined]) {
-    assert.deepEqual(n.scopeChipView(scope), { led: '', text: 'Scope arrêté', title: 'Spectre du poste (pont USB FT4222)' });
+    assert.deepEqual(n.scopeChipView(scope), { led: '', text: 'Scope arrêté', title: 'Spectre du poste (pont USB FT4222)', fixed: false });
   }
 });
 

@@ -88,6 +88,24 @@ describe('frames sent to the renderer', () => {
     assert.equal(summaries.length, 2);
   });
 
+  test('line buffers handed back with a frame carry the next summary; anything else is left alone', () => {
+    const { r, summaries } = renderer();
+    send(r, frame(DB, LOW, HIGH));
+    const back = ['db', 'avg', 'pk', 'shape'].map((k) => summaries[0][k].buffer);
+    const withSpare = (spare) => ({ ...packFrame(frame(DB, LOW, HIGH), 'USB').msg, spare });
+    runCommand(r, withSpare(back));
+    const s = summaries[1];
+    assert.deepEqual(['db', 'avg', 'pk', 'shape'].map((k) => s[k].buffer), back, 'the same buffers, filled again');
+    assert.equal(s.db[a.index(7074000)], -60);
+    // Wrong counts and sizes are not taken: the summary gets buffers of its own.
+    for (const bad of [back.slice(0, 3), [...back.slice(0, 3), new ArrayBuffer(16)], 'x', [1, 2, 3, 4]]) {
+      runCommand(r, withSpare(bad));
+      const t = summaries.at(-1);
+      assert.ok(!back.includes(t.db.buffer), `not reused for ${String(bad)}`);
+      assert.equal(t.shape.length, BINS);
+    }
+  });
+
   test('packFrame hands over the socket buffer itself, and copies levels that are not one', () => {
     const buf = new ArrayBuffer(878);
     const levels = new Uint8Array(buf, 28, BINS);

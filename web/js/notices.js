@@ -30,6 +30,7 @@ export function scopeChipView(scope) {
     led: running ? 'ok' : '',
     text: running ? 'Scope ' + fpsText(scope.fps) + ' img/s' : 'Scope arrêté',
     title: 'Spectre du poste (pont USB FT4222)',
+    fixed: running, // the figure ticks over: its box keeps its size (app.css)
   };
 }
 
@@ -92,6 +93,7 @@ export function mountNotices(ctx) {
     put(chip.querySelector('.led'), 'className', 'led' + (v.led ? ' ' + v.led : ''));
     put(text, 'textContent', v.text);
     put(chip, 'title', v.title);
+    put(chip, 'className', 'chip' + (v.fixed ? ' fixed' : ''));
   }
 
   function drawCat() {

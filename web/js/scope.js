@@ -38,6 +38,7 @@ export class Scope {
     this.colors = signalSet(this.opts.sigColor);
     this.lastFrameAt = -Infinity;
     this.framesSent = 0;
+    this.spare = null; // the last summary's line buffers, for the renderer to fill again
     this.sizes = { w: 0, specH: 0, wfH: 0, dpr: 1 };
     this.link = openRenderer(canvases, (s) => this.onSummary(s), (fresh) => { this.cv = fresh; });
     this.resize();
@@ -93,11 +94,16 @@ export class Scope {
   removeRawListener(fn) { this.rawListeners.delete(fn); }
 
   // The frame goes to the renderer with its buffer (no copy); what tuning needs comes back in
-  // the summary.
+  // the summary, whose line buffers ride back with the next frame to be filled again.
   pushFrame(frame) {
     this.lastFrameAt = performance.now();
     this.framesSent++;
     const { msg, transfer } = packFrame(frame, this.getMode());
+    if (this.spare) {
+      msg.spare = this.spare;
+      transfer.push(...this.spare);
+      this.spare = null;
+    }
     this.link.send(msg, transfer);
   }
 
@@ -111,6 +117,7 @@ export class Scope {
     c.avg.set(s.avg);
     c.pk.set(s.pk);
     c.shape.set(s.shape);
+    this.spare = [s.db.buffer, s.avg.buffer, s.pk.buffer, s.shape.buffer];
     for (const fn of this.rawListeners) fn(c.frame, c.db);
   }
 

@@ -70,6 +70,7 @@ export class ScopeRenderer {
   constructor(canvases, onSummary = () => {}) {
     this.cv = canvases;
     this.onSummary = onSummary;
+    this.spare = [];
     this.core = new ScopeCore();
     this.opts = this.core.opts;
     this.markers = {};
@@ -179,19 +180,29 @@ export class ScopeRenderer {
     this.onSummary(this.summary());
   }
 
-  // What the interactive half reads: the frame, the floors and fresh copies of the lines (the
-  // shaped line as last drawn).
+  // Line buffers of earlier summaries that the page has read and handed back: [db, avg, pk,
+  // shape] each. Reusing them keeps a dozen summaries a second from allocating 14 KB each,
+  // which would bring the browser's full garbage collection round every half minute.
+  takeSpare(buffers) {
+    if (Array.isArray(buffers) && buffers.length === 4 && buffers.every((b) => b instanceof ArrayBuffer
+      && b.byteLength === BINS * 4)) this.spare.push(buffers.map((b) => new Float32Array(b)));
+  }
+
+  // What the interactive half reads: the frame, the floors and copies of the lines (the shaped
+  // line as last drawn).
   summary() {
     const c = this.core;
+    const [db, avg, pk, shape] = this.spare.pop() || [0, 1, 2, 3].map(() => new Float32Array(BINS));
+    db.set(c.db);
+    avg.set(c.avg);
+    pk.set(c.pk);
+    shape.set(c.shape);
     return {
       frame: frameHeader(c.frame),
       hasData: c.hasData,
       floor: c.floor,
       traceFloor: c.traceFloor,
-      db: c.db.slice(),
-      avg: c.avg.slice(),
-      pk: c.pk.slice(),
-      shape: c.shape.slice(),
+      db, avg, pk, shape,
     };
   }
 
@@ -997,7 +1008,10 @@ export function runLoop(r, raf) {
 // The commands the page sends, by name; the same in a worker and in the page. A command that
 // answers (pixels, stats) gives its answer back.
 const COMMANDS = {
-  frame: (r, m) => r.pushFrame({ ...m.frame, levels: new Uint8Array(m.buf, m.offset, BINS) }, m.mode),
+  frame: (r, m) => {
+    if (m.spare) r.takeSpare(m.spare);
+    r.pushFrame({ ...m.frame, levels: new Uint8Array(m.buf, m.offset, BINS) }, m.mode);
+  },
   options: (r, m) => r.setOptions(m.v),
   fallback: (r, m) => r.setFallback(m.centre, m.span),
   markers: (r, m) => r.setMarkers(m.v),
