@@ -80,6 +80,10 @@ describe('spectrum and meters in demonstration mode', () => {
   it('draws the spectrum and the waterfall from the frames', async () => {
     await page.waitForTimeout(1500);
     assert.equal(await page.evaluate(() => window.__scope.offThread), true, 'drawn off the main thread');
+    // The scope and the meter share one drawing thread.
+    assert.equal(await page.evaluate(() => window.__meter.offThread), true, 'the meter too');
+    assert.equal(await page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((e) => /\/drawworker\.js/.test(e.name)).length), 1, 'one drawing worker');
     assert.ok(await lit('spec') > 0.05, 'spectrum pane has a picture');
     assert.ok(await lit('wf') > 0.001, 'waterfall has lines');
     // The trace itself: under the strongest signal the pane is lit from near its top to the bottom.
@@ -195,7 +199,7 @@ describe('spectrum and meters in demonstration mode', () => {
   // the same renderer on its own canvases, and pointing still tunes.
   for (const [what, prepare] of [
     ['without off-screen canvases', (pg) => pg.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; })],
-    ['when the drawing workers fail to load', (pg) => pg.route(/\/(scope|meter)worker\.js/, (r) => r.fulfill({ status: 404, body: '' }))],
+    ['when the drawing workers fail to load', (pg) => pg.route(/\/drawworker\.js/, (r) => r.fulfill({ status: 404, body: '' }))],
   ]) {
     it(`${what} the page draws the view itself and a click still tunes`, async () => {
       const pg = await browser.context.newPage();

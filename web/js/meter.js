@@ -26,7 +26,8 @@ function pageLink(canvas) {
 
 function openMeterRenderer(canvas, onCanvas) {
   return openLink({ canvas }, {
-    workerUrl: new URL('./meterworker.js?v=202611052054', import.meta.url),
+    workerUrl: new URL('./drawworker.js?v=202611052054', import.meta.url),
+    kind: 'meter',
     pageLink: (c) => pageLink(c.canvas),
     onCanvases: (fresh) => onCanvas(fresh.canvas),
   });

@@ -30,7 +30,8 @@ function settingsKeeper() {
 // canvases had to be replaced.
 export function openRenderer(canvases, onSummary, onCanvases = () => {}) {
   return openLink(canvases, {
-    workerUrl: new URL('./scopeworker.js?v=202611052054', import.meta.url),
+    workerUrl: new URL('./drawworker.js?v=202611052054', import.meta.url),
+    kind: 'scope',
     pageLink: (c) => pageLink(c, onSummary),
     keeper: settingsKeeper(),
     onMessage: (m) => { if (m.t === 'summary') onSummary(m.s); },

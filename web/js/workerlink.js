@@ -1,5 +1,7 @@
-// A renderer reached through a module worker drawing on off-screen canvases where the browser
-// can, else run in the page; the page talks to either through the same send/ask.
+// A renderer reached through the page's drawing worker, on off-screen canvases where the browser
+// can, else run in the page; the page talks to either through the same send/ask. The renderers
+// of one page share one worker, each on a message port of its own: on a small machine two
+// drawing threads waking at every animation frame kept the page's main thread waiting for a core.
 
 export function canDrawOffThread() {
   return typeof Worker === 'function' && typeof OffscreenCanvas === 'function'
@@ -16,9 +18,18 @@ export function lastOfEach() {
   };
 }
 
+// One worker per script for the page.
+const workers = new Map();
+function drawingWorker(url) {
+  const key = String(url);
+  if (!workers.has(key)) workers.set(key, new Worker(url, { type: 'module' }));
+  return workers.get(key);
+}
+
 function workerLink(worker, canvases, o) {
   const off = {};
   for (const k of Object.keys(canvases)) off[k] = canvases[k].transferControlToOffscreen();
+  const { port1: port, port2 } = new MessageChannel();
   const replies = new Map();
   let nextId = 1;
   let ready = false;
@@ -28,18 +39,18 @@ function workerLink(worker, canvases, o) {
     send(m, transfer) {
       o.keeper.note(m);
       if (inPage) inPage.send(m);
-      else worker.postMessage(m, transfer || []);
+      else port.postMessage(m, transfer || []);
     },
     ask(m) {
       if (inPage) return inPage.ask(m);
       const id = nextId++;
       return new Promise((resolve) => {
         replies.set(id, resolve);
-        worker.postMessage({ ...m, id });
+        port.postMessage({ ...m, id });
       });
     },
   };
-  worker.onmessage = (e) => {
+  port.onmessage = (e) => {
     const m = e.data;
     if (m.t === 'ready') ready = true;
     else if (m.t === 'reply') { replies.get(m.id)?.(m.v); replies.delete(m.id); }
@@ -47,10 +58,11 @@ function workerLink(worker, canvases, o) {
   };
   // A worker that cannot start leaves the canvases handed over: the page draws on new ones,
   // with what was sent so far.
-  worker.onerror = (e) => {
+  worker.addEventListener('error', (e) => {
     if (ready || inPage) return;
     e.preventDefault?.();
     worker.terminate();
+    port.close();
     const fresh = {};
     for (const k of Object.keys(canvases)) {
       fresh[k] = canvases[k].cloneNode(false);
@@ -61,20 +73,20 @@ function workerLink(worker, canvases, o) {
     link.offThread = false;
     o.keeper.replay((m) => inPage.send(m));
     for (const [id, resolve] of replies) { resolve(undefined); replies.delete(id); }
-  };
-  worker.postMessage({ t: 'init', canvases: off }, Object.values(off));
+  });
+  worker.postMessage({ t: 'init', kind: o.kind, canvases: off, port: port2 }, [...Object.values(off), port2]);
   return link;
 }
 
-// canvases: named canvas elements. o.workerUrl: the worker module (it calls serveRenderer);
-// o.pageLink(canvases) gives the in-page {send, ask}; o.keeper (default lastOfEach()) says what
-// a late renderer gets again; o.onMessage gets the worker's own messages; o.onCanvases(fresh)
-// when the canvases had to be replaced.
+// canvases: named canvas elements. o.workerUrl: the worker module (it calls serveRenderers);
+// o.kind: the renderer it makes there; o.pageLink(canvases) gives the in-page {send, ask};
+// o.keeper (default lastOfEach()) says what a late renderer gets again; o.onMessage gets the
+// worker's own messages; o.onCanvases(fresh) when the canvases had to be replaced.
 export function openLink(canvases, o) {
   const opts = { keeper: lastOfEach(), ...o };
   if (canDrawOffThread()) {
     try {
-      return workerLink(new Worker(opts.workerUrl, { type: 'module' }), canvases, opts);
+      return workerLink(drawingWorker(opts.workerUrl), canvases, opts);
     } catch { /* a page that may not start workers draws by itself */ }
   }
   return { offThread: false, ...opts.pageLink(canvases) };
@@ -85,21 +97,22 @@ export const workerFrame = typeof self !== 'undefined' && typeof self.requestAni
   ? (fn) => self.requestAnimationFrame(fn)
   : (fn) => setTimeout(() => fn(performance.now()), 16);
 
-// The worker's side: create(canvases) builds the renderer on the canvases handed over, then
-// run(renderer, message) carries out each command; a command with an id is answered.
-export function serveRenderer(create, run) {
-  let renderer = null;
+// The worker's side. kinds: by renderer kind, create(canvases, post) builds the renderer on the
+// canvases handed over (post(message, transfer) speaks to its page side), then run(renderer,
+// message) carries out each command; a command with an id is answered.
+export function serveRenderers(kinds) {
   self.onmessage = (e) => {
     const m = e.data;
-    if (m?.t === 'init') {
-      if (renderer) return;
-      renderer = create(m.canvases);
-      self.postMessage({ t: 'ready' });
-      return;
-    }
-    if (!renderer) return;
-    let v;
-    try { v = run(renderer, m); } catch { v = undefined; /* a bad command must not stop the drawing */ }
-    if (m.id !== undefined) self.postMessage({ t: 'reply', id: m.id, v });
+    if (m?.t !== 'init' || !(m.port instanceof MessagePort) || !Object.hasOwn(kinds, m.kind)) return;
+    const { create, run } = kinds[m.kind];
+    const port = m.port;
+    const renderer = create(m.canvases, (msg, transfer) => port.postMessage(msg, transfer || []));
+    port.onmessage = (ev) => {
+      const c = ev.data;
+      let v;
+      try { v = run(renderer, c); } catch { v = undefined; /* a bad command must not stop the drawing */ }
+      if (c?.id !== undefined) port.postMessage({ t: 'reply', id: c.id, v });
+    };
+    port.postMessage({ t: 'ready' });
   };
 }
