@@ -61,7 +61,8 @@ const rows = [
     (r) => [`${fix(r.medianMs, 2)} ms (${r.frames} frames)`, r.medianMs <= 3, num(r.medianMs)]],
   ['page', 'page time per frame, p99', '≤ 8 ms',
     (r) => [`${fix(r.p99Ms, 2)} ms (thread CPU ${fix(r.cpuP99Ms, 2)}; without the ${r.gcFrames} frames with collector work `
-      + `${fix(r.quietP99Ms, 2)})`, r.p99Ms <= 8, num(r.p99Ms)]],
+      + `${fix(r.quietP99Ms, 2)}${r.afterStartupGc === false ? '; the start-up collection was not seen' : ''})`,
+    r.p99Ms <= 8, num(r.p99Ms)]],
   ['page', 'page longest task', '≤ 50 ms',
     (r) => [`${fix(r.longestTaskMs, 1)} ms`, r.longestTaskMs <= 50, num(r.longestTaskMs)]],
 ];
