@@ -249,6 +249,41 @@ describe('spectrum and meters in demonstration mode', () => {
     });
   }
 
+  // The two renderers share the worker: one that cannot be made there falls back to the page
+  // alone, and the other goes on drawing in the worker.
+  it('a renderer that fails in the shared worker is drawn by the page, and the other stays in the worker', async () => {
+    const pg = await browser.context.newPage();
+    const errors = [];
+    pg.on('pageerror', (e) => errors.push(String(e)));
+    try {
+      await pg.route(/\/drawworker\.js/, async (r) => {
+        const res = await r.fetch();
+        const body = (await res.text()).replace('const r = new MeterRenderer(', 'throw new Error(\'no meter here\'); const r = new MeterRenderer(');
+        assert.notEqual(body.indexOf('no meter here'), -1, 'the worker script was altered');
+        await r.fulfill({ response: res, body });
+      });
+      await pg.goto(`http://127.0.0.1:${prog.port}/`);
+      await pg.waitForSelector('#bands .key');
+      await pg.click('#viewBoth');
+      await pg.waitForFunction(() => window.__meter && !window.__meter.offThread, null, { timeout: 10000 });
+      await pg.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
+      await pg.waitForTimeout(1500);
+      assert.equal(await pg.evaluate(() => window.__scope.offThread), true, 'the scope is still drawn in the worker');
+      assert.ok(await lit('spec', pg) > 0.05, 'spectrum pane has a picture');
+      const meterLit = await pg.evaluate(async () => {
+        const cv = window.__meter.canvas;
+        const { data } = await window.__meter.pixels(0, 0, cv.width, cv.height);
+        let n = 0;
+        for (let k = 0; k < data.length; k += 4) if (data[k + 3] > 0) n++;
+        return n;
+      });
+      assert.ok(meterLit > 0, 'the meter draws on the page');
+      assert.deepEqual(errors, []);
+    } finally {
+      await pg.close();
+    }
+  });
+
   it('the S-meter follows the signal; transmitting switches it to power and lights the bars', async () => {
     await page.waitForFunction(() => window.__meter && !window.__meter.idle && window.__meter.mode === 'rx');
     const s = await until(page, (st) => typeof st.sDb === 'number', 'an S-meter reading');

@@ -18,15 +18,16 @@ export function lastOfEach() {
   };
 }
 
-// One worker per script for the page.
+// One worker per script for the page, with the count of its renderers that started.
 const workers = new Map();
 function drawingWorker(url) {
   const key = String(url);
-  if (!workers.has(key)) workers.set(key, new Worker(url, { type: 'module' }));
+  if (!workers.has(key)) workers.set(key, { worker: new Worker(url, { type: 'module' }), started: 0 });
   return workers.get(key);
 }
 
-function workerLink(worker, canvases, o) {
+function workerLink(shared, canvases, o) {
+  const { worker } = shared;
   const off = {};
   for (const k of Object.keys(canvases)) off[k] = canvases[k].transferControlToOffscreen();
   const { port1: port, port2 } = new MessageChannel();
@@ -50,19 +51,13 @@ function workerLink(worker, canvases, o) {
       });
     },
   };
-  port.onmessage = (e) => {
-    const m = e.data;
-    if (m.t === 'ready') ready = true;
-    else if (m.t === 'reply') { replies.get(m.id)?.(m.v); replies.delete(m.id); }
-    else o.onMessage?.(m);
-  };
-  // A worker that cannot start leaves the canvases handed over: the page draws on new ones,
-  // with what was sent so far.
-  worker.addEventListener('error', (e) => {
+  // A renderer that cannot start in the worker (the worker does not load, or making the renderer
+  // failed) leaves the canvases handed over: the page draws on new ones, with what was sent so
+  // far. The worker goes only if none of its renderers started.
+  const fallBack = () => {
     if (ready || inPage) return;
-    e.preventDefault?.();
-    worker.terminate();
     port.close();
+    if (!shared.started) worker.terminate();
     const fresh = {};
     for (const k of Object.keys(canvases)) {
       fresh[k] = canvases[k].cloneNode(false);
@@ -73,6 +68,18 @@ function workerLink(worker, canvases, o) {
     link.offThread = false;
     o.keeper.replay((m) => inPage.send(m));
     for (const [id, resolve] of replies) { resolve(undefined); replies.delete(id); }
+  };
+  port.onmessage = (e) => {
+    const m = e.data;
+    if (m.t === 'ready') { ready = true; shared.started++; }
+    else if (m.t === 'failed') fallBack();
+    else if (m.t === 'reply') { replies.get(m.id)?.(m.v); replies.delete(m.id); }
+    else o.onMessage?.(m);
+  };
+  worker.addEventListener('error', (e) => {
+    if (ready || inPage) return;
+    e.preventDefault?.();
+    fallBack();
   });
   worker.postMessage({ t: 'init', kind: o.kind, canvases: off, port: port2 }, [...Object.values(off), port2]);
   return link;
@@ -106,7 +113,14 @@ export function serveRenderers(kinds) {
     if (m?.t !== 'init' || !(m.port instanceof MessagePort) || !Object.hasOwn(kinds, m.kind)) return;
     const { create, run } = kinds[m.kind];
     const port = m.port;
-    const renderer = create(m.canvases, (msg, transfer) => port.postMessage(msg, transfer || []));
+    let renderer;
+    try {
+      renderer = create(m.canvases, (msg, transfer) => port.postMessage(msg, transfer || []));
+    } catch {
+      port.postMessage({ t: 'failed' }); // the page draws it itself; the other renderers go on
+      port.close();
+      return;
+    }
     port.onmessage = (ev) => {
       const c = ev.data;
       let v;
