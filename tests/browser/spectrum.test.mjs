@@ -67,6 +67,15 @@ describe('spectrum and meters in demonstration mode', () => {
     return n / (d.length / 28);
   }, id);
 
+  // Pixels of the meter's canvas that are not transparent, read through its renderer.
+  const meterLit = (pg) => pg.evaluate(async () => {
+    const cv = window.__meter.canvas;
+    const { data } = await window.__meter.pixels(0, 0, cv.width, cv.height);
+    let n = 0;
+    for (let k = 0; k < data.length; k += 4) if (data[k + 3] > 0) n++;
+    return n;
+  });
+
   // Share of the lower half of the spectrum pane lit in blue in the pixel column over f.
   const fillUnder = (f) => page.evaluate(async (freq) => {
     const s = window.__scope;
@@ -225,14 +234,7 @@ describe('spectrum and meters in demonstration mode', () => {
         assert.ok(own > 0.05, `the page's own spectrum canvas is drawn (${own})`);
         // the meter, drawn by the same kind of link, falls back with it
         await pg.waitForFunction(() => window.__meter && !window.__meter.offThread, null, { timeout: 10000 });
-        const meterLit = await pg.evaluate(async () => {
-          const cv = window.__meter.canvas;
-          const { data } = await window.__meter.pixels(0, 0, cv.width, cv.height);
-          let n = 0;
-          for (let k = 0; k < data.length; k += 4) if (data[k + 3] > 0) n++;
-          return n;
-        });
-        assert.ok(meterLit > 0, 'the meter draws on the page');
+        assert.ok(await meterLit(pg) > 0, 'the meter draws on the page');
         const r = await pg.evaluate(() => {
           const b = document.getElementById('spec').getBoundingClientRect();
           return { left: b.left, top: b.top, width: b.width, height: b.height, low: window.__scope.low, high: window.__scope.high };
@@ -270,14 +272,7 @@ describe('spectrum and meters in demonstration mode', () => {
       await pg.waitForTimeout(1500);
       assert.equal(await pg.evaluate(() => window.__scope.offThread), true, 'the scope is still drawn in the worker');
       assert.ok(await lit('spec', pg) > 0.05, 'spectrum pane has a picture');
-      const meterLit = await pg.evaluate(async () => {
-        const cv = window.__meter.canvas;
-        const { data } = await window.__meter.pixels(0, 0, cv.width, cv.height);
-        let n = 0;
-        for (let k = 0; k < data.length; k += 4) if (data[k + 3] > 0) n++;
-        return n;
-      });
-      assert.ok(meterLit > 0, 'the meter draws on the page');
+      assert.ok(await meterLit(pg) > 0, 'the meter draws on the page');
       assert.deepEqual(errors, []);
     } finally {
       await pg.close();
