@@ -241,6 +241,23 @@ TEST_F(EngineLink, CloseWhileTransmittingSendsTx0First) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms);
 }
 
+// Answers to polls sent before a PTT change must not undo it for the scope and the transmit timer;
+// once the change's hold is over, the radio's word is taken again.
+TEST_F(EngineLink, StaleTransmitAnswerDoesNotUndoAPttChange) {
+    make(clock);
+    engine->Start();
+    ASSERT_TRUE(port->waitForCommand("TX;"));
+    engine->Set("tx", J(true));
+    ASSERT_TRUE(port->waitForCommand("TX1;"));
+    auto seen = port->commands().size();
+    ASSERT_TRUE(port->waitFor([&](auto& w) {
+        return std::count_if(w.begin() + seen, w.end(), [](auto& x) { return x.bytes == "TX;"; }) >= 2;
+    }));
+    EXPECT_TRUE(engine->TxOn());
+    clock.advance(4s);
+    EXPECT_TRUE(rec.waitFor([&](Recorder&) { return !engine->TxOn(); }));
+}
+
 TEST_F(EngineLink, CloseInReceiveSendsNothingMore) {
     make();
     engine->Start();
