@@ -17,6 +17,7 @@ App::App(std::string cfgDirOverride) : cfgDir(std::move(cfgDirOverride)) { initC
 
 App::~App() {
     stopLinks();  // no link operation may run on a half-destroyed App
+    endRigs();    // their connection threads call into this App too
     // The scope's threads call into this App: they end before its members go.
     std::shared_ptr<Scope> sc;
     {
@@ -180,6 +181,8 @@ void App::startRig() {
             return;
         }
         rig = r;
+        std::erase_if(rigsMade, [](const std::weak_ptr<RigCtl>& w) { return w.expired(); });
+        rigsMade.push_back(r);
     }
     broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
 }
@@ -192,6 +195,23 @@ void App::stopRig() {
     }
     // Its connections live on: they hold the server until they end.
     if (r) r->Stop();
+}
+
+void App::endRigs() {
+    stopRig();
+    std::vector<std::weak_ptr<RigCtl>> made;
+    {
+        std::lock_guard lk(mu);
+        made.swap(rigsMade);
+    }
+    for (auto& w : made) {
+        auto r = w.lock();
+        if (!r) continue;
+        r->Stop();
+        r->EndConnections();
+        // A connection thread only finishes its current reply, which never waits for the radio.
+        r->WaitIdle(std::chrono::seconds(5));
+    }
 }
 
 void App::restartRig() {

@@ -107,6 +107,7 @@ public:
     void startRig();
     void stopRig();
     void restartRig();
+    void endRigs();  // the program ends: every server made, and the connections each still serves
     Json rigStatus();
     int rigClients();
 
@@ -182,7 +183,7 @@ public:
     // ---- end of protocol developer's declarations
 
 private:
-    mutable std::mutex mu;             // eng, cfg, cfgPath, logbuf, rig
+    mutable std::mutex mu;             // eng, cfg, cfgPath, logbuf, rig, rigsMade
     std::shared_ptr<Engine> eng;
     std::shared_ptr<Scope> scope;
     Config cfg;
@@ -192,6 +193,7 @@ private:
     std::mutex cmu;                    // clients, hadClient
     std::set<std::shared_ptr<client>> clients;
     std::shared_ptr<RigCtl> rig;
+    std::vector<std::weak_ptr<RigCtl>> rigsMade;  // stopped ones live on while they serve connections
     OneShot quit;
     bool hadClient = false;
     std::once_flag quitOnce;

@@ -62,7 +62,7 @@ void App::quitApp() {
 }
 
 void App::shutdown() {
-    stopRig();
+    endRigs();
     stopLinks();  // a connect still waiting must not reopen the port after this disconnect
     disconnect();  // the engine's Close sends "TX0;" first when transmitting
     stopScope();

@@ -98,6 +98,12 @@ void RigCtl::acceptNext() {
 }
 
 void RigCtl::serve(tcp::socket sock) {
+    bool ending;
+    {
+        std::lock_guard lk(mu_);
+        ending = ending_;
+        if (!ending) conns_.push_back(&sock);
+    }
     rigctl::LineReader reader;
     auto onLine = [&](std::string_view raw) {
         std::string_view line = rigctl::trimLine(raw);
@@ -110,7 +116,7 @@ void RigCtl::serve(tcp::socket sock) {
         return !r.quit;
     };
     std::array<char, 4096> buf;
-    for (;;) {
+    while (!ending) {
         error_code ec;
         size_t n = sock.read_some(asio::buffer(buf), ec);
         if (n > 0 && !reader.feed(std::string_view(buf.data(), n), onLine)) break;
@@ -118,6 +124,10 @@ void RigCtl::serve(tcp::socket sock) {
             if (ec == asio::error::eof) reader.finish(onLine);
             break;
         }
+    }
+    {
+        std::lock_guard lk(mu_);
+        std::erase(conns_, &sock);
     }
     error_code ignored;
     sock.shutdown(tcp::socket::shutdown_both, ignored);
@@ -152,6 +162,17 @@ void RigCtl::Stop() {
         acceptThread_.detach();
     else
         acceptThread_.join();
+}
+
+void RigCtl::EndConnections() {
+    std::lock_guard lk(mu_);
+    ending_ = true;
+    // Under the lock so that no socket is closed meanwhile; a shutdown does not block, and it
+    // wakes the thread from its read or from a write to a peer that stopped reading.
+    for (tcp::socket* s : conns_) {
+        error_code ignored;
+        s->shutdown(tcp::socket::shutdown_both, ignored);
+    }
 }
 
 RigCtl::~RigCtl() { Stop(); }

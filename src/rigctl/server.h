@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -43,6 +44,9 @@ public:
 
     // Closes the listener. Accepted connections keep being served and counted here.
     void Stop();
+    // Ends every accepted connection, and any accepted later, at once: for the program's end,
+    // after which the connection threads must not call the owner through the hooks any more.
+    void EndConnections();
 
     RigCtlStatus Status() const;
     int Clients() const;
@@ -79,6 +83,8 @@ private:
     std::string lastErr_;
     std::string addr_;
     bool stopped_ = false;
+    bool ending_ = false;
+    std::vector<boost::asio::ip::tcp::socket*> conns_;  // those being served, for EndConnections
 };
 
 // The status record the page shows: "on", and with a server "addr", "clients" and "error".

@@ -260,6 +260,27 @@ TEST_F(Server, ServerOutlivesItsOwnerWhileConnectionsRemain) {
     EXPECT_TRUE(eventually([&] { return weak.expired(); }));
 }
 
+TEST_F(Server, EndConnectionsEndsThemAllAndAnyLater) {
+    TcpClient reading(port), idle(port);
+    ASSERT_TRUE(eventually([&] { return server->Clients() == 2; }));
+    reading.send("f\n");
+    ASSERT_EQ(reading.read(8), "7074000\n");
+    server->Stop();
+    server->EndConnections();
+    EXPECT_TRUE(reading.closedByPeer());
+    EXPECT_TRUE(idle.closedByPeer());
+    EXPECT_TRUE(server->WaitIdle(5s));
+    EXPECT_EQ(server->Clients(), 0);
+    EXPECT_EQ(left.load(), 2);
+
+    // a server still listening when it is told takes no new client either
+    auto other = start(0);
+    other->EndConnections();
+    TcpClient late(other->Port());
+    EXPECT_TRUE(late.closedByPeer());
+    EXPECT_TRUE(eventually([&] { return other->Clients() == 0; }));
+}
+
 TEST_F(Server, BusyPortReportedInStatusAndLog) {
     auto busy = start(port);
     EXPECT_FALSE(busy->Listening());
