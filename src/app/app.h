@@ -115,6 +115,7 @@ public:
     void createScope();
     void startScope();
     void stopScope();
+    void endScope();  // the program ends: the scope's threads are waited for
     void scopeCmd(const std::string& a);
     void setScopeSpan(int idx);
 

@@ -38,6 +38,15 @@ void App::stopScope() {
     if (s) s->stopScope();
 }
 
+void App::endScope() {
+    std::shared_ptr<Scope> s;
+    {
+        std::lock_guard lk(mu);
+        s = scope;
+    }
+    if (s) s->end();
+}
+
 void App::scopeCmd(const std::string& a) {
     std::shared_ptr<Scope> s;
     {

@@ -66,6 +66,7 @@ void App::shutdown() {
     stopLinks();  // a connect still waiting must not reopen the port after this disconnect
     disconnect();  // the engine's Close sends "TX0;" first when transmitting
     stopScope();
+    endScope();
     saveConfig();
 }
 

@@ -19,7 +19,9 @@ std::uint32_t le32At(const Bytes& f, std::size_t at) {
 Scope::Scope(ScopeHost h, HwSource& source, const Clock& c)
     : host(std::move(h)), hw(source), clock(c), sigs(makeDemoSignals()) {}
 
-Scope::~Scope() {
+Scope::~Scope() { end(); }
+
+void Scope::end() {
     std::vector<Worker> all;
     {
         std::lock_guard lk(mu);

@@ -54,6 +54,9 @@ public:
 
     void start();
     void stopScope();
+    // Stops the run without telling the pages and waits for its threads: before the program
+    // exits, so that none is still ending while it does. Not from a scope thread.
+    void end();
     void cmd(const std::string& a);  // "start", "retry", "stop"
     void setSpan(int idx);
     bool demo() const;

@@ -100,7 +100,7 @@ TEST_F(Lifetime, SecondCopyRetiresWhileTheFirstKeepsServing) {
     const auto said = Clock::now();
     int status = -1;
     ASSERT_TRUE(processGone(second.process(), 15s, &status));
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << second.rest();
     const auto waited = Clock::now() - said;
     EXPECT_GE(waited, 2500ms);
     EXPECT_LE(waited, 8s);
@@ -139,7 +139,7 @@ TEST_F(Lifetime, LastPageLeavingEndsTheProgramAfterAReloadIsRidden) {
     const auto left = Clock::now();
     int status = -1;
     ASSERT_TRUE(processGone(prog.process(), 20s, &status));
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << prog.rest();
     EXPECT_GE(Clock::now() - left, 2500ms);
     prog.waitLine("\n", 2s);  // collect what is left
     EXPECT_TRUE(prog.saw("fenêtre fermée (plus aucun client) — arrêt propre"));
@@ -207,7 +207,7 @@ TEST_F(Lifetime, EndingWhileTransmittingPutsTheRadioInReceive) {
         way.ask(prog.process(), page);
         int status = -1;
         ASSERT_TRUE(processGone(prog.process(), 20s, &status));
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, 0) << prog.rest();
         EXPECT_GE(r.count("TX0"), 1u);
         EXPECT_FALSE(r.transmitting);
         const Json saved = Json::parse(readText(configFile()), nullptr, false);
@@ -255,7 +255,7 @@ TEST_F(Update, StableNewVersionIsSwappedInAfterTheRadioIsInReceive) {
 
     int status = -1;
     ASSERT_TRUE(processGone(prog.process(), 30s, &status));
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << prog.rest();
     EXPECT_GE(r.count("TX0"), 1u);
     EXPECT_FALSE(fs::exists(fresh()));
     ASSERT_TRUE(fs::exists(old()));

@@ -70,6 +70,20 @@ public:
         return static_cast<uint16_t>(std::stoi(line->substr(line->find(mark) + mark.size())));
     }
 
+    // What the program still prints until it ends or the time is up: for a failure's message.
+    std::string rest(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::string out, line;
+        while (child_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !child_->readLine(line, left)) break;
+            lines.push_back(line);
+            out += line + "\n";
+        }
+        return out;
+    }
+
     bool saw(const std::string& text) const {
         for (const auto& l : lines)
             if (l.find(text) != std::string::npos) return true;

@@ -1,6 +1,7 @@
 #pragma once
 // A scope wired to recorders instead of the application, and a scripted hardware source.
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -16,8 +17,12 @@ public:
         script.push_back(f);
     }
     std::optional<Bytes> readHWFrame() override {
-        std::lock_guard lk(m);
+        std::unique_lock lk(m);
         ++reads;
+        inRead = true;
+        gate.notify_all();
+        gate.wait(lk, [&] { return !held; });
+        inRead = false;
         if (script.empty()) return std::nullopt;
         Bytes f = std::move(script.front());
         script.pop_front();
@@ -43,9 +48,24 @@ public:
         std::lock_guard lk(m);
         return path;
     }
+    // While held, a read waits inside the source, as a slow bridge would.
+    void hold(bool on) {
+        {
+            std::lock_guard lk(m);
+            held = on;
+        }
+        gate.notify_all();
+    }
+    bool waitInRead(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        std::unique_lock lk(m);
+        return gate.wait_for(lk, limit, [&] { return inRead; });
+    }
 
 private:
     std::mutex m;
+    std::condition_variable gate;
+    bool held = false;
+    bool inRead = false;
     std::deque<Bytes> script;  // then failures
     int reads = 0;
     int resets = 0;

@@ -2,6 +2,8 @@
 // and statistics, on a fake clock.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "scope/scope.h"
 #include "scope_fixture.h"
 
@@ -186,6 +188,24 @@ TEST_F(HardwareTest, HardwareRunStopsSendingWhenFramesStopAndResets) {
         return false;
     }));
     scope.stopScope();
+}
+
+// Before the program exits its scope threads are waited for, even one inside a slow read;
+// stopping alone only tells them.
+TEST_F(HardwareTest, EndWaitsForAReaderInsideTheBridge) {
+    source.hold(true);
+    scope.start();
+    ASSERT_TRUE(source.waitInRead());
+    scope.stopScope();
+    auto ended = std::async(std::launch::async, [&] { scope.end(); });
+    EXPECT_EQ(ended.wait_for(200ms), std::future_status::timeout) << "returned with the reader still reading";
+    source.hold(false);
+    EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
+    const int reads = source.readCount();
+    const std::size_t frames = rec.frameCount();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(source.readCount(), reads);
+    EXPECT_EQ(rec.frameCount(), frames);
 }
 
 TEST_F(HardwareTest, RunStartedInDemoNeverReadsTheBridge) {
