@@ -40,9 +40,18 @@ protected:
         auto prog = start({{"TAV_PLANTED_MARK", mark().string()}}, exe);
         if (!prog) return false;
         auto p = page();
-        EXPECT_TRUE(p->waitType("log", 10s, 0, [](const Json& m) {
-            return m.value("l", "").find("lecture FT4222 démarrée") != std::string::npos;
-        }));
+        // Logged before the page came, the line is among the "hello"'s earlier lines.
+        const auto started = [](const std::string& l) { return l.find("lecture FT4222 démarrée") != std::string::npos; };
+        EXPECT_TRUE(p->waitFor(
+            [&](const Json& m) {
+                const std::string t = m.value("t", "");
+                if (t == "log") return started(m.value("l", ""));
+                if (t != "hello" || !m.contains("logs")) return false;
+                for (const auto& l : m["logs"])
+                    if (l.is_string() && started(l.get<std::string>())) return true;
+                return false;
+            },
+            10s));
         return eventually([&] { return fs::exists(mark()); }, 3s);
     }
 };
