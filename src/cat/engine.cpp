@@ -59,15 +59,12 @@ void Engine::Impl::handle(const std::string& line) {
     {
         std::lock_guard lk(mu);
         auto now = clock.now();
-        // Mode fields follow the radio even while the state key is held: commands are encoded from them.
+        // Engine fields follow the radio even while the state key is held.
         if (auto it = entries.find("modeA"); it != entries.end()) mode = it->second.get<std::string>();
         if (auto it = entries.find("modeB"); it != entries.end()) modeB = it->second.get<std::string>();
         if (auto it = entries.find("narrow"); it != entries.end()) narrow = it->second.get<bool>();
         if (auto it = entries.find("narrowB"); it != entries.end()) narrowB = it->second.get<bool>();
-        // The transmit flag does not: an answer to a poll sent before a PTT change would otherwise
-        // undo it for a moment, and the scope and the transmit timer would see the old state.
-        auto txHold = hold.find("tx");
-        if (auto it = entries.find("tx"); it != entries.end() && (txHold == hold.end() || txHold->second <= now)) {
+        if (auto it = entries.find("tx"); it != entries.end()) {
             auto v = it->second.get<long long>();
             if (v != 0 && tx == 0) txSince = now;
             tx = v;

@@ -227,10 +227,18 @@ TEST_F(EngineLink, PacingWaitsForTheAnswerOrTheTimeOut) {
 
 TEST_F(EngineLink, CloseWhileTransmittingSendsTx0First) {
     make();
+    // A radio that obeys: the transmit flag follows its answers, and answers to polls sent
+    // before "TX1;" still say receive.
+    std::atomic<bool> keyed{false};
+    port->responder = [&](const std::string& c) {
+        if (c == "TX1;" || c == "TX0;") keyed = c == "TX1;";
+        if (c == "TX;") return std::string(keyed ? "TX1;" : "TX0;");
+        return answer(c);
+    };
     engine->Start();
     engine->Set("tx", J(true));
-    EXPECT_TRUE(engine->TxOn());
     ASSERT_TRUE(port->waitForCommand("TX1;"));
+    ASSERT_TRUE(port->waitFor([&](auto&) { return engine->TxOn(); }));  // woken by each poll
     engine->Close();
     auto cmds = port->commands();
     ASSERT_FALSE(cmds.empty());
@@ -239,23 +247,6 @@ TEST_F(EngineLink, CloseWhileTransmittingSendsTx0First) {
     auto t0 = std::chrono::steady_clock::now();
     engine->Close();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms);
-}
-
-// Answers to polls sent before a PTT change must not undo it for the scope and the transmit timer;
-// once the change's hold is over, the radio's word is taken again.
-TEST_F(EngineLink, StaleTransmitAnswerDoesNotUndoAPttChange) {
-    make(clock);
-    engine->Start();
-    ASSERT_TRUE(port->waitForCommand("TX;"));
-    engine->Set("tx", J(true));
-    ASSERT_TRUE(port->waitForCommand("TX1;"));
-    auto seen = port->commands().size();
-    ASSERT_TRUE(port->waitFor([&](auto& w) {
-        return std::count_if(w.begin() + seen, w.end(), [](auto& x) { return x.bytes == "TX;"; }) >= 2;
-    }));
-    EXPECT_TRUE(engine->TxOn());
-    clock.advance(4s);
-    EXPECT_TRUE(rec.waitFor([&](Recorder&) { return !engine->TxOn(); }));
 }
 
 TEST_F(EngineLink, CloseInReceiveSendsNothingMore) {

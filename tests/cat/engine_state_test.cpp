@@ -194,6 +194,16 @@ TEST_F(EngineSteps, SetTxStartsTheTimerAtOnce) {
     EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"tx|TX1;"}));
 }
 
+// The flag that decides the "TX0;" on closing believes the radio, not the held request.
+TEST_F(EngineSteps, TransmitFlagFollowsTheRadioWhileTheKeyIsHeld) {
+    e.handle("TX1");
+    ASSERT_TRUE(e.set("tx", J(false)));
+    EXPECT_EQ(e.tx, 0);
+    e.handle("TX1");  // still transmitting: the "TX0;" did not take, or has not yet
+    EXPECT_EQ(e.tx, 1);
+    EXPECT_EQ(stateOf("tx"), false);  // the page keeps the request until the hold ends
+}
+
 TEST_F(EngineSteps, ClarifierCommandCarriesTheOtherFlag) {
     e.handle("CF00010");
     ASSERT_TRUE(e.set("clarTx", J(true)));

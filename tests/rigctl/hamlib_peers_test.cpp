@@ -114,8 +114,8 @@ TEST_F(HamlibPeers, RigctlToolFrequencyModeVfoPttSplit) {
     EXPECT_TRUE(eventually([&] { return state()["split"] == false; }));
 
     EXPECT_EQ(rigctl("T 1"), "");
-    EXPECT_TRUE(engine->TxOn());
-    EXPECT_TRUE(eventually([&] { return radioSaid("TX1"); }));
+    // the flag follows the radio: an answer to a poll sent before "TX1;" may still say receive
+    EXPECT_TRUE(eventually([&] { return engine->TxOn() && radioSaid("TX1"); }));
     EXPECT_EQ(rigctl("t"), "1\n");
     EXPECT_EQ(rigctl("T 0"), "");
     EXPECT_TRUE(eventually([&] { return !engine->TxOn() && radioSaid("TX0"); }));

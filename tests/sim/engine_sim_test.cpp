@@ -188,7 +188,6 @@ TEST_F(EngineOverSim, TransmitMetersThenCloseLeavesTheRadioReceiving) {
     ASSERT_TRUE(eventually([](const StateMap& s) { return hasInt(s, "freqA", 3645000); }));
 
     ASSERT_TRUE(engine->Set("tx", Json(true)));
-    EXPECT_TRUE(engine->TxOn());
     // At 50 W: power 171 raw, SWR 30, current 100, compression 40, ALC 60 to 99.
     EXPECT_TRUE(eventually([](const StateMap& s) {
         auto alc = s.find("mAlc");
