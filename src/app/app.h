@@ -94,7 +94,7 @@ public:
     void connect(const std::string& port, int baud);
     void startDemo();
     void disconnect();
-    void attachEngine(const std::shared_ptr<Engine>& e);
+    void attachEngine(const std::shared_ptr<Engine>& e);  // wires it to this App, then makes it current
     std::vector<portInfo> listPorts();
     void sendPorts();
     void detect();

@@ -82,7 +82,6 @@ void App::connect(const std::string& port, int baud) {
         std::lock_guard lk(mu);
         cfg.Port = port;
         cfg.Baud = baud;
-        eng = e;
     }
     attachEngine(e);
     saveConfig();
@@ -97,10 +96,6 @@ void App::startDemo() {
     std::lock_guard link(linkMu);
     disconnectLocked();
     auto e = std::make_shared<Engine>(std::make_unique<SimRadio>(), kDemoName, kDemoBaud, true);
-    {
-        std::lock_guard lk(mu);
-        eng = e;
-    }
     attachEngine(e);
     e->Start();
     broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
@@ -138,9 +133,11 @@ void App::attachEngine(const std::shared_ptr<Engine>& e) {
     cb.alive = [this](bool) { broadcast(Json{{"t", "conn"}, {"d", connStatus()}}); };
     cb.lost = [this, which](const std::string& error) { onLost(which, error); };
     e->setCallbacks(std::move(cb));
+    // Made current only now: a page's setting may reach it at once, and calls its callbacks.
     int limit;
     {
         std::lock_guard lk(mu);
+        eng = e;
         limit = cfg.TxTimeout;
     }
     e->setTxLimit(std::chrono::seconds(limit));
