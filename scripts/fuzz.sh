@@ -13,10 +13,13 @@ secs=${1:-10}
 dir=${2:-build-fuzz}
 targets=(cat_reply rigctl_line page_message config_file sim_command ft4222_stream)
 
-if ! grep -q '^TAV_FUZZ:BOOL=ON$' "$dir/CMakeCache.txt" 2>/dev/null; then
+if [ "$dir" = build-fuzz ]; then
   # -O1 with assertions kept: quicker to build, and an assertion is one more detector.
-  CC=clang CXX=clang++ cmake -S . -B "$dir" -DTAV_FUZZ=ON -DTAV_TESTS=OFF -DTAV_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+  grep -qs '^CMAKE_CXX_COMPILER:.*clang' build-fuzz/CMakeCache.txt || rm -rf build-fuzz
+  cmake --preset fuzz >/dev/null
+elif ! grep -q '^TAV_FUZZ:BOOL=ON$' "$dir/CMakeCache.txt" 2>/dev/null; then
+  echo "scripts/fuzz.sh: $dir is not a tree configured with TAV_FUZZ=ON" >&2
+  exit 1
 fi
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds the program (Release, build-release/) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build -DTAV_TESTS=OFF -DTAV_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target tavrin710
-exec build/tavrin710
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)"
+exec build-release/tavrin710 "$@"

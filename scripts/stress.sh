@@ -11,12 +11,16 @@ targets=(tavrin710 tav_bb_planted)
 for t in radio_faults transmit_safety interrupted_save load security trusted_files; do
   targets+=("test_bb_$t")
 done
-cmake -S . -B "$build" >/dev/null
+if [ "$build" = build ]; then
+  cmake --preset dev >/dev/null
+else
+  cmake -S . -B "$build" -DTAV_TESTS=ON -DTAV_BLACKBOX=ON >/dev/null
+fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 log="$build/stress.log"
 set +e
-(cd "$build" && TAV_STRESS=1 ctest -L blackbox -j1 -V) >"$log" 2>&1
+(cd "$build" && TAV_STRESS=1 ctest --no-tests=error -L blackbox -j1 -V) >"$log" 2>&1
 status=$?
 set -e
 grep -E '^[0-9]+: \[ +(OK|FAILED) +\]' "$log" | sed -E 's/^[0-9]+: //'

@@ -23,12 +23,15 @@ export function startProgram(configDir) {
       const m = out.match(/serveur web : http:\/\/127\.0\.0\.1:(\d+)\//);
       if (m) {
         clearTimeout(timer);
+        const port = Number(m[1]);
+        const keeper = keepAlive(port);
         resolve({
-          port: Number(m[1]),
+          port,
           proc,
           dir,
           log: () => out,
           stop: () => new Promise((done) => {
+            keeper.destroy();
             if (proc.exitCode !== null || proc.signalCode) { done(); return; }
             proc.once('exit', () => done());
             proc.kill('SIGKILL');
@@ -43,6 +46,19 @@ export function startProgram(configDir) {
 }
 
 export const removeDir = (dir) => rmSync(dir, { recursive: true, force: true });
+
+// A page connection held from the test's side for the program's whole life. The program ends
+// about 3 s after its last page leaves; a page reload or a closed page on a loaded machine can
+// take longer than that, and the probe opened inside a page goes with it.
+function keepAlive(port) {
+  const sock = net.connect(port, '127.0.0.1', () => {
+    sock.write(`GET /ws HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n`
+      + 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n');
+  });
+  sock.on('data', () => {});  // read and drop: a page that does not read is cut off as too slow
+  sock.on('error', () => {});
+  return sock;
+}
 
 // A fixed local port in front of the program, so a restarted program (which gets a new port)
 // is reached again at the address the page was loaded from. The program accepts a WebSocket
