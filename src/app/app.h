@@ -145,8 +145,6 @@ public:
     bool postLink(std::function<void()> op);
     // Ends the link thread: a running operation completes, waiting ones are dropped.
     void stopLinks();
-    // Waits until the link thread is idle (tests).
-    void drainLinks();
 
 private:
     using PageHandler = void (App::*)(const Json& msg);

@@ -43,15 +43,6 @@ void App::stopLinks() {
     if (w) w->stop();
 }
 
-void App::drainLinks() {
-    std::shared_ptr<LinkWorker> w;
-    {
-        std::lock_guard lk(linkWorkerMu);
-        w = linkWorker;
-    }
-    if (w) w->drain();
-}
-
 void App::connect(const std::string& port, int baud) {
     std::lock_guard link(linkMu);
     disconnectLocked();

@@ -22,7 +22,6 @@ public:
     std::optional<queued> pop();
     bool empty() const { return items_.empty(); }
     size_t size() const { return items_.size(); }
-    const std::deque<queued>& items() const { return items_; }
 
 private:
     std::deque<queued> items_;

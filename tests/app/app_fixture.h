@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +34,13 @@ inline std::string readText(const std::filesystem::path& p) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// Waits until the link thread has run every operation posted before: it runs them in order.
+inline void drainLinks(App& app) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ran = done->get_future();
+    if (app.postLink([done] { done->set_value(); })) ran.wait();
 }
 
 class AppFixture : public ::testing::Test {

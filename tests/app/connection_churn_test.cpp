@@ -29,7 +29,7 @@ TEST_F(ConnectionChurn, RapidCyclesLeaveNothingRunning) {
         if (auto e = app->engine()) seen.push_back(e);
     }
     // A hang in a link operation would stop here instead of failing: bound the wait.
-    auto drained = std::async(std::launch::async, [this] { app->drainLinks(); });
+    auto drained = std::async(std::launch::async, [this] { drainLinks(*app); });
     ASSERT_EQ(drained.wait_for(300s), std::future_status::ready) << "link operations hang";
 
     EXPECT_EQ(app->engine(), nullptr);

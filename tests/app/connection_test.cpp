@@ -22,7 +22,7 @@ TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
     EXPECT_EQ((*failed)["d"], (Json{{"port", "COM7"}, {"baud", 38400}, {"connected", false},
                                    {"alive", false},
                                    {"error", "ouverture impossible : Serial port busy"}}));
-    app->drainLinks();
+    drainLinks(*app);
     EXPECT_EQ(app->config().Port, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
     EXPECT_EQ(app->logLines().size(), logsBefore);
@@ -65,7 +65,7 @@ TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
     EXPECT_TRUE(p.waitType("log", 3s, mark, [](const Json& m) {
         return m["l"] == "Connexion CAT : COM7, 19200 bauds";
     }));
-    app->drainLinks();
+    drainLinks(*app);
     Json cfg = configFile();
     EXPECT_EQ(cfg["port"], "COM7");
     EXPECT_EQ(cfg["baud"], 19200);
@@ -86,7 +86,7 @@ TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
     ASSERT_TRUE(demo);
     EXPECT_EQ((*demo)["d"]["port"], "démo");
     EXPECT_EQ((*demo)["d"]["baud"], 19200);  // the configured rate, not the simulator's
-    app->drainLinks();
+    drainLinks(*app);
     EXPECT_EQ(bench.stillOpen(), 0);
     EXPECT_EQ(app->engine()->Name, "FT-710 virtuel");
     EXPECT_EQ(std::filesystem::last_write_time(dir / "config.json"), savedAt);
@@ -112,7 +112,7 @@ TEST_F(ConnectionTest, OverlappingRequestsLeaveOneOwnerPerPort) {
     b.send(R"({"t":"ports"})");
     ASSERT_TRUE(a.waitType("ports", 5s, ma));
     ASSERT_TRUE(b.waitType("ports", 5s, mb));
-    app->drainLinks();
+    drainLinks(*app);
     auto e = app->engine();
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->Demo);

@@ -127,7 +127,7 @@ TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
     WsTestClient& p = page();
     // The link thread lives as long as the App; start it before counting.
     app->postLink([] {});
-    app->drainLinks();
+    drainLinks(*app);
     const size_t baseline = threadCount();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -153,7 +153,7 @@ TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
             });
             ASSERT_TRUE(down);
         }
-        app->drainLinks();
+        drainLinks(*app);
         EXPECT_EQ(app->engine(), nullptr);
         EXPECT_TRUE(eventually([&] { return threadCount() == baseline; }, 3s))
             << threadCount() << " threads, " << baseline << " before";

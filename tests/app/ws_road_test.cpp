@@ -200,7 +200,7 @@ TEST_F(DemoPage, StartingTheDemoAgainReplacesTheEngine) {
     pg->send(Json{{"t", "demo"}});
     ASSERT_TRUE(pg->waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, false); }));
     ASSERT_TRUE(pg->waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, true); }));
-    app->drainLinks();
+    drainLinks(*app);
     EXPECT_NE(app->engine(), nullptr);
     // The old engine was closed and let go: nothing keeps it (or its threads) alive.
     EXPECT_TRUE(first.expired());

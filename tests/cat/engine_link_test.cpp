@@ -6,6 +6,7 @@
 
 #include "cat/engine.h"
 #include "fake_port.h"
+#include "support/fake_clock.h"
 
 namespace tav {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "cat/engine_impl.h"
 #include "fake_port.h"
+#include "support/fake_clock.h"
 
 namespace tav {
 namespace {
@@ -25,7 +26,8 @@ struct EngineSteps : ::testing::Test {
     }
     std::vector<std::string> queuedCmds() {
         std::vector<std::string> out;
-        for (auto& q : e.sets.items()) out.push_back(q.key + "|" + q.cmd);
+        SendQueue copy = e.sets;
+        while (auto q = copy.pop()) out.push_back(q->key + "|" + q->cmd);
         return out;
     }
     J stateOf(const std::string& k) { return e.state.contains(k) ? e.state[k] : J(); }

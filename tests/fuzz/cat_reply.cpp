@@ -8,6 +8,7 @@
 
 #include "cat/engine_impl.h"
 #include "silent_port.h"
+#include "support/fake_clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tav::FakeClock clock;

@@ -14,6 +14,7 @@
 #include "rigctl/commands.h"
 #include "rigctl/line_reader.h"
 #include "sim/sim_commands.h"
+#include "support/fake_clock.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sim/sim_radio.h"
+#include "support/fake_clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tav::FakeClock clock;

@@ -6,6 +6,7 @@
 
 #include "scope/scope.h"
 #include "scope_fixture.h"
+#include "support/fake_clock.h"
 
 namespace tav {
 namespace {

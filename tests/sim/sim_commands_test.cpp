@@ -7,6 +7,7 @@
 #include "sim/sim_model.h"
 #include "sim_test_util.h"
 #include "util/clock.h"
+#include "support/fake_clock.h"
 
 namespace tav {
 namespace {
