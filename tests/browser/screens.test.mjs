@@ -1,4 +1,4 @@
-// What the operator sees on smaller screens, against the program.
+// What the operator sees on smaller screens, and the spectrum backgrounds, against the program.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startProgram, launchBrowser, openProbe, removeDir, waitFor } from './harness.mjs';
@@ -13,7 +13,7 @@ const FULL_HD_BOXES = {
   rack: [0, 747, 1920, 333],
 };
 
-describe('screens against the program', () => {
+describe('screens and backgrounds against the program', () => {
   let prog, browser, page;
   const problems = [];
 
@@ -56,7 +56,8 @@ describe('screens against the program', () => {
       const el = n.parentElement;
       if (!n.textContent.trim() || !el) continue;
       const r = el.getBoundingClientRect();
-      if (r.width < 1 || r.height < 1 || r.right <= 0 || r.bottom <= 0 || r.left >= innerWidth || r.top >= innerHeight) continue;
+      const offScreen = r.right <= 0 || r.bottom <= 0 || r.left >= innerWidth || r.top >= innerHeight;
+      if (r.width < 1 || r.height < 1 || offScreen) continue;
       const cs = getComputedStyle(el);
       if (cs.visibility === 'hidden' || Number(cs.opacity) === 0) continue;
       const inStage = stage.contains(el);
@@ -97,6 +98,50 @@ describe('screens against the program', () => {
     assert.equal((await smallestTexts()).scale, 1);
     assert.deepEqual(await boxes(), FULL_HD_BOXES);
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/page-1920x1080.png` });
+  });
+
+  it('paints every background as a picture of its own', async () => {
+    // Each painted at the size of a spectrum pane, then compared in small thumbnails (mean
+    // difference per colour channel, 0..255): a copied scene with other seeds or a shifted
+    // horizon stays near 1, pictures that differ in what they show are well above.
+    const result = await page.evaluate(async () => {
+      const { SKY_NAMES, paintSky } = await import('/js/backgrounds.js');
+      const W = 96, H = 27;
+      const thumbs = SKY_NAMES.map((key) => {
+        const picture = paintSky(key, 1200, 340, 1, 340 * 0.7);
+        const t = new OffscreenCanvas(W, H);
+        const c = t.getContext('2d');
+        c.drawImage(picture, 0, 0, W, H);
+        return c.getImageData(0, 0, W, H).data;
+      });
+      const pairs = [];
+      for (let i = 0; i < thumbs.length; i++) {
+        for (let j = i + 1; j < thumbs.length; j++) {
+          let sum = 0;
+          for (let p = 0; p < thumbs[i].length; p += 4) {
+            for (let ch = 0; ch < 3; ch++) sum += Math.abs(thumbs[i][p + ch] - thumbs[j][p + ch]);
+          }
+          pairs.push({ a: SKY_NAMES[i], b: SKY_NAMES[j], diff: sum / (W * H * 3) });
+        }
+      }
+      return { count: SKY_NAMES.length, pairs: pairs.sort((x, y) => x.diff - y.diff) };
+    });
+    assert.ok(result.count >= 32, `backgrounds: ${result.count}`);
+    const alike = result.pairs.filter((p) => p.diff < 2);
+    assert.deepEqual(alike, [], `backgrounds that look alike (closest: ${JSON.stringify(result.pairs.slice(0, 3))})`);
+  });
+
+  it('shows the chosen background behind the spectrum', { skip: !SHOTS }, async () => {
+    await resizeTo(1920, 1080);
+    for (const key of ['aurora', 'hubart', 'christmas', 'shack', 'cockpit']) {
+      await page.evaluate((k) => {
+        const sel = document.getElementById('bgSide');
+        sel.value = k;
+        sel.dispatchEvent(new Event('change', { bubbles: true }));
+      }, key);
+      await new Promise((r) => setTimeout(r, 1500));
+      await page.locator('#scopeView').screenshot({ path: `${SHOTS}/bg-${key}.png` });
+    }
   });
 
   it('raised no page errors', () => {
