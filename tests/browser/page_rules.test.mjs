@@ -16,6 +16,8 @@ describe('page rules against a stand-in server', () => {
 
   const since = (mark) => server.received.slice(mark);
   const settled = () => new Promise((r) => setTimeout(r, 150));
+  // A click on a digit tunes only after the double-click wait.
+  const clickSettled = () => new Promise((r) => setTimeout(r, 500));
   const value = (sel) => page.$eval(sel, (el) => el.value);
   const isLit = (sel) => page.$eval(sel, (el) => el.classList.contains('lit'));
 
@@ -236,17 +238,47 @@ describe('page rules against a stand-in server', () => {
     const cell = await page.locator('#freqMain .fd-cell[data-place="10"]').boundingBox();
     mark = server.received.length;
     await page.mouse.click(cell.x + cell.width / 2, cell.y + cell.height * 0.8);
-    await settled();
+    await clickSettled();
     assert.deepEqual(freqSets(mark), [['freqA', 30000]]);
     server.push({ t: 'upd', d: { freqA: 30000 } });
     await showing(30000);
     mark = server.received.length;
     await page.mouse.click(cell.x + cell.width / 2, cell.y + cell.height * 0.8);
-    await settled();
+    await clickSettled();
     assert.deepEqual(freqSets(mark), [], 'a click that changes nothing asks nothing');
     assert.equal(await page.$eval('#freqMain .fd-cell', (c) => c.dataset.ch), ' ', 'leading zero blank');
     server.push({ t: 'upd', d: { freqA: 14074000 } });
     await showing(14074000);
+  });
+
+  it('a double-click on a digit opens typed entry without tuning; Escape leaves the radio where it was', async () => {
+    const showing = (f) => page.waitForFunction((v) => document.getElementById('freqMain').getAttribute('aria-valuenow') === v, String(f));
+    const freqSets = (mark) => since(mark).filter((m) => m.t === 'set').map((m) => [m.k, m.v]);
+    server.push({ t: 'upd', d: { freqA: 14074000 } });
+    await showing(14074000);
+    const cell = await page.locator('#freqMain .fd-cell[data-place="10000000"]').boundingBox();
+    const x = cell.x + cell.width / 2;
+    const y = cell.y + cell.height * 0.8;
+    // A quick double-click, then one slower than the click's wait (the first press has tuned by then).
+    const quick = () => page.mouse.dblclick(x, y);
+    const slow = async () => {
+      await page.mouse.click(x, y);
+      await clickSettled();
+      await page.mouse.down({ clickCount: 2 });
+      await page.mouse.up({ clickCount: 2 });
+    };
+    for (const [what, dbl, sets] of [['quick', quick, []],
+      ['slow', slow, [['freqA', 4074000], ['freqA', 14074000]]]]) {
+      const mark = server.received.length;
+      await dbl();
+      await page.waitForSelector('#freqMain .fd-input');
+      assert.equal(await value('#freqMain .fd-input'), '14074,000', what + ': the entry starts from the value before the press');
+      await page.keyboard.press('Escape');
+      await clickSettled();
+      assert.deepEqual(freqSets(mark), sets, what);
+      server.push({ t: 'upd', d: { freqA: 14074000 } });
+      await showing(14074000);
+    }
   });
 
   it('the lock blocks tuning of the receive VFO only', async () => {
