@@ -211,6 +211,9 @@ function sideToggle(id, label, title, apply) {
   return h('button', { type: 'button', id, class: 'key small', text: label, title, onclick: apply });
 }
 
+// "auto" has no colour of its own: its swatch shows a few of the skins' choices.
+const AUTO_SWATCH = 'linear-gradient(135deg, #468cff 0 34%, #2dd787 34% 67%, #5acdf5 67%)';
+
 function buildSidePanel() {
   const side = $('side');
   const views = [['spec', 'Spectre', 'Le spectre seul, sur toute la hauteur'],
@@ -226,8 +229,8 @@ function buildSidePanel() {
     BACKGROUNDS.map(([v, t]) => h('option', { value: v, text: t })));
   bgSide.addEventListener('change', () => { page.ui.bg = bgSide.value; applyUI(); saveUI(); });
   const swatches = h('div', { id: 'sigSw', class: 'swatches', role: 'group', 'aria-label': 'Couleur des signaux' },
-    SIG_COLORS.filter((c) => c.color).map((c) => h('button', { type: 'button', class: 'sw', title: c.title,
-      'aria-label': c.title, style: `--sw:${c.color}`, dataset: { sig: c.value },
+    SIG_COLORS.map((c) => h('button', { type: 'button', class: 'sw', title: c.title,
+      'aria-label': c.title, style: `--sw:${c.color || AUTO_SWATCH}`, dataset: { sig: c.value },
       onclick: () => choose({ sigColor: c.value }) })));
   const palette = h('select', { id: 'palette', title: 'Couleurs du waterfall' },
     PALETTES.map(([v, t]) => h('option', { value: v, text: t })));
