@@ -5,7 +5,7 @@ import { BINS, SCALE_FT710, ScopeCore } from './scopecore.js?v=202611052054';
 import { Recognizer, snapStep, snap, niceRound, wheelTarget, dragFreq } from './signals.js?v=202611052054';
 import { measureScale as measureScaleOf } from './scalemeasure.js?v=202611052054';
 import { signalSet } from './palettes.js?v=202611052054';
-import { SKY_NAMES, EXTRA_BACKGROUNDS, paintSky } from './backgrounds.js?v=202611052054';
+import { SKY_NAMES, paintSky } from './backgrounds.js?v=202611052054';
 import { SCALE_H, mergeOptions, packFrame } from './scoperender.js?v=202611052054';
 import { openRenderer } from './scopelink.js?v=202611052054';
 import { fmt0, kHz } from './fmt.js?v=202611052054';
@@ -303,24 +303,6 @@ export class Scope {
   }
 }
 
-// Adds the newer background entries to every selector that lists "hubart".
-function extendBackgroundSelectors() {
-  for (const sel of document.querySelectorAll('select')) {
-    const hubart = [...sel.options].find((o) => o.value === 'hubart');
-    if (!hubart) continue;
-    hubart.textContent = 'Lune';
-    const none = [...sel.options].find((o) => o.value === 'none');
-    for (const [value, label] of EXTRA_BACKGROUNDS) {
-      if ([...sel.options].some((o) => o.value === value)) continue;
-      const o = document.createElement('option');
-      o.value = value;
-      o.textContent = label;
-      if (value === 'shack') hubart.after(o);
-      else sel.insertBefore(o, none || null);
-    }
-  }
-}
-
 // The page's frame record (from frame.js) in the display's own names.
 function asFrame(f) {
   if ('low' in f) return f;
@@ -337,8 +319,6 @@ export function mountScope(container, store, hooks = {}) {
   if (hooks.step) scope.onStep = hooks.step;
   if (hooks.rxMode) scope.getMode = hooks.rxMode;
   if (hooks.otherMode) scope.getOtherMode = hooks.otherMode;
-  if (document.readyState === 'complete') setTimeout(extendBackgroundSelectors, 0);
-  else window.addEventListener('load', extendBackgroundSelectors, { once: true });
   window.__scope = scope;
   return {
     scope,
