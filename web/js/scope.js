@@ -28,6 +28,7 @@ export class Scope {
     this.markers = {};
     this.hover = null;
     this.press = null;
+    this.lastPointer = null; // where the hover was last shown from, to show it again on a new frame
     this.rawListeners = new Set();
     this.onTune = () => {};
     this.onTuneOther = () => {};
@@ -119,6 +120,9 @@ export class Scope {
     c.shape.set(s.shape);
     this.spare = [s.db.buffer, s.avg.buffer, s.pk.buffer, s.shape.buffer];
     for (const fn of this.rawListeners) fn(c.frame, c.db);
+    // The window may have moved under a still pointer (a click-to-tune in centre mode).
+    const lp = this.lastPointer;
+    if (this.hover && lp && !this.press) this.showHover(this.where(lp), lp.altKey);
   }
 
   // ---- test and measurement hooks: answered by the renderer ----
@@ -171,6 +175,7 @@ export class Scope {
     });
     v.addEventListener('pointermove', (e) => {
       if (inAlert(e)) { this.hideHover(); return; }
+      this.lastPointer = { clientX: e.clientX, clientY: e.clientY, altKey: e.altKey };
       const p = this.where(e);
       const pr = this.press;
       if (pr) {
@@ -222,6 +227,7 @@ export class Scope {
 
   hideHover() {
     this.hover = null;
+    this.lastPointer = null;
     if (this.hoverEl) this.hoverEl.hidden = true;
     this.link.send({ t: 'hover', v: null });
   }
