@@ -58,6 +58,42 @@ describe('page rules against a stand-in server', () => {
     assert.equal(await page.textContent('#zoomOut'), '100 kHz');
   });
 
+  it('the zoom read-out and Ctrl+wheel follow the span the frames carry', async () => {
+    // A frame of the radio at 20 kHz (span index 4) while the page last asked for nothing (100 kHz).
+    const frame = (span) => {
+      const buf = Buffer.alloc(878);
+      buf[0] = 83;
+      buf.writeUInt32LE(14064000, 8);
+      buf.writeUInt32LE(14084000, 12);
+      buf.writeUInt32LE(14074000, 16);
+      buf[24] = span;
+      buf[25] = 'U'.charCodeAt(0);
+      for (let i = 0; i < 850; i++) buf[28 + i] = 40 + (i * 7919 % 9);
+      return buf;
+    };
+    const zoomShows = (text) => page.waitForFunction((t) => document.getElementById('zoomOut').textContent === t, text);
+    server.pushBinary(frame(4));
+    await zoomShows('20 kHz');
+    assert.equal(await value('#zoom'), '4');
+    const spec = await page.locator('#spec').boundingBox();
+    await page.mouse.move(spec.x + 20, spec.y + 10); // clear of the scope notice
+    const mark = server.received.length;
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -100);
+    await page.keyboard.up('Control');
+    await settled();
+    assert.deepEqual(since(mark).filter((m) => m.k === 'scopeSpan').map((m) => m.v), [3], 'one step narrower than 20 kHz');
+    await zoomShows('10 kHz');
+    // The radio stays at 20 kHz: once its frames have had time to follow, they win again.
+    const end = Date.now() + 6000;
+    while (Date.now() < end && await page.textContent('#zoomOut') !== '20 kHz') {
+      server.pushBinary(frame(4));
+      await settled();
+    }
+    assert.equal(await page.textContent('#zoomOut'), '20 kHz');
+    await page.mouse.move(0, 0);
+  });
+
   it('shows VFO A when vfo is absent, with its mode and width', async () => {
     assert.equal(await page.textContent('#vfoMainName'), 'VFO A');
     assert.equal(await page.getAttribute('#freqMain', 'aria-valuenow'), '14074000');
