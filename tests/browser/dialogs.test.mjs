@@ -104,6 +104,7 @@ describe('dialogs against the program', () => {
     for (const [key, id, closeKey] of cases) {
       await open(key, id);
       assert.deepEqual(await openIds(), [id], key);
+      if (id === 'dlgTools') assert.equal(await page.textContent('#dlgToolsTitle'), 'Memories, log and console');
       await close(id);
       assert.deepEqual(await openIds(), [], key + ' then Escape');
       assert.equal(await page.evaluate(() => document.activeElement?.id), key.slice(1), 'focus back on ' + key);

@@ -16,6 +16,8 @@ describe('page rules against a stand-in server', () => {
 
   const since = (mark) => server.received.slice(mark);
   const settled = () => new Promise((r) => setTimeout(r, 150));
+  // A click on a digit tunes only after the double-click wait.
+  const clickSettled = () => new Promise((r) => setTimeout(r, 500));
   const value = (sel) => page.$eval(sel, (el) => el.value);
   const isLit = (sel) => page.$eval(sel, (el) => el.classList.contains('lit'));
 
@@ -54,6 +56,42 @@ describe('page rules against a stand-in server', () => {
     assert.equal(saved.data.palette, 'classique');
     assert.equal(saved.data.custom, 'kept');
     assert.equal(await page.textContent('#zoomOut'), '100 kHz');
+  });
+
+  it('the zoom read-out and Ctrl+wheel follow the span the frames carry', async () => {
+    // A frame of the radio at 20 kHz (span index 4) while the page last asked for nothing (100 kHz).
+    const frame = (span) => {
+      const buf = Buffer.alloc(878);
+      buf[0] = 83;
+      buf.writeUInt32LE(14064000, 8);
+      buf.writeUInt32LE(14084000, 12);
+      buf.writeUInt32LE(14074000, 16);
+      buf[24] = span;
+      buf[25] = 'U'.charCodeAt(0);
+      for (let i = 0; i < 850; i++) buf[28 + i] = 40 + (i * 7919 % 9);
+      return buf;
+    };
+    const zoomShows = (text) => page.waitForFunction((t) => document.getElementById('zoomOut').textContent === t, text);
+    server.pushBinary(frame(4));
+    await zoomShows('20 kHz');
+    assert.equal(await value('#zoom'), '4');
+    const spec = await page.locator('#spec').boundingBox();
+    await page.mouse.move(spec.x + 20, spec.y + 10); // clear of the scope notice
+    const mark = server.received.length;
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -100);
+    await page.keyboard.up('Control');
+    await settled();
+    assert.deepEqual(since(mark).filter((m) => m.k === 'scopeSpan').map((m) => m.v), [3], 'one step narrower than 20 kHz');
+    await zoomShows('10 kHz');
+    // The radio stays at 20 kHz: once its frames have had time to follow, they win again.
+    const end = Date.now() + 6000;
+    while (Date.now() < end && await page.textContent('#zoomOut') !== '20 kHz') {
+      server.pushBinary(frame(4));
+      await settled();
+    }
+    assert.equal(await page.textContent('#zoomOut'), '20 kHz');
+    await page.mouse.move(0, 0);
   });
 
   it('shows VFO A when vfo is absent, with its mode and width', async () => {
@@ -236,17 +274,47 @@ describe('page rules against a stand-in server', () => {
     const cell = await page.locator('#freqMain .fd-cell[data-place="10"]').boundingBox();
     mark = server.received.length;
     await page.mouse.click(cell.x + cell.width / 2, cell.y + cell.height * 0.8);
-    await settled();
+    await clickSettled();
     assert.deepEqual(freqSets(mark), [['freqA', 30000]]);
     server.push({ t: 'upd', d: { freqA: 30000 } });
     await showing(30000);
     mark = server.received.length;
     await page.mouse.click(cell.x + cell.width / 2, cell.y + cell.height * 0.8);
-    await settled();
+    await clickSettled();
     assert.deepEqual(freqSets(mark), [], 'a click that changes nothing asks nothing');
     assert.equal(await page.$eval('#freqMain .fd-cell', (c) => c.dataset.ch), ' ', 'leading zero blank');
     server.push({ t: 'upd', d: { freqA: 14074000 } });
     await showing(14074000);
+  });
+
+  it('a double-click on a digit opens typed entry without tuning; Escape leaves the radio where it was', async () => {
+    const showing = (f) => page.waitForFunction((v) => document.getElementById('freqMain').getAttribute('aria-valuenow') === v, String(f));
+    const freqSets = (mark) => since(mark).filter((m) => m.t === 'set').map((m) => [m.k, m.v]);
+    server.push({ t: 'upd', d: { freqA: 14074000 } });
+    await showing(14074000);
+    const cell = await page.locator('#freqMain .fd-cell[data-place="10000000"]').boundingBox();
+    const x = cell.x + cell.width / 2;
+    const y = cell.y + cell.height * 0.8;
+    // A quick double-click, then one slower than the click's wait (the first press has tuned by then).
+    const quick = () => page.mouse.dblclick(x, y);
+    const slow = async () => {
+      await page.mouse.click(x, y);
+      await clickSettled();
+      await page.mouse.down({ clickCount: 2 });
+      await page.mouse.up({ clickCount: 2 });
+    };
+    for (const [what, dbl, sets] of [['quick', quick, []],
+      ['slow', slow, [['freqA', 4074000], ['freqA', 14074000]]]]) {
+      const mark = server.received.length;
+      await dbl();
+      await page.waitForSelector('#freqMain .fd-input');
+      assert.equal(await value('#freqMain .fd-input'), '14074,000', what + ': the entry starts from the value before the press');
+      await page.keyboard.press('Escape');
+      await clickSettled();
+      assert.deepEqual(freqSets(mark), sets, what);
+      server.push({ t: 'upd', d: { freqA: 14074000 } });
+      await showing(14074000);
+    }
   });
 
   it('the lock blocks tuning of the receive VFO only', async () => {

@@ -115,7 +115,33 @@ describe('skins and colours against the program', () => {
     assert.deepEqual(await page.$$eval('#sigSw .sw[aria-pressed="true"]', (l) => l.map((b) => b.dataset.sig)), ['glace']);
     await choose('set-sigcolor', 'auto');
     assert.equal((await scopeOpts()).sigColor, 'vert');
-    assert.equal(await page.$$eval('#sigSw .sw[aria-pressed="true"]', (l) => l.length), 0, 'no swatch for auto');
+    assert.deepEqual(await page.$$eval('#sigSw .sw[aria-pressed="true"]', (l) => l.map((b) => b.dataset.sig)), ['auto']);
+    // Seven swatches, "auto" among them, each whole inside the side panel.
+    const swatches = await page.$$eval('#sigSw .sw', (l) => l.map((b) => {
+      const r = b.getBoundingClientRect();
+      const side = document.getElementById('side').getBoundingClientRect();
+      return { sig: b.dataset.sig, title: b.title, inside: r.left >= side.left && r.right <= side.right && r.width > 8 };
+    }));
+    assert.deepEqual(swatches.map((s) => s.sig), ['auto', 'bleu', 'vert', 'glace', 'ambre', 'orange', 'violet']);
+    assert.equal(swatches[0].title, 'Couleur des signaux : automatique (selon l\'habillage)');
+    assert.ok(swatches.every((s) => s.inside), JSON.stringify(swatches));
+    await click('#sigSw .sw[data-sig="orange"]');
+    await click('#sigSw .sw[data-sig="auto"]');
+    assert.equal((await scopeOpts()).sigColor, 'vert', 'the auto swatch gives the skin its colour back');
+    assert.equal(await page.$eval('#set-sigcolor', (s) => s.value), 'auto');
+  });
+
+  it('both background selectors list the same backgrounds and follow each other', async () => {
+    const options = (id) => page.$$eval(`#${id} option`, (l) => l.map((o) => o.value));
+    assert.deepEqual(await options('set-bg'), await options('bgSide'));
+    for (const [value, label] of [['temple', 'Temple perdu'], ['dish', 'Grande parabole'], ['shack', 'Shack']]) {
+      await choose('bgSide', value);
+      const shown = await page.$eval('#set-bg', (s) => [s.value, s.selectedOptions[0]?.textContent]);
+      assert.deepEqual(shown, [value, label], 'the settings selector after the side panel\'s choice');
+      assert.equal(await page.evaluate(() => window.__scope.opts.bg), value);
+    }
+    await choose('set-bg', 'instrument');
+    assert.equal(await page.$eval('#bgSide', (s) => s.value), 'instrument');
   });
 
   it('the breathing glow box is usable on the spaceships only, and lit keys turn green', async () => {
@@ -229,6 +255,9 @@ describe('skins and colours against the program', () => {
           css('.hdr', 'backgroundImage')].join('|');
       });
       assert.ok(!looks.has(look), `${skin} looks like ${looks.get(look)}`);
+      const cut = await page.$$eval('#modes .key', (keys) => keys.filter((k) => k.scrollWidth > k.clientWidth)
+        .map((k) => k.textContent));
+      assert.deepEqual(cut, [], `${skin}: mode keys cut short`);
       looks.set(look, skin);
       if (SHOTS) {
         await new Promise((r) => setTimeout(r, 400));

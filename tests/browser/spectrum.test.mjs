@@ -204,6 +204,30 @@ describe('spectrum and meters in demonstration mode', () => {
     await page.waitForSelector('#hover', { state: 'hidden' });
   });
 
+  it('the hover box follows the window when the radio moves under a still pointer', async () => {
+    const g = await geometry();
+    await page.mouse.move(g.left + g.width * 0.3, g.top + g.height * 0.5);
+    await page.waitForSelector('#hover:not([hidden])');
+    const shown = () => page.evaluate(() => {
+      const m = /^([\d\u2009\u202f ]+,\d+) kHz/.exec(document.getElementById('hover').textContent);
+      return m ? Number(m[1].replace(/[^\d,]/g, '').replace(',', '.')) : NaN;
+    });
+    const before = await shown();
+    const { freqA } = await probeState(page);
+    await probeSend(page, { t: 'set', k: 'freqA', v: freqA + 5000 });
+    await until(page, (st) => st.freqA === freqA + 5000, 'the radio 5 kHz up');
+    // The box follows the frames, not the mouse: nothing moves the pointer here.
+    const end = Date.now() + 5000;
+    let now = before;
+    while (Date.now() < end && !(Math.abs(now - before - 5) < 0.3)) {
+      await new Promise((r) => setTimeout(r, 100));
+      now = await shown();
+    }
+    assert.ok(Math.abs(now - before - 5) < 0.3, `the hover read ${before} kHz, then ${now} kHz`);
+    await page.mouse.move(g.left - 40, g.top - 40);
+    await page.waitForSelector('#hover', { state: 'hidden' });
+  });
+
   // Browsers without off-screen canvases, and a worker that cannot start: the page draws with
   // the same renderer on its own canvases, and pointing still tunes.
   for (const [what, prepare] of [

@@ -119,3 +119,26 @@ test('a needle that sleeps while still and catches up ends where frames all alon
   assert.ok(sleepy.peak > sleepy.shown + 5, `peak held: ${sleepy.peak} over ${sleepy.shown}`);
   assert.ok(!sleepy.settled(0.02), 'the needle is still falling');
 });
+
+test('scale labels that would touch are shrunk, else dropped; the ends and S9 go first', () => {
+  // Every character 10 units wide at size 10, its ink the whole advance.
+  const measure = (text, size) => ({ width: size * text.length, left: 0, right: size * text.length });
+  const small = (size) => size * 0.8;
+  const at = (xs, texts, first = []) => texts.map((text, i) => ({ text, x: xs[i], align: 'center', size: 10,
+    first: first.includes(i) }));
+  const cases = [
+    // what, labels, expected [text, size] or null per label
+    ['room for all', at([0, 40, 80], ['1', '3', '5']), [['1', 10], ['3', 10], ['5', 10]]],
+    ['a neighbour too close shrinks', at([0, 28], ['+20', '+40']), [['+20', 10], ['+40', 8]]],
+    ['too close even shrunk: dropped', at([0, 20, 40], ['+20', '+40', '+60'], [2]),
+      [['+20', 10], null, ['+60', 10]]],
+    ['the first ones win over their left neighbours', at([0, 8], ['7', '9'], [1]), [null, ['9', 10]]],
+  ];
+  for (const [what, labels, want] of cases) {
+    const got = mc.fitLabels(labels, measure, 1, small).map((l) => (l ? [l.text, l.size] : null));
+    assert.deepEqual(got, want, what);
+  }
+  // Alignment: a right-aligned end label reaches left of its point by its width.
+  const ends = [{ text: '75', x: 75, align: 'center', size: 10 }, { text: '100 W', x: 100, align: 'right', size: 10, first: true }];
+  assert.deepEqual(mc.fitLabels(ends, measure, 1, small).map((l) => l && l.text), [null, '100 W']);
+});

@@ -109,3 +109,72 @@ test('the meter animates only while its needle or its peak moves, and drops the 
     mock.timers.reset();
   }
 });
+
+// A context that notes the text written and the lines stroked, with the state they were drawn in.
+// Text is measured as a serif's bold digits: 0.7 of the font size per character.
+function recordingContext(notes) {
+  const state = { font: '10px x', textAlign: 'start', lineWidth: 1, strokeStyle: '#000' };
+  const size = () => Number(/([\d.]+)px/.exec(state.font)[1]);
+  const answers = {
+    createLinearGradient: () => ({ addColorStop() {} }),
+    createRadialGradient: () => ({ addColorStop() {} }),
+    measureText: (t) => ({ width: 0.7 * size() * t.length }),
+    fillText: (text, x, y) => notes.text.push({ text, x, y, align: state.textAlign, width: 0.7 * size() * text.length }),
+    stroke: () => notes.strokes.push({ width: state.lineWidth, style: state.strokeStyle }),
+  };
+  return new Proxy(state, {
+    get: (t, k) => (k in t ? t[k] : answers[k] || (() => {})),
+    set: (t, k, v) => { t[k] = v; return true; },
+  });
+}
+
+test('scale labels never print over each other; the arc needle is 5 px wide', () => {
+  const notes = { text: [], strokes: [] };
+  const Spare = globalThis.OffscreenCanvas;
+  globalThis.OffscreenCanvas = class {
+    constructor(w, h) { this.width = w; this.height = h; }
+    getContext() { return recordingContext(notes); }
+  };
+  try {
+    // The meter's canvas at 1920 x 1080 (about 340 x 72 CSS px) and narrower ones.
+    const cases = [];
+    for (const width of [340, 300, 260]) {
+      for (const [skin, classes] of [['', []], ['hex', []], ['modern3', ['smvu']]]) {
+        for (const feed of [{ tx: 0, sDb: -20 }, { tx: 1, poW: 50 }]) cases.push({ width, skin, classes, feed });
+      }
+    }
+    for (const { width, skin, classes, feed } of cases) {
+      const what = `${width} px, skin "${skin}", ${feed.tx ? 'transmit' : 'receive'}`;
+      const canvas = { width: 0, height: 0, getContext: () => recordingContext(notes) };
+      const r = new MeterRenderer(canvas, () => 1);
+      runMeterCommand(r, { t: 'size', v: { w: width * 2, h: (classes.length ? 110 : 72) * 2, ratio: 2 } });
+      runMeterCommand(r, { t: 'look', v: lookOf(skin, ['sk-ready', ...classes], 'orange') });
+      runMeterCommand(r, { t: 'feed', s: feed });
+      notes.text.length = 0;
+      notes.strokes.length = 0;
+      r.frame(performance.now() + 5000);
+      // Scale labels: those written more than once per frame-less still picture, i.e. every text
+      // but the read-outs, which stand apart at the right.
+      const scale = notes.text.filter((t) => !/^(S\d|—|-?\d+ dBm|puissance|\d+ W$)/.test(t.text) || t.text === '100 W');
+      const box = (t) => {
+        const x0 = t.align === 'right' ? t.x - t.width : t.align === 'center' ? t.x - t.width / 2 : t.x;
+        return [x0, x0 + t.width];
+      };
+      for (let i = 0; i < scale.length; i++) {
+        for (let j = i + 1; j < scale.length; j++) {
+          const [a, b] = [box(scale[i]), box(scale[j])];
+          const apart = a[1] <= b[0] || b[1] <= a[0] || Math.abs(scale[i].y - scale[j].y) > 20;
+          assert.ok(apart, `${what}: "${scale[i].text}" over "${scale[j].text}"`);
+        }
+      }
+      const ends = feed.tx ? ['PO', '100 W'] : ['S', '9'];
+      for (const e of ends) assert.ok(scale.some((t) => t.text === e), `${what}: "${e}" kept among ${scale.map((t) => t.text)}`);
+      if (classes.includes('smvu')) {
+        const needle = notes.strokes.filter((s) => s.style === '#ffd23c');
+        assert.deepEqual(needle.map((s) => s.width), [10], `${what}: the needle at 5 CSS px (pixel ratio 2)`);
+      }
+    }
+  } finally {
+    globalThis.OffscreenCanvas = Spare;
+  }
+});

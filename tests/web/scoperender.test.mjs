@@ -273,3 +273,60 @@ describe('what a tick redraws', () => {
     });
   }
 });
+
+describe('what the flat view draws', () => {
+  // The instrument background's lines are the floor and every 6 dB above it; the curve that
+  // flattens the noise hides the grid's dB labels only.
+  test('the instrument lines and their labels stay with the detect curve on; the grid labels go', () => {
+    const drawn = {};
+    for (const detect of [0, 2]) {
+      const { r } = renderer();
+      runCommand(r, { t: 'options', v: { reliefLvl: 0, bg: 'instrument', detect } });
+      send(r, frame(DB, LOW, HIGH));
+      r.draw(0);
+      const ops = r.base.cv.ops;
+      drawn[detect] = { strokes: ops.stroke, plus: ops.text.filter((t) => /^\+\d+ dB$/.test(t)),
+        grid: ops.text.filter((t) => /^-\d+ dB$/.test(t)).length };
+    }
+    assert.ok(drawn[0].plus.includes('+6 dB') && drawn[0].grid > 0, JSON.stringify(drawn[0]));
+    // The curve steepens the first dB above the floor, so fewer lines fit: the same from the bottom.
+    assert.deepEqual(drawn[2].plus.slice(0, 2), ['+6 dB', '+18 dB'], 'the +6 dB labels with the curve on');
+    // One stroke for the grid, one per line: the floor and one below and at each label.
+    assert.ok(drawn[2].strokes >= 1 + 2 * drawn[2].plus.length, 'the lines with the curve on');
+    assert.equal(drawn[2].grid, 0, 'no grid labels with the curve on');
+  });
+
+  // A stroke cut at its clip row ends in a hard horizontal edge unless it has faded out by then.
+  test('the strokes that stop above the bottom have faded out at their end', () => {
+    const { r } = renderer();
+    runCommand(r, { t: 'options', v: { reliefLvl: 0 } });
+    for (let k = 0; k < 3; k++) { send(r, frame(line(-120, a.band(7070000, 7080000, -50)), LOW, HIGH)); r.draw(k * 85); }
+    const h = SIZES.specH;
+    const cut = r.rs.strokes.filter((s) => s.clip < h);
+    assert.ok(cut.length > 0, 'a strong signal has its white strokes');
+    for (const s of cut) {
+      const alpha = (y) => s.rows[y * 4 + 3];
+      let most = 0;
+      for (let y = 0; y < s.clip; y++) most = Math.max(most, alpha(y));
+      const last = alpha(Math.max(0, Math.floor(s.clip) - 1));
+      assert.ok(last <= 0.25 * most, `opacity ${last} of ${most} just above row ${s.clip}`);
+    }
+  });
+});
+
+describe('waterfall time marks', () => {
+  // The label hangs below the newest row; near the ring's end it continues at the ring's top.
+  test('a time mark is written whole wherever the newest row lies', () => {
+    for (const [what, fromEnd, pieces] of [['mid-ring', 60, 1], ['near the end', 5, 2], ['last row', 1, 2]]) {
+      const { r } = renderer();
+      send(r, frame(DB, LOW, HIGH));
+      r.finishRowJob();
+      const wf = r.wf;
+      wf.head = wf.h - fromEnd;
+      const ops = wf.ctx.canvas.ops;
+      ops.text.length = 0;
+      r.timeMark(Date.UTC(2026, 0, 1, 12, 34, 45));
+      assert.deepEqual(ops.text, Array(pieces).fill('12:34:45'), what);
+    }
+  });
+});

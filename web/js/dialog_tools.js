@@ -163,7 +163,7 @@ export function createToolsDialog(frame) {
     if (tab === 'console') catCmd.focus();
   }
 
-  const el = shell('dlgTools', 'Memories, log and CAT console',
+  const el = shell('dlgTools', 'Memories, log and console',
     [h('div', { class: 'tabs', role: 'tablist' }, tabKeys), ...panes],
     [key('toolsClose', 'Close', () => frame.close(), { primary: true })], { wide: true });
   show('mem');

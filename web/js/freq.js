@@ -2,6 +2,9 @@
 // Tuning only asks (onChange); the display follows when the value comes back through the state.
 import { parseFreq, MIN_HZ, MAX_HZ } from './fmt.js?v=202611052054';
 
+// How long a click on a digit waits for a second press before it tunes.
+const CLICK_WAIT_MS = 250;
+
 export const PLACES = [10000000, 1000000, 100000, 10000, 1000, 100, 10, 1];
 
 const SEGS = {
@@ -78,6 +81,9 @@ export class FreqDisplay {
     this.value = -1;
     this.latest = undefined; // last value offered while editing
     this.editing = false;
+    this.clickTimer = 0;
+    this.pressFrom = 0; // the value before the last first press of a click
+    this.clickMoved = false; // that click has tuned
     this.cells = [];
     host.classList.add('freq-display');
     host.tabIndex = 0;
@@ -103,7 +109,7 @@ export class FreqDisplay {
     }
     host.addEventListener('wheel', (e) => this.onWheel(e), { passive: false });
     host.addEventListener('click', (e) => this.onClick(e));
-    host.addEventListener('dblclick', (e) => { e.preventDefault(); this.edit(); });
+    host.addEventListener('dblclick', (e) => this.onDoubleClick(e));
     host.addEventListener('keydown', (e) => {
       if (e.key === 'Enter' && !this.editing && e.target === host) { e.preventDefault(); this.edit(); }
     });
@@ -160,24 +166,57 @@ export class FreqDisplay {
     this.opts.onChange?.(this.change(e.deltaY < 0 ? place : -place));
   }
 
+  // A click tunes only once it is clear that it does not start a double-click, which asks for
+  // typed entry: the radio must not move because the operator wanted to type.
   onClick(e) {
     if (this.editing || !this.hasData) return;
     const cell = e.target.closest?.('.fd-cell');
     if (!cell) return;
+    this.cancelClick();
+    if (e.detail > 1) return; // the second press of a double-click
+    this.pressFrom = this.value;
+    this.clickMoved = false;
     const r = cell.getBoundingClientRect();
     const place = Number(cell.dataset.place);
-    const f = this.change(e.clientY < r.top + r.height / 2 ? place : -place);
-    if (f !== this.value) this.opts.onChange?.(f);
+    const delta = e.clientY < r.top + r.height / 2 ? place : -place;
+    this.clickTimer = setTimeout(() => {
+      this.clickTimer = 0;
+      if (this.editing || !this.hasData) return;
+      const f = this.change(delta);
+      if (f === this.value) return;
+      this.clickMoved = true;
+      this.opts.onChange?.(f);
+    }, CLICK_WAIT_MS);
   }
 
-  edit() {
+  cancelClick() {
+    clearTimeout(this.clickTimer);
+    this.clickTimer = 0;
+  }
+
+  // A double-click slower than the wait has tuned once already: the entry starts from the value
+  // before that press, and the radio is put back there.
+  onDoubleClick(e) {
+    e.preventDefault();
+    this.cancelClick();
+    if (this.clickMoved && this.pressFrom > 0) {
+      this.clickMoved = false;
+      this.opts.onChange?.(this.pressFrom);
+      this.edit(this.pressFrom);
+      return;
+    }
+    this.edit();
+  }
+
+  edit(from = this.value) {
     if (this.editing) return;
+    this.cancelClick();
     this.editing = true;
     this.latest = undefined;
     const input = document.createElement('input');
     input.type = 'text';
     input.className = 'fd-input';
-    input.value = khzText(this.value);
+    input.value = khzText(from);
     input.setAttribute('aria-label', 'Fréquence en kHz');
     input.spellcheck = false;
     let done = false;

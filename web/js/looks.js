@@ -1,4 +1,5 @@
 // Colour choices offered on the page: values, labels and swatch colours. No DOM here.
+import { EXTRA_BACKGROUNDS } from './backgrounds.js?v=202611052054';
 
 export const LED_COLORS = [
   { value: 'rouge', name: 'rouge', color: '#ff3a22' },
@@ -18,8 +19,8 @@ export const SIG_COLORS = [
   { value: 'violet', color: '#ff3b30', title: 'Signaux rouges', label: 'Red' },
 ];
 
-// [value, side-panel label, settings label]
-export const BACKGROUNDS = [
+// [value, side-panel label, settings label]; both selectors are built from it.
+const OWN_BACKGROUNDS = [
   ['horizon', 'Horizon', 'Blue horizon'],
   ['couloir', 'Couloir', 'Corridor'],
   ['atrium', 'Atrium', 'Atrium'],
@@ -46,6 +47,13 @@ export const BACKGROUNDS = [
   ['hubeur', 'Europe', 'Europe'],
   ['christmas', 'Noël', 'Christmas'],
   ['none', 'Fond noir', 'Black'],
+];
+
+// The newer backgrounds (one label for both selectors) go before "none".
+export const BACKGROUNDS = [
+  ...OWN_BACKGROUNDS.slice(0, -1),
+  ...EXTRA_BACKGROUNDS.filter(([v]) => !OWN_BACKGROUNDS.some(([o]) => o === v)).map(([v, t]) => [v, t, t]),
+  OWN_BACKGROUNDS.at(-1),
 ];
 
 export const PALETTES = [

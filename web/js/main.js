@@ -69,9 +69,24 @@ export function toast(text, ms = 2600) {
 
 const spans = () => page.tables?.spans || DEFAULT_SPANS;
 
+// The span shown and zoomed from is the one the radio's frames carry: the radio's own knob
+// changes it too. A span just asked for stands until the frames follow it, or for a while.
+const SPAN_FOLLOW_MS = 2000;
+let frameSpan; // span index of the last frame
+let askedSpan = null; // { n, at }
+
+function spanIndex() {
+  if (askedSpan && (askedSpan.n === frameSpan || performance.now() - askedSpan.at > SPAN_FOLLOW_MS)) askedSpan = null;
+  return askedSpan ? askedSpan.n : frameSpan ?? state.scopeSpan ?? 6;
+}
+
 function zoom(d) {
-  const n = zoomTo(state.scopeSpan, d);
-  if (n !== undefined) set('scopeSpan', n);
+  const from = spanIndex();
+  const n = zoomTo(from, d);
+  if (n === undefined) return;
+  askedSpan = { n, at: performance.now() };
+  set('scopeSpan', n);
+  showSpan();
 }
 
 const spectrumHooks = {
@@ -167,8 +182,10 @@ const zoomSlider = h('input', { type: 'range', id: 'zoom', min: 0, max: 9, step:
   title: 'Largeur de la fenêtre du scope (span du poste). Ctrl + molette sur le spectre.', 'aria-label': 'Zoom' });
 const zoomOut = h('span', { id: 'zoomOut', class: 'out', text: spanText(spans()[6]) });
 zoomSlider.addEventListener('input', () => {
-  zoomOut.textContent = spanText(spans()[Number(zoomSlider.value)]);
-  set('scopeSpan', Number(zoomSlider.value));
+  const n = Number(zoomSlider.value);
+  askedSpan = { n, at: performance.now() };
+  zoomOut.textContent = spanText(spans()[n]);
+  set('scopeSpan', n);
 });
 zoomSlider.addEventListener('wheel', (e) => {
   e.preventDefault();
@@ -178,10 +195,16 @@ zoomSlider.addEventListener('wheel', (e) => {
   zoomSlider.value = v;
   zoomSlider.dispatchEvent(new Event('input'));
 }, { passive: false });
+function showSpan() {
+  const n = spanIndex();
+  if (Number(zoomSlider.value) !== n) zoomSlider.value = n;
+  const text = spanText(spans()[n]);
+  if (zoomOut.textContent !== text) zoomOut.textContent = text;
+}
 on('scopeSpan', (s) => {
-  const n = s.scopeSpan ?? 6;
-  zoomSlider.value = n;
-  zoomOut.textContent = spanText(spans()[n]);
+  // Asked for here or by another page: shown until the frames say otherwise.
+  if (typeof s.scopeSpan === 'number' && s.scopeSpan !== askedSpan?.n) askedSpan = { n: s.scopeSpan, at: performance.now() };
+  showSpan();
 });
 
 const familySel = h('select', { id: 'scopeFamily', title: 'Fenêtre du scope du poste' },
@@ -219,6 +242,9 @@ function sideToggle(id, label, title, apply) {
   return h('button', { type: 'button', id, class: 'key small', text: label, title, onclick: apply });
 }
 
+// "auto" has no colour of its own: its swatch shows a few of the skins' choices.
+const AUTO_SWATCH = 'linear-gradient(135deg, #468cff 0 34%, #2dd787 34% 67%, #5acdf5 67%)';
+
 function buildSidePanel() {
   const side = $('side');
   const views = [['spec', 'Spectre', 'Le spectre seul, sur toute la hauteur'],
@@ -234,8 +260,8 @@ function buildSidePanel() {
     BACKGROUNDS.map(([v, t]) => h('option', { value: v, text: t })));
   bgSide.addEventListener('change', () => { page.ui.bg = bgSide.value; applyUI(); saveUI(); });
   const swatches = h('div', { id: 'sigSw', class: 'swatches', role: 'group', 'aria-label': 'Couleur des signaux' },
-    SIG_COLORS.filter((c) => c.color).map((c) => h('button', { type: 'button', class: 'sw', title: c.title,
-      'aria-label': c.title, style: `--sw:${c.color}`, dataset: { sig: c.value },
+    SIG_COLORS.map((c) => h('button', { type: 'button', class: 'sw', title: c.title,
+      'aria-label': c.title, style: `--sw:${c.color || AUTO_SWATCH}`, dataset: { sig: c.value },
       onclick: () => choose({ sigColor: c.value }) })));
   const palette = h('select', { id: 'palette', title: 'Couleurs du waterfall' },
     PALETTES.map(([v, t]) => h('option', { value: v, text: t })));
@@ -502,6 +528,8 @@ function onFrame(buf) {
   if (!f) return;
   spectrum.frame?.(f);
   notices.onFrame();
+  if (f.span <= 9 && f.span !== frameSpan) { frameSpan = f.span; showSpan(); }
+  else if (askedSpan) showSpan();
   if (familySel.value !== f.family) familySel.value = f.family;
 }
 

@@ -27,6 +27,34 @@ export function sText(v) {
 export const dbmText = (v) => fmt0(v - 73) + ' dBm';
 export const powerText = (v) => fmt0(v) + ' W';
 
+// Scale labels that would print over each other. Each label {text, x, align, size, first}
+// is placed in turn, the `first` ones (the scale's ends and S9) before the others from left to
+// right: at its size if it keeps `gap` from every label placed, else at the smaller size
+// `small` gives for it, else not at all. measure(text, size) gives {width, left, right}: the
+// advance, and the ink's extent from the advance's start. Gives each label with the size it
+// got, or null where it is dropped.
+export function fitLabels(labels, measure, gap, small) {
+  const order = labels.map((l, i) => i);
+  order.sort((a, b) => (labels[b].first ? 1 : 0) - (labels[a].first ? 1 : 0) || a - b);
+  const boxes = [];
+  const out = labels.map(() => null);
+  for (const i of order) {
+    const l = labels[i];
+    for (const size of [l.size, small(l.size)]) {
+      const m = measure(l.text, size);
+      const start = l.align === 'right' ? l.x - m.width : l.align === 'center' ? l.x - m.width / 2 : l.x;
+      const x0 = start + m.left;
+      const x1 = start + m.right;
+      if (boxes.every(([a, b]) => x1 + gap <= a || x0 >= b + gap)) {
+        boxes.push([x0, x1]);
+        out[i] = { ...l, size };
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 // Panel meter: receive labels on a scale linear in dB from -48 to +40.
 export const PANEL_RX = [[-48, 'S1'], [-42, '2'], [-30, '4'], [-24, '5'], [-12, '7'], [-6, '8'], [0, '9'],
   [10, '+10'], [20, '+20'], [40, '+40']];

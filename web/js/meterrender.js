@@ -4,11 +4,15 @@
 import { newCanvas } from './surface.js?v=202611052054';
 import {
   Needle, position, MARKS, overRange, sText, dbmText, powerText, PANEL_RX, PANEL_TX, panelPosition, feedNeedle,
+  fitLabels,
 } from './metercore.js?v=202611052054';
 
 // Moves of `shown` smaller than this are not drawn; a needle closer than this to its target
 // and its peak has nothing left to show and lets the animation sleep.
 const SETTLE = 0.02;
+
+// Where the S-meter colour dots over the canvas end, with a margin (CSS px from the top).
+const DOTS_BOTTOM = 20;
 
 const MODERN = new Set(['modern', 'blueroyal', 'darkred', 'ship']);
 const PANEL = new Set(['hex', 'carbon', 'perf', 'modern', 'blueroyal', 'darkred', 'ship']);
@@ -325,22 +329,21 @@ export class MeterRenderer {
     }
     // scale
     const fs = (sk.panel ? Math.max(13, 17 * k) : Math.max(12, 15 * k)) * R;
-    ctx.font = `bold ${fs}px Georgia, serif`;
-    ctx.textBaseline = 'bottom';
     const marks = MARKS[n.mode];
+    const labels = [{ text: rx ? 'S' : 'PO', x: m, align: 'left', size: fs, first: true,
+      color: sk.modern ? '#8c99aa' : '#5c6573' }];
     marks.forEach(([v, label], i) => {
       const x = xOf(v);
       ctx.fillStyle = '#8a96a8';
       ctx.fillRect(x - R / 2, top - 3 * k * R, R, 3 * k * R);
       let text = label;
       if (sk.short && (label === '+40' || label === '+60')) text = label.slice(1);
-      ctx.fillStyle = overRange(n.mode, v) ? '#ff7a63' : rx ? (v === 0 ? '#ffffff' : '#f3ecd6') : '#ffcf9a';
-      ctx.textAlign = i === marks.length - 1 ? 'right' : 'center';
-      ctx.fillText(text, i === marks.length - 1 ? x + R : x, top - 4 * k * R);
+      const last = i === marks.length - 1;
+      labels.push({ text, x: last ? x + R : x, align: last ? 'right' : 'center', size: fs, first: last || v === 0,
+        color: overRange(n.mode, v) ? '#ff7a63' : rx ? (v === 0 ? '#ffffff' : '#f3ecd6') : '#ffcf9a' });
     });
-    ctx.textAlign = 'left';
-    ctx.fillStyle = sk.modern ? '#8c99aa' : '#5c6573';
-    ctx.fillText(rx ? 'S' : 'PO', m, top - 4 * k * R);
+    ctx.textBaseline = 'bottom';
+    this.writeLabels(ctx, labels, (size) => `bold ${size}px Georgia, serif`, top - 4 * k * R);
     // track
     const path = () => { ctx.beginPath(); ctx.roundRect(m, top, len, bh, rad); };
     path();
@@ -353,6 +356,27 @@ export class MeterRenderer {
       if (sk.panel) { ctx.fillStyle = '#2a1908'; ctx.fillRect(m, top, s9 - m, bh); }
       ctx.restore();
     }
+  }
+
+  // Scale labels at the height y (or each at its own y), those that would print over each
+  // other shrunk or left out.
+  writeLabels(ctx, labels, font, y) {
+    const R = this.ratio;
+    const measure = (text, size) => {
+      ctx.font = font(size);
+      ctx.textAlign = 'left';
+      const t = ctx.measureText(text);
+      const ink = t.actualBoundingBoxRight > 0;
+      return { width: t.width, left: ink ? -t.actualBoundingBoxLeft : 0, right: ink ? t.actualBoundingBoxRight : t.width };
+    };
+    for (const l of fitLabels(labels, measure, R / 2, (size) => Math.max(10 * R, 0.8 * size))) {
+      if (!l) continue;
+      ctx.font = font(l.size);
+      ctx.textAlign = l.align;
+      ctx.fillStyle = l.color;
+      ctx.fillText(l.text, l.x, l.y ?? y);
+    }
+    ctx.textAlign = 'left';
   }
 
   // A picture that changes only with the mode and the size, painted once into its own canvas.
@@ -386,7 +410,7 @@ export class MeterRenderer {
       // From where the needle enters the canvas: the rest lies far below it.
       const [x0, y0] = pt(f, rad - 1.2 * h);
       ctx.strokeStyle = '#ffd23c';
-      ctx.lineWidth = 5 * R / 2;
+      ctx.lineWidth = 5 * R;
       ctx.lineCap = 'round';
       ctx.shadowColor = 'rgba(255,210,60,.7)';
       ctx.shadowBlur = 8 * R;
@@ -397,7 +421,8 @@ export class MeterRenderer {
     ctx.textAlign = 'right';
     ctx.textBaseline = 'top';
     ctx.fillStyle = rx ? '#f2f8ff' : '#ffd98a';
-    ctx.fillText(this.readout(), w - 6 * R, 4 * R);
+    // Below the page's two S-meter colour dots, which sit over the canvas's top right corner.
+    ctx.fillText(this.readout(), w - 6 * R, DOTS_BOTTOM * R);
     ctx.restore();
   }
 
@@ -420,9 +445,7 @@ export class MeterRenderer {
     }
     const fs = Math.min(26, Math.max(12, 0.14 * h / R)) * R;
     const marks = [[rx ? -54 : 0, rx ? 'S' : 'PO'], ...MARKS[n.mode]];
-    ctx.textAlign = 'center';
-    ctx.textBaseline = 'top';
-    for (const [v, label] of marks) {
+    const labels = marks.map(([v, label], i) => {
       const f = position(n.mode, v);
       const over = overRange(n.mode, v);
       const [x0, y0] = pt(f, rad);
@@ -430,11 +453,12 @@ export class MeterRenderer {
       ctx.strokeStyle = over ? '#ff6a57' : '#eef2ff';
       ctx.lineWidth = 2 * R;
       ctx.beginPath(); ctx.moveTo(x0, y0); ctx.lineTo(x1, y1); ctx.stroke();
-      ctx.font = `bold ${label.length > 2 ? fs * 0.8 : fs}px Georgia, serif`;
-      ctx.fillStyle = over ? '#ff7a63' : '#f1ecdd';
-      const [tx, ty] = pt(f, rad - 9 * R);
-      ctx.fillText(label, tx, ty);
-    }
+      const [x, y] = pt(f, rad - 9 * R);
+      return { text: label, x, y, align: 'center', size: label.length > 2 ? fs * 0.8 : fs,
+        first: i === 0 || i === marks.length - 1 || (rx && v === 0), color: over ? '#ff7a63' : '#f1ecdd' };
+    });
+    ctx.textBaseline = 'top';
+    this.writeLabels(ctx, labels, (size) => `bold ${size}px Georgia, serif`);
   }
 
   drawPanel() {

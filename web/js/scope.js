@@ -5,7 +5,7 @@ import { BINS, SCALE_FT710, ScopeCore } from './scopecore.js?v=202611052054';
 import { Recognizer, snapStep, snap, niceRound, wheelTarget, dragFreq } from './signals.js?v=202611052054';
 import { measureScale as measureScaleOf } from './scalemeasure.js?v=202611052054';
 import { signalSet } from './palettes.js?v=202611052054';
-import { SKY_NAMES, EXTRA_BACKGROUNDS, paintSky } from './backgrounds.js?v=202611052054';
+import { SKY_NAMES, paintSky } from './backgrounds.js?v=202611052054';
 import { SCALE_H, mergeOptions, packFrame } from './scoperender.js?v=202611052054';
 import { openRenderer } from './scopelink.js?v=202611052054';
 import { fmt0, kHz } from './fmt.js?v=202611052054';
@@ -28,6 +28,7 @@ export class Scope {
     this.markers = {};
     this.hover = null;
     this.press = null;
+    this.lastPointer = null; // where the hover was last shown from, to show it again on a new frame
     this.rawListeners = new Set();
     this.onTune = () => {};
     this.onTuneOther = () => {};
@@ -119,6 +120,9 @@ export class Scope {
     c.shape.set(s.shape);
     this.spare = [s.db.buffer, s.avg.buffer, s.pk.buffer, s.shape.buffer];
     for (const fn of this.rawListeners) fn(c.frame, c.db);
+    // The window may have moved under a still pointer (a click-to-tune in centre mode).
+    const lp = this.lastPointer;
+    if (this.hover && lp && !this.press) this.showHover(this.where(lp), lp.altKey);
   }
 
   // ---- test and measurement hooks: answered by the renderer ----
@@ -171,6 +175,7 @@ export class Scope {
     });
     v.addEventListener('pointermove', (e) => {
       if (inAlert(e)) { this.hideHover(); return; }
+      this.lastPointer = { clientX: e.clientX, clientY: e.clientY, altKey: e.altKey };
       const p = this.where(e);
       const pr = this.press;
       if (pr) {
@@ -222,6 +227,7 @@ export class Scope {
 
   hideHover() {
     this.hover = null;
+    this.lastPointer = null;
     if (this.hoverEl) this.hoverEl.hidden = true;
     this.link.send({ t: 'hover', v: null });
   }
@@ -303,24 +309,6 @@ export class Scope {
   }
 }
 
-// Adds the newer background entries to every selector that lists "hubart".
-function extendBackgroundSelectors() {
-  for (const sel of document.querySelectorAll('select')) {
-    const hubart = [...sel.options].find((o) => o.value === 'hubart');
-    if (!hubart) continue;
-    hubart.textContent = 'Lune';
-    const none = [...sel.options].find((o) => o.value === 'none');
-    for (const [value, label] of EXTRA_BACKGROUNDS) {
-      if ([...sel.options].some((o) => o.value === value)) continue;
-      const o = document.createElement('option');
-      o.value = value;
-      o.textContent = label;
-      if (value === 'shack') hubart.after(o);
-      else sel.insertBefore(o, none || null);
-    }
-  }
-}
-
 // The page's frame record (from frame.js) in the display's own names.
 function asFrame(f) {
   if ('low' in f) return f;
@@ -337,8 +325,6 @@ export function mountScope(container, store, hooks = {}) {
   if (hooks.step) scope.onStep = hooks.step;
   if (hooks.rxMode) scope.getMode = hooks.rxMode;
   if (hooks.otherMode) scope.getOtherMode = hooks.otherMode;
-  if (document.readyState === 'complete') setTimeout(extendBackgroundSelectors, 0);
-  else window.addEventListener('load', extendBackgroundSelectors, { once: true });
   window.__scope = scope;
   return {
     scope,

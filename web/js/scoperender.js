@@ -314,17 +314,18 @@ export class ScopeRenderer {
     const y = wf.head;
     c.fillStyle = 'rgba(255,255,255,0.13)';
     c.fillRect(0, y, wf.w, Math.max(1, Math.round(dpr)));
-    // The label straddles the ring's end; write it where it will scroll down from the top.
     const text = utcText(ms);
     c.font = `${11 * dpr}px Panel, sans-serif`;
     const tw = c.measureText(text).width + 8 * dpr;
     const th = 14 * dpr;
-    if (y + th <= wf.h) {
+    // Near the ring's end the label is written twice, once each side of the wrap: the copy
+    // to the screen puts the two pieces back together.
+    c.textBaseline = 'top';
+    for (const top of y + th <= wf.h ? [y] : [y, y - wf.h]) {
       c.fillStyle = 'rgba(0,0,0,0.6)';
-      c.fillRect(2 * dpr, y + 1, tw, th);
+      c.fillRect(2 * dpr, top + 1, tw, th);
       c.fillStyle = '#c8d3e3';
-      c.textBaseline = 'top';
-      c.fillText(text, 6 * dpr, y + 2 * dpr);
+      c.fillText(text, 6 * dpr, top + 2 * dpr);
     }
   }
 
@@ -538,6 +539,8 @@ export class ScopeRenderer {
       ctx.moveTo(x, 0); ctx.lineTo(x, h);
     }
     ctx.stroke();
+    // The instrument's floor and 6 dB lines stay with the detect curve on; only the labels go.
+    if (this.opts.bg === 'instrument') this.drawInstrumentLines(ctx, w, h, dpr, win);
     if (this.opts.detect > 0) return;
     ctx.font = `${11 * dpr}px Panel, sans-serif`;
     ctx.textBaseline = 'middle';
@@ -551,7 +554,6 @@ export class ScopeRenderer {
       ctx.fillStyle = '#5d7db0';
       ctx.fillText(text, 6 * dpr, y);
     }
-    if (this.opts.bg === 'instrument') this.drawInstrumentLines(ctx, w, h, dpr, win);
   }
 
   drawInstrumentLines(ctx, w, h, dpr, win) {
@@ -615,7 +617,6 @@ export class ScopeRenderer {
       fill: read([0, 0.35, 0.7, 1], c.fill),
       line: read([0, 0.45, 1], c.line),
       glow: solidRows(h, c.glow[0], c.glow[1], c.glow[2], Math.round(0.55 * 255)),
-      white: solidRows(h, 255, 255, 255, Math.round(0.9 * 255)),
       fade: new Uint8ClampedArray(h * 4),
       fadeKey: '',
     };
@@ -683,7 +684,8 @@ export class ScopeRenderer {
       const y1 = Math.max(y0 + 1, Math.round(yFade));
       const key = y0 + ':' + y1;
       if (rows.fadeKey !== key) { fadeRows(h, y0, y1, rows.fade); rows.fadeKey = key; }
-      this.addStroke(r, w, (1.7 + 6) * dpr / 2, rows.white, 0.4, yFade);
+      // Its glow fades with it: cut off at the fade's end it would leave a square shoulder.
+      this.addStroke(r, w, (1.7 + 6) * dpr / 2, rows.fade, 0.4 * 0.9, yFade);
       this.addStroke(r, w, 0.85 * dpr, rows.fade, 1, yFade);
     }
     layer.paint(r.yAt, rows.fill, r.strokes);
