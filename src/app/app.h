@@ -147,6 +147,8 @@ public:
     void stopLinks();
 
 private:
+    friend struct AppTestAccess;  // tests/app/app_fixture.h: waits for the link thread
+
     using PageHandler = void (App::*)(const Json& msg);
     struct PageMessage {
         const char* t;

@@ -27,6 +27,11 @@ void LinkWorker::stop() {
     if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
 }
 
+void LinkWorker::drain() {
+    std::unique_lock lk(mu);
+    cv.wait(lk, [&] { return stopping || (ops.empty() && !busy); });
+}
+
 void LinkWorker::run() {
     std::unique_lock lk(mu);
     for (;;) {
@@ -34,11 +39,16 @@ void LinkWorker::run() {
         if (stopping) break;
         auto op = std::move(ops.front());
         ops.pop_front();
+        busy = true;
         lk.unlock();
         op();
         op = nullptr;  // whatever the operation captured goes now, off the lock
         lk.lock();
+        busy = false;
+        cv.notify_all();
     }
+    busy = false;
+    cv.notify_all();
 }
 
 }  // namespace tav

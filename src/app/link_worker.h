@@ -21,6 +21,8 @@ public:
     // The running operation completes, those still waiting are dropped. Idempotent. Must not be
     // called from an operation.
     void stop();
+    // Waits until nothing is running or waiting.
+    void drain();
 
 private:
     void run();
@@ -29,6 +31,7 @@ private:
     std::mutex joinMu;  // stop() from two threads joins once
     std::condition_variable cv;
     std::deque<std::function<void()>> ops;
+    bool busy = false;
     bool stopping = false;
     std::thread thread;
 };

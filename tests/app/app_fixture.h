@@ -7,12 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "app/app.h"
+#include "app/link_worker.h"
 #include "ws_test_client.h"
 
 namespace tav::test {
@@ -36,12 +36,27 @@ inline std::string readText(const std::filesystem::path& p) {
     return ss.str();
 }
 
-// Waits until the link thread has run every operation posted before: it runs them in order.
-inline void drainLinks(App& app) {
-    auto done = std::make_shared<std::promise<void>>();
-    auto ran = done->get_future();
-    if (app.postLink([done] { done->set_value(); })) ran.wait();
-}
+}  // namespace tav::test
+
+namespace tav {
+// What only tests reach inside the App.
+struct AppTestAccess {
+    // Waits until the link thread has nothing running or waiting, including operations that
+    // pages' messages post meanwhile.
+    static void drainLinks(App& app) {
+        std::shared_ptr<LinkWorker> w;
+        {
+            std::lock_guard lk(app.linkWorkerMu);
+            w = app.linkWorker;
+        }
+        if (w) w->drain();
+    }
+};
+}  // namespace tav
+
+namespace tav::test {
+
+inline void drainLinks(App& app) { AppTestAccess::drainLinks(app); }
 
 class AppFixture : public ::testing::Test {
 protected:
