@@ -1,5 +1,6 @@
 // The link to a radio: connect, demonstration, disconnect, the engine's callbacks, a lost link.
 #include <memory>
+#include <system_error>
 
 #include "app/app.h"
 #include "app/link_worker.h"
@@ -24,11 +25,23 @@ void App::setSerialAccess(SerialAccess s) {
 
 bool App::postLink(std::function<void()> op) {
     std::shared_ptr<LinkWorker> w;
+    std::string error;
     {
         std::lock_guard lk(linkWorkerMu);
         if (linksStopped) return false;
-        if (!linkWorker) linkWorker = std::make_shared<LinkWorker>();
+        if (!linkWorker) {
+            try {
+                linkWorker = std::make_shared<LinkWorker>();
+            } catch (const std::system_error& e) {
+                error = e.what();
+            }
+        }
         w = linkWorker;
+    }
+    if (!w) {
+        // No thread to be had (a process limit): the operation is dropped, not the program.
+        logf("opération de liaison impossible (%s)", error.c_str());
+        return false;
     }
     return w->post(std::move(op));
 }

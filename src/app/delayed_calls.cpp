@@ -1,52 +1,66 @@
 #include "app/delayed_calls.h"
 
 #include <system_error>
-#include <thread>
 
 namespace tav {
 
-void DelayedCalls::after(std::chrono::milliseconds delay, std::function<void()> call) {
-    {
-        std::lock_guard lk(mu);
-        if (cancelled) return;
-        ++running;
+bool DelayedCalls::after(std::chrono::milliseconds delay, std::function<void()> call, std::string* error) {
+    std::lock_guard lk(mu_);
+    if (cancelled_) return true;
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error& e) {
+            if (error) *error = e.what();
+            return false;
+        }
     }
-    try {
-        start(delay, std::move(call));
-    } catch (const std::system_error&) {
-        // No thread to be had: the call is dropped, and nothing is left to wait for.
-        std::lock_guard lk(mu);
-        --running;
-        cv.notify_all();
-    }
+    due_.emplace(std::chrono::steady_clock::now() + delay, std::move(call));
+    cv_.notify_all();
+    return true;
 }
 
-void DelayedCalls::start(std::chrono::milliseconds delay, std::function<void()> call) {
-    std::thread([this, delay, call = std::move(call)] {
-        bool due;
-        {
-            std::unique_lock lk(mu);
-            due = !cv.wait_for(lk, delay, [&] { return cancelled; });
+void DelayedCalls::run() {
+    std::unique_lock lk(mu_);
+    while (!cancelled_) {
+        if (due_.empty()) {
+            cv_.wait(lk);
+            continue;
         }
-        if (due) call();
-        // Notified under the lock: once it is released this thread touches nothing of the
-        // object, which cancelAll() may then let its owner destroy.
-        std::lock_guard lk(mu);
-        --running;
-        cv.notify_all();
-    }).detach();
+        auto first = due_.begin();
+        if (std::chrono::steady_clock::now() < first->first) {
+            cv_.wait_until(lk, first->first);
+            continue;
+        }
+        auto call = std::move(first->second);
+        due_.erase(first);
+        busy_ = true;
+        lk.unlock();
+        call();
+        call = nullptr;  // what it captured goes off the lock
+        lk.lock();
+        busy_ = false;
+    }
 }
 
 void DelayedCalls::cancelAll() {
-    std::unique_lock lk(mu);
-    cancelled = true;
-    cv.notify_all();
-    cv.wait(lk, [&] { return running == 0; });
+    {
+        std::lock_guard lk(mu_);
+        cancelled_ = true;
+        due_.clear();
+    }
+    cv_.notify_all();
+    std::lock_guard jl(joinMu_);
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
+        thread_.join();
 }
 
 size_t DelayedCalls::pending() const {
-    std::lock_guard lk(mu);
-    return running;
+    std::lock_guard lk(mu_);
+    return due_.size() + (busy_ ? 1 : 0);
 }
 
 }  // namespace tav

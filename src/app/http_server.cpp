@@ -13,9 +13,12 @@ using tcp = net::ip::tcp;
 namespace {
 // Page messages are short; two workers keep one slow handler from holding up another page.
 constexpr int kDispatchThreads = 2;
+// After a failed accept (out of descriptors, most often) the listener is tried again after this
+// pause rather than at once, which would spin the I/O thread.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 }  // namespace
 
-HttpServer::HttpServer(App& app) : app_(app), acceptor_(ioc_), dispatch_(kDispatchThreads) {}
+HttpServer::HttpServer(App& app) : app_(app), acceptor_(ioc_), acceptPause_(ioc_), dispatch_(kDispatchThreads) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -48,9 +51,34 @@ void HttpServer::doAccept() {
     acceptor_.async_accept(net::make_strand(ioc_), [this](boost::system::error_code ec,
                                                           tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
-        if (!ec) std::make_shared<HttpSession>(std::move(socket), app_, dispatch_, port_)->run();
+        if (ec) {
+            acceptPause_.expires_after(kAcceptPause);
+            acceptPause_.async_wait([this](boost::system::error_code werr) {
+                if (!werr) doAccept();
+            });
+            return;
+        }
+        if (makeRoom()) {
+            auto s = std::make_shared<HttpSession>(std::move(socket), app_, dispatch_, port_);
+            sessions_.push_back(s);
+            s->run();
+        }
         doAccept();
     });
+}
+
+bool HttpServer::makeRoom() {
+    std::erase_if(sessions_, [](const std::weak_ptr<HttpSession>& w) { return w.expired(); });
+    if (sessions_.size() < kMaxConnections) return true;
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        auto s = it->lock();
+        if (s && s->idle()) {
+            s->drop();
+            sessions_.erase(it);
+            return true;
+        }
+    }
+    return false;  // the new socket closes as it goes out of scope
 }
 
 void HttpServer::stop() {

@@ -3,19 +3,26 @@
 // One I/O thread runs every socket; page messages are handled on a small pool beside it.
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 namespace tav {
 
 class App;
+class HttpSession;
 
 class HttpServer {
 public:
+    // Connections still at the HTTP stage at once (pages past the upgrade are not counted).
+    static constexpr size_t kMaxConnections = 256;
+
     explicit HttpServer(App& app);
     ~HttpServer();  // stop()
 
@@ -27,10 +34,14 @@ public:
 
 private:
     void doAccept();
+    // Room for one more connection; false when every one held is busy answering.
+    bool makeRoom();
 
     App& app_;
     boost::asio::io_context ioc_;
     boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer acceptPause_;
+    std::list<std::weak_ptr<HttpSession>> sessions_;  // oldest first; the I/O thread's only
     boost::asio::thread_pool dispatch_;
     std::thread thread_;
     std::atomic<uint16_t> port_{0};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -81,7 +82,12 @@ void HttpSession::run() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->doRead(); });
 }
 
+void HttpSession::drop() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] { self->stream_.close(); });
+}
+
 void HttpSession::doRead() {
+    reading_ = true;
     parser_.emplace();
     parser_->body_limit(64 * 1024);  // the page never sends a body
     stream_.expires_after(kIdle);
@@ -92,6 +98,7 @@ void HttpSession::doRead() {
 }
 
 void HttpSession::onRead(beast::error_code ec, std::size_t) {
+    reading_ = false;
     if (ec) {
         stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 // One HTTP connection: answers file requests (keep-alive) until it is upgraded to "/ws".
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,10 @@ public:
     HttpSession(boost::asio::ip::tcp::socket&& socket, App& app,
                 boost::asio::thread_pool& dispatch, uint16_t port);
     void run();
+    // Waiting for (or reading) a request, not answering one: the server may drop it for room.
+    bool idle() const { return reading_.load(); }
+    // Closes the connection from any thread.
+    void drop();
 
 private:
     void doRead();
@@ -38,6 +43,7 @@ private:
     App& app_;
     boost::asio::thread_pool& dispatch_;
     uint16_t port_;
+    std::atomic<bool> reading_{false};
 };
 
 }  // namespace tav

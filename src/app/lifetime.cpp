@@ -42,7 +42,8 @@ void App::holdInstance(std::unique_ptr<platform::InstanceLock> lock) {
 }
 
 void App::armIdleQuit() {
-    idleChecks.after(kIdleQuitDelay, [this] {
+    std::string error;
+    const bool armed = idleChecks.after(kIdleQuitDelay, [this] {
         size_t pages;
         bool had;
         {
@@ -54,7 +55,8 @@ void App::armIdleQuit() {
         logf("fenêtre fermée — arrêt de 710 Tavrin2");
         slog("fenêtre fermée (plus aucun client) — arrêt propre");
         quitApp();
-    });
+    }, &error);
+    if (!armed) logf("arrêt sur inactivité impossible à prévoir (%s)", error.c_str());
 }
 
 void App::quitApp() {

@@ -23,6 +23,7 @@ namespace {
 int serve(const RunOptions& opt) {
     slog("=== démarrage 710 Tavrin2 %s ===", kVersion);
     platform::useFineTimers();  // CAT write spacing and the scope tick depend on it
+    platform::raiseDescriptorLimit();
 
     // The lock lives in the configuration folder, so it is found before the App exists.
     const std::string dir = opt.cfgDir.empty() ? platform::configDir() : opt.cfgDir;

@@ -1,5 +1,7 @@
 #include "cat/engine.h"
 
+#include <system_error>
+
 #include "cat/decode.h"
 #include "cat/engine_impl.h"
 #include "cat/polls.h"
@@ -138,8 +140,25 @@ void Engine::Impl::start() {
         // Queued before the writer runs so that "AI0;" is always the first thing on the wire.
         for (const char* c : kOpening) sets.push("", c);
     }
-    readerThread = std::thread([this] { reader(); });
-    writerThread = std::thread([this] { writer(); });
+    // Without threads (a process or user limit) the link cannot run: it is reported lost, which
+    // the owner answers with a log line and a disconnect.
+    try {
+        readerThread = std::thread([this] { reader(); });
+    } catch (const std::system_error& e) {
+        {
+            std::lock_guard lk(mu);
+            readerRunning = false;
+        }
+        logf(strf("CAT : démarrage impossible (%s)", e.what()));
+        reportLost(writerRunning, e.what());
+        return;
+    }
+    try {
+        writerThread = std::thread([this] { writer(); });
+    } catch (const std::system_error& e) {
+        logf(strf("CAT : démarrage impossible (%s)", e.what()));
+        reportLost(writerRunning, e.what());
+    }
 }
 
 void Engine::Impl::writer() {
@@ -179,6 +198,12 @@ void Engine::Impl::writer() {
             {
                 std::lock_guard lk(mu);
                 if (stop || closing) break;
+            }
+            if (err == kWriteTimedOut) {
+                // A port that takes nothing is as dead as one that hung up.
+                logf(strf("CAT : écriture impossible (%s)", err.c_str()));
+                reportLost(writerRunning, err);
+                return;
             }
             if (failures == 0) logf(strf("CAT : écriture impossible (%s)", err.c_str()));
             if (waitHalt(kWriteRetry)) break;
@@ -231,15 +256,7 @@ void Engine::Impl::reader() {
             }
             if (failures == 0) logf(strf("CAT : lecture impossible (%s)", r.error.c_str()));
             if (++failures >= kReadFailuresLost) {
-                // Counted as ended first: the owner closes (and may destroy) the engine from
-                // inside lost, so nothing of *this is touched after the call.
-                auto onLost = lost;
-                {
-                    std::lock_guard lk(mu);
-                    readerRunning = false;
-                }
-                cv.notify_all();
-                onLost(r.error);
+                reportLost(readerRunning, r.error);
                 return;
             }
             if (waitStop(kReadRetry)) break;
@@ -272,6 +289,20 @@ void Engine::Impl::reader() {
     cv.notify_all();
 }
 
+void Engine::Impl::reportLost(bool& running, const std::string& error) {
+    // Counted as ended first: the owner closes (and may destroy) the engine from inside lost.
+    auto onLost = lost;
+    bool first;
+    {
+        std::lock_guard lk(mu);
+        running = false;
+        first = !lostReported;
+        lostReported = true;
+    }
+    cv.notify_all();
+    if (first) onLost(error);
+}
+
 void Engine::Impl::close() {
     auto self = std::this_thread::get_id();
     {
@@ -279,6 +310,8 @@ void Engine::Impl::close() {
         if (closing) return;
         closing = true;
         cv.notify_all();
+        // A writer stuck in a write to a port that takes nothing gives up now.
+        port->wakeWriter();
         // The writer ends first, so that nothing still queued ("TX1;" among it) can follow
         // the "TX0;" below and leave the transmitter keyed.
         cv.wait(lk, [&] { return !writerRunning || writerId == self; });

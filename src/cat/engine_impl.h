@@ -49,6 +49,7 @@ struct Engine::Impl {
     bool started = false;
     bool readerRunning = false;
     bool writerRunning = false;
+    bool lostReported = false;  // `lost` is called once, by whichever thread sees the loss first
     std::thread::id readerId, writerId;
     size_t slowIdx = 0;
     long long errors = 0;
@@ -78,6 +79,9 @@ struct Engine::Impl {
     void reader();
     void writer();
     void powerOn();
+    // Counts the calling thread (reader or writer) as ended, then calls `lost` unless it was
+    // already called. Nothing of *this is touched afterwards: the owner may destroy the engine.
+    void reportLost(bool& running, const std::string& error);
     // Sleep up to d; true when stop (or, for waitHalt, the start of Close) came meanwhile.
     bool waitStop(std::chrono::nanoseconds d);
     bool waitHalt(std::chrono::nanoseconds d);

@@ -20,6 +20,11 @@ std::string findOnPath(const std::string& name);
 // the accents. Nothing to do elsewhere.
 void useUtf8Console();
 
+// Lets the process hold as many open files and sockets as the system allows it (the soft limit
+// raised to the hard one), so that a flood of connections does not starve the radio's port.
+// Nothing to do on Windows.
+void raiseDescriptorLimit();
+
 // Calls `onQuit` once (from a thread of its own) on SIGTERM/SIGINT, or a console close on Windows.
 // After that first request the default handling is back, so a second Ctrl-C ends the process.
 void onTerminationRequest(std::function<void()> onQuit);

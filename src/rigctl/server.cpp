@@ -73,18 +73,35 @@ void RigCtl::acceptNext() {
         auto self = weak_from_this().lock();
         if (!self) return;  // being destroyed
         error_code ignored;
-        sock.set_option(tcp::no_delay(true), ignored);
+        bool full, tellFull = false;
         {
             std::lock_guard lk(mu_);
-            ++clients_;
-            ++running_;
+            // Each client has a thread: a local process opening connections without end must
+            // not take the program's threads and descriptors with it.
+            full = clients_ >= kMaxClients;
+            if (!full) {
+                ++clients_;
+                ++running_;
+                fullTold_ = false;
+            } else if (!fullTold_) {
+                tellFull = fullTold_ = true;  // once per run of refusals, so the log is not flooded
+            }
         }
+        if (full) {
+            sock.close(ignored);
+            if (tellFull && hooks_.logf)
+                hooks_.logf(strf("rigctl : %d clients déjà connectés, connexion refusée", kMaxClients));
+            acceptNext();
+            return;
+        }
+        sock.set_option(tcp::no_delay(true), ignored);
         if (hooks_.statusChanged) hooks_.statusChanged();
         try {
             std::thread([s = std::move(self), sock = std::move(sock)]() mutable { s->serve(std::move(sock)); })
                 .detach();
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& e) {
             // no thread for it: the socket went with the lambda; undo the count
+            if (hooks_.logf) hooks_.logf(strf("rigctl : client refusé (%s)", e.what()));
             {
                 std::lock_guard lk(mu_);
                 --clients_;

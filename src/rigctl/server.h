@@ -33,6 +33,9 @@ struct RigCtlStatus {
 
 class RigCtl : public std::enable_shared_from_this<RigCtl> {
 public:
+    // Connections served at once; the next is closed at once.
+    static constexpr int kMaxClients = 64;
+
     // Listens on 127.0.0.1:port (0: a port the system picks) and starts accepting. When the
     // port cannot be had, the server still exists, without listener, and its status says why.
     // Logs the outcome; does not broadcast (the owner stores the server first, then does).
@@ -79,6 +82,7 @@ private:
     mutable std::mutex mu_;
     mutable std::condition_variable idle_;
     int clients_ = 0;
+    bool fullTold_ = false;  // the refusal of a client over the cap was logged
     int running_ = 0;  // connection threads not yet finished
     std::string lastErr_;
     std::string addr_;

@@ -1,6 +1,7 @@
 #include "scope/scope.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "scope/ft4222.h"
 #include "util/strf.h"
@@ -51,10 +52,16 @@ Json Scope::status() const { return Json{{"state", running() ? "running" : "idle
 
 void Scope::spawn(std::function<void()> body) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([body = std::move(body), done] {
-        body();
-        done->store(true);
-    });
+    std::thread t;
+    try {
+        t = std::thread([body = std::move(body), done] {
+            body();
+            done->store(true);
+        });
+    } catch (const std::system_error& e) {
+        log(strf("scope : démarrage impossible (%s)", e.what()));
+        return;
+    }
     std::vector<Worker> finished;
     {
         std::lock_guard lk(mu);

@@ -32,6 +32,10 @@ void PtyRadio::run() {
             std::lock_guard lk(mu_);
             if (stop_) return;
         }
+        if (!reading_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         ReadResult r = master_->read(buf, sizeof buf);
         if (r.failed()) {
             // Nothing holds the far end open yet, or any more.

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted radio on the master side of a pseudo-terminal. The program under test opens the
 // slave side by name as if it were the radio's serial port.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -38,6 +39,8 @@ public:
                  std::chrono::milliseconds timeout) const;
     // Closes the near end: the program's reads fail as when a USB cable is pulled.
     void hangUp();
+    // Off: the radio stops taking bytes (a stuck adapter), and the line fills up after a few KB.
+    void setReading(bool on) { reading_ = on; }
 
 private:
     void run();
@@ -49,6 +52,7 @@ private:
     mutable std::condition_variable cv_;
     std::vector<Received> got_;
     bool stop_ = false;
+    std::atomic<bool> reading_{true};
     std::thread thread_;
 };
 

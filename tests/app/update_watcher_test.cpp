@@ -134,5 +134,23 @@ TEST(DelayedCallsTest, RunsWhenDueAndCancelsOnDestruction) {
     EXPECT_EQ(ran, 2);
 }
 
+// A burst of calls (a page reconnecting in a loop arms one idle check per visit) must not cost
+// a thread each: under a process limit that ran the program out of threads.
+TEST(DelayedCallsTest, ABurstOfCallsTakesOneThread) {
+    auto threads = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    std::atomic<int> ran{0};
+    DelayedCalls calls;
+    const size_t before = threads();
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(calls.after(i < 100 ? 20ms : std::chrono::hours(1), [&] { ++ran; }));
+    EXPECT_LE(threads(), before + 1);
+    for (int i = 0; i < 300 && ran < 100; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(ran, 100);
+    EXPECT_EQ(calls.pending(), 100u);
+}
+
 }  // namespace
 }  // namespace tav::test

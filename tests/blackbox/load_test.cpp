@@ -1,16 +1,21 @@
 // Demonstration under load: many pages and rigctl clients at once, one page that stops reading.
 #include "blackbox.h"
 
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "platform/process.h"
 #include "util/strf.h"
 
 namespace tav::test {
@@ -162,6 +167,90 @@ TEST_F(Load, DemonstrationServesManyPagesAndRigctlClientsWithoutGrowing) {
                                percentile(all, 50), p99, percentile(all, 100)));
     figure("load.rss_kib", strf("%ld at %d s, max %ld after, %ld at %d s", rssSettled, settle, rssMax,
                                 rssLast, seconds));
+}
+
+// Seconds of CPU the process has used, from /proc/<pid>/stat.
+double cpuSeconds(int pid) {
+    std::ifstream f(strf("/proc/%d/stat", pid));
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream rest(text.substr(end + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / 100.0;  // USER_HZ
+}
+
+// The page's file over a fresh connection, within a time limit.
+bool pageServed(uint16_t port) {
+    namespace http = boost::beast::http;
+    net::io_context ioc;
+    boost::beast::tcp_stream s(ioc);
+    http::request<http::empty_body> req{http::verb::get, "/", 11};
+    req.set(http::field::host, strf("127.0.0.1:%u", unsigned(port)));
+    http::response<http::string_body> res;
+    boost::beast::flat_buffer buf;
+    bool ok = false;
+    s.expires_after(10s);
+    s.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [&](boost::system::error_code ec) {
+        if (ec) return;
+        http::async_write(s, req, [&](boost::system::error_code wec, size_t) {
+            if (wec) return;
+            http::async_read(s, buf, res, [&](boost::system::error_code rec, size_t) {
+                ok = !rec && res.result() == http::status::ok;
+            });
+        });
+    });
+    ioc.run();
+    return ok;
+}
+
+// More idle connections than the usual descriptor limit: the page still gets in (the oldest
+// idle ones make room), and the program holds a bounded number of descriptors.
+TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
+    platform::raiseDescriptorLimit();  // this side holds them all too
+    writeConfig({});
+    // The usual soft limit under a higher hard one, as most desktops have it.
+    auto prog = std::make_unique<RunningProgram>(
+        "/usr/bin/prlimit", std::vector<std::string>{"--nofile=1024:4096", TAV_PROGRAM},
+        platform::EnvChanges{{"XDG_CONFIG_HOME", home.string()}, {"APPDATA", std::nullopt}, {"BROWSER", "none"}});
+    ASSERT_TRUE(prog->started());
+    port = prog->waitPort();
+    ASSERT_NE(port, 0);
+    const ProcView proc{prog->process().pid()};
+    net::io_context ioc;
+    std::vector<std::unique_ptr<tcp::socket>> held;
+    const int wanted = 1100;
+    for (int i = 0; i < wanted; ++i) {
+        auto sock = std::make_unique<tcp::socket>(ioc);
+        boost::system::error_code ec;
+        sock->connect({net::ip::make_address("127.0.0.1"), port}, ec);
+        if (ec == boost::system::errc::too_many_files_open) GTEST_SKIP() << "this side cannot hold " << wanted;
+        ASSERT_FALSE(ec) << ec.message();
+        held.push_back(std::move(sock));
+    }
+    std::this_thread::sleep_for(1s);
+    const double cpu0 = cpuSeconds(proc.pid);
+    const auto t0 = Steady::now();
+    const bool served = pageServed(port);
+    EXPECT_TRUE(served);
+    if (served) {  // a handshake the program never answers would wait for good
+        auto p = std::make_unique<WsTestClient>(port);
+        EXPECT_TRUE(p->ok());
+        EXPECT_TRUE(p->waitType("hello", 10s).has_value());
+    }
+    std::this_thread::sleep_for(1s);
+    const double cpuShare = (cpuSeconds(proc.pid) - cpu0) /
+                            std::chrono::duration<double>(Steady::now() - t0).count();
+    const size_t fds = proc.fds();
+    EXPECT_LT(fds, 600u);
+    figure("idle_connections.fds", std::to_string(fds));
+    figure("idle_connections.cpu", strf("%.0f %%", cpuShare * 100));
+    figure("idle_connections.rss_kib", std::to_string(proc.rssKiB()));
 }
 
 }  // namespace

@@ -12,7 +12,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TransmitSafety : public BlackBox {};
+class TransmitSafety : public BlackBox {
+protected:
+    // The program started on `r`, connected at start, with a page, once the radio transmits and
+    // the program has seen it; null after a failure.
+    std::unique_ptr<RunningProgram> startKeyed(TestRadio& r, std::unique_ptr<WsTestClient>& p) {
+        EXPECT_TRUE(r.ok());
+        if (!r.ok()) return nullptr;
+        writeConfig(radioConfig(r));
+        auto prog = start();
+        if (!prog) return nullptr;
+        p = page();
+        const bool keyed = r.keyedAndSeen();
+        EXPECT_TRUE(keyed);
+        return keyed ? std::move(prog) : nullptr;
+    }
+};
 
 bool connected(const Json& m, bool value) {
     return body(m).is_object() && body(m).value("connected", !value) == value;
@@ -68,12 +83,9 @@ TEST_F(TransmitSafety, EndingTheProgramWhileTransmittingSendsTxOffEveryTime) {
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE(strf("%s, round %d", way.name, round));
             TestRadio r;
-            ASSERT_TRUE(r.ok());
-            writeConfig(radioConfig(r));
-            auto prog = start();
+            std::unique_ptr<WsTestClient> p;
+            auto prog = startKeyed(r, p);
             ASSERT_TRUE(prog);
-            auto p = page();
-            ASSERT_TRUE(r.keyedAndSeen());
             const auto asked = Steady::now();
             way.ask(*prog, p);
             int status = -1;
@@ -87,6 +99,60 @@ TEST_F(TransmitSafety, EndingTheProgramWhileTransmittingSendsTxOffEveryTime) {
             sent += off;
         }
         figure(strf("tx_off.%s", way.name), strf("%d/%d, slowest exit %lld ms", sent, rounds, worstExit));
+    }
+}
+
+// A radio that stops taking bytes while keyed (a stuck USB adapter): the program's writes give
+// up, the link counts as lost, and disconnect, quit and SIGTERM still end in bounded time, the
+// last two with the process gone. Bounds here are generous; the figures show the real times.
+TEST_F(TransmitSafety, ARadioThatStopsReadingBlocksNeitherTheLinkNorTheEnd) {
+    enum class Ending { Nothing, Disconnect, Quit, Sigterm };
+    struct Way {
+        const char* name;
+        Ending ending;
+    };
+    const Way ways[] = {{"lost", Ending::Nothing},
+                        {"disconnect", Ending::Disconnect},
+                        {"page_quit", Ending::Quit},
+                        {"sigterm", Ending::Sigterm}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        TestRadio r;
+        std::unique_ptr<WsTestClient> p;
+        auto prog = startKeyed(r, p);
+        ASSERT_TRUE(prog);
+        r.pty().setReading(false);
+        // Fills the line at once: without a reader a pseudo-terminal takes only a few KB.
+        size_t mark = p->count();
+        p->send(Json{{"t", "raw"}, {"c", std::string(64 * 1024, 'x')}});
+        std::this_thread::sleep_for(500ms);
+        const auto asked = Steady::now();
+        bool ended = false;
+        switch (way.ending) {
+        case Ending::Nothing:
+            ended = p->waitType("log", 15s, mark, [](const Json& m) {
+                return m.value("l", "").starts_with("CAT : liaison perdue");
+            }).has_value();
+            EXPECT_TRUE(p->waitType("conn", 10s, mark, [](const Json& m) { return connected(m, false); }));
+            break;
+        case Ending::Disconnect:
+            mark = p->count();
+            p->send(Json{{"t", "disconnect"}});
+            ended = p->waitType("conn", 15s, mark, [](const Json& m) { return connected(m, false); }).has_value();
+            break;
+        case Ending::Quit:
+            p->send(Json{{"t", "quit"}});
+            ended = gone(prog->process(), 15s);
+            break;
+        case Ending::Sigterm:
+            EXPECT_TRUE(prog->process().terminate());
+            ended = gone(prog->process(), 15s);
+            break;
+        }
+        EXPECT_TRUE(ended);
+        figure(strf("stuck_radio.%s_ms", way.name),
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - asked).count()));
+        r.pty().setReading(true);
     }
 }
 

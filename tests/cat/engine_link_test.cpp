@@ -262,26 +262,47 @@ TEST_F(EngineLink, CloseInReceiveSendsNothingMore) {
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "TX0;"), 0);
 }
 
-TEST_F(EngineLink, FailingReadsEndTheLinkOnceAndCloseFromLostReturns) {
-    make();
-    std::atomic<bool> closedInLost{false};
-    auto cb = rec.callbacks();
-    auto record = cb.lost;
-    cb.lost = [&, record](const std::string& e) {
-        record(e);
-        engine->Close();
-        closedInLost = true;
-        rec.note([] {});
+// Five failed reads in a row, or a port that takes nothing for the write time-out: the link is
+// lost, reported once, and the owner's Close from inside lost returns.
+TEST(EngineLost, ReportedOnceAndCloseFromLostReturns) {
+    struct Case {
+        const char* name;
+        void (*fail)(FakePort&);
+        std::string error, log;
     };
-    engine->setCallbacks(cb);
-    engine->Start();
-    ASSERT_TRUE(port->waitForCommand("SM0;"));
-    port->failReads("device gone");
-    ASSERT_TRUE(rec.waitFor([&](Recorder&) { return closedInLost.load(); }, 5000ms));
-    std::lock_guard lk(rec.mu);
-    EXPECT_EQ(rec.lost, (std::vector<std::string>{"device gone"}));
-    EXPECT_EQ(std::count(rec.logs.begin(), rec.logs.end(), "CAT : lecture impossible (device gone)"), 1);
-    EXPECT_TRUE(port->closed());
+    const Case cases[] = {
+        {"reads", [](FakePort& p) { p.failReads("device gone"); }, "device gone",
+         "CAT : lecture impossible (device gone)"},
+        {"write time-out", [](FakePort& p) { p.failWrites(true, kWriteTimedOut); }, kWriteTimedOut,
+         std::string("CAT : écriture impossible (") + kWriteTimedOut + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder rec;
+        auto owned = std::make_unique<FakePort>();
+        FakePort* port = owned.get();
+        port->responder = answer;
+        Engine engine(std::move(owned), "FT-710", 38400, false);
+        std::atomic<bool> closedInLost{false};
+        auto cb = rec.callbacks();
+        auto record = cb.lost;
+        cb.lost = [&, record](const std::string& e) {
+            record(e);
+            engine.Close();
+            closedInLost = true;
+            rec.note([] {});
+        };
+        engine.setCallbacks(cb);
+        engine.Start();
+        ASSERT_TRUE(port->waitForCommand("SM0;"));
+        c.fail(*port);
+        ASSERT_TRUE(rec.waitFor([&](Recorder&) { return closedInLost.load(); }, 5000ms));
+        std::this_thread::sleep_for(100ms);  // a second report would come now
+        std::lock_guard lk(rec.mu);
+        EXPECT_EQ(rec.lost, (std::vector<std::string>{c.error}));
+        EXPECT_EQ(std::count(rec.logs.begin(), rec.logs.end(), c.log), 1);
+        EXPECT_TRUE(port->closed());
+    }
 }
 
 TEST_F(EngineLink, OwnerMayDropTheEngineFromInsideLost) {

@@ -47,7 +47,7 @@ public:
         {
             std::lock_guard lk(mu_);
             if (closed_) return "port closed";
-            if (failWrites_) return "write refused";
+            if (failWrites_) return writeError_;
             writes_.push_back({std::string(bytes), Clock::now()});
         }
         cv_.notify_all();
@@ -86,9 +86,10 @@ public:
         cv_.notify_all();
     }
 
-    void failWrites(bool on) {
+    void failWrites(bool on, std::string text = "write refused") {
         std::lock_guard lk(mu_);
         failWrites_ = on;
+        writeError_ = std::move(text);
     }
 
     std::vector<Write> writes() const {
@@ -134,6 +135,7 @@ private:
     bool closed_ = false;
     bool failReads_ = false;
     bool failWrites_ = false;
+    std::string writeError_;
     std::string failText_;
     long reads_ = 0;
 };

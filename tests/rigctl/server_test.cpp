@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -146,6 +148,34 @@ TEST_F(Server, CountsClientsAndBroadcastsEachChange) {
     b.close();
     EXPECT_TRUE(eventually([&] { return server->Clients() == 0 && left.load() == 2; }));
     EXPECT_TRUE(eventually([&] { return broadcasts.load() >= 4; }));
+}
+
+// Each client costs a thread: past the cap the next one is closed at once, said once in the
+// log, and a place freed by a leaving client is taken again.
+TEST_F(Server, ClientsOverTheCapAreRefusedWithOneLogLine) {
+    std::vector<std::unique_ptr<TcpClient>> held;
+    for (int i = 0; i < RigCtl::kMaxClients; ++i) {
+        held.push_back(std::make_unique<TcpClient>(port));
+        ASSERT_TRUE(held.back()->connected());
+    }
+    ASSERT_TRUE(eventually([&] { return server->Clients() == RigCtl::kMaxClients; }));
+    for (int i = 0; i < 3; ++i) {
+        TcpClient extra(port);
+        EXPECT_TRUE(extra.closedByPeer());
+    }
+    EXPECT_EQ(server->Clients(), RigCtl::kMaxClients);
+    auto refusals = [&] {
+        auto lines = logLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("connexion refusée") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(refusals(), 1);
+    held.front()->close();
+    ASSERT_TRUE(eventually([&] { return server->Clients() == RigCtl::kMaxClients - 1; }));
+    TcpClient again(port);
+    again.send("f\n");
+    EXPECT_EQ(again.read(8), "7074000\n");
 }
 
 TEST_F(Server, OverlongLineEndsOnlyThatConnection) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace tav::platform {
@@ -14,22 +15,26 @@ namespace {
 
 constexpr int kReadTimeoutMs = 100;
 const char kClosed[] = "Serial port closed";
+const char kWriteWoken[] = "Serial port write given up";
 
 }  // namespace
 
 std::unique_ptr<FdStream> FdStream::wrap(int fd, std::string& error) {
     int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
+    int writeWake = wake < 0 ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (writeWake < 0) {
         error = std::strerror(errno);
+        if (wake >= 0) ::close(wake);
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<FdStream>(fd, wake);
+    return std::make_unique<FdStream>(fd, wake, writeWake);
 }
 
 FdStream::~FdStream() {
     close();
     ::close(wake_);
+    ::close(writeWake_);
 }
 
 ReadResult FdStream::read(char* buf, size_t cap) {
@@ -64,17 +69,26 @@ ReadResult FdStream::read(char* buf, size_t cap) {
 }
 
 std::string FdStream::write(std::string_view bytes) {
+    using steady = std::chrono::steady_clock;
     // One command per call, whole: writers from several threads must not interleave.
     std::lock_guard wl(writeMu_);
     if (!enter()) return kClosed;
+    uint64_t wakesAtStart;
+    {
+        std::lock_guard lk(mu_);
+        wakesAtStart = writeWakes_;
+    }
     std::string err;
     const char* p = bytes.data();
     size_t left = bytes.size();
+    // The time-out counts from the last byte the port took, so a slow line is not stuck.
+    auto deadline = steady::now() + kWriteTimeout;
     while (left > 0 && err.empty()) {
         ssize_t n = ::write(fd_, p, left);
         if (n > 0) {
             p += n;
             left -= static_cast<size_t>(n);
+            deadline = steady::now() + kWriteTimeout;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -82,18 +96,39 @@ std::string FdStream::write(std::string_view bytes) {
             err = std::strerror(errno);
             break;
         }
-        // Output buffer full: wait for room, or for close().
-        pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // Output buffer full: wait for room, for close(), for wakeWriter() or the deadline.
+        auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
+        if (waitMs <= 0) {
+            err = kWriteTimedOut;
+            break;
+        }
+        pollfd fds[3] = {{fd_, POLLOUT, 0}, {wake_, POLLIN, 0}, {writeWake_, POLLIN, 0}};
+        if (::poll(fds, 3, static_cast<int>(waitMs)) < 0) {
             if (errno != EINTR) err = std::strerror(errno);
         } else if (fds[1].revents != 0) {
             err = kClosed;
+        } else if (fds[2].revents != 0) {
+            std::lock_guard lk(mu_);
+            if (writeWakes_ != wakesAtStart) {
+                err = kWriteWoken;
+            } else {
+                // Left over from a wake meant for an earlier write.
+                uint64_t count;
+                (void)!::read(writeWake_, &count, sizeof count);
+            }
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             err = std::strerror(EIO);
         }
     }
     leave();
     return err;
+}
+
+void FdStream::wakeWriter() {
+    std::lock_guard lk(mu_);
+    ++writeWakes_;
+    uint64_t one = 1;
+    (void)!::write(writeWake_, &one, sizeof one);
 }
 
 void FdStream::close() {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -152,6 +153,13 @@ void onSignal(int) {
 }  // namespace
 
 void useUtf8Console() {}
+
+void raiseDescriptorLimit() {
+    rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= rl.rlim_max) return;
+    rl.rlim_cur = rl.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &rl);
+}
 
 void onTerminationRequest(std::function<void()> onQuit) {
     TermState& s = termState();

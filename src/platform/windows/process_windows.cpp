@@ -116,6 +116,8 @@ void useUtf8Console() {
     ::SetConsoleCP(CP_UTF8);
 }
 
+void raiseDescriptorLimit() {}  // sockets and handles have no per-process soft limit here
+
 void onTerminationRequest(std::function<void()> onQuit) {
     TermState& s = termState();
     std::lock_guard lk(s.mu);

@@ -2,6 +2,7 @@
 // return on the first byte or after ~100 ms, overlapped I/O so that close() can release them.
 #include <windows.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -51,6 +52,10 @@ public:
                                static_cast<DWORD>(left > 65536 ? 65536 : left), n);
             if (e != 0) {
                 err = (e == ERROR_OPERATION_ABORTED && closing()) ? kClosed : systemMessage(e);
+                break;
+            }
+            if (n == 0) {  // the write time-out passed with nothing taken
+                err = kWriteTimedOut;
                 break;
             }
             p += n;
@@ -172,6 +177,9 @@ std::unique_ptr<ByteStream> openSerial(const std::string& name, int baud, bool r
     to.ReadIntervalTimeout = MAXDWORD;
     to.ReadTotalTimeoutMultiplier = MAXDWORD;
     to.ReadTotalTimeoutConstant = kReadTimeoutMs;
+    // A port that takes nothing (a hung adapter) must not hold a writer for good.
+    to.WriteTotalTimeoutConstant = static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kWriteTimeout).count());
     if (!::SetCommState(h, &dcb) || !::SetCommTimeouts(h, &to)) {
         ::CloseHandle(h);
         error = "Invalid serial port";
