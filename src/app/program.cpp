@@ -42,7 +42,7 @@ int serve(const RunOptions& opt) {
     App& app = *owned;
     app.holdInstance(std::move(instance));
     if (opt.handleSignals) {
-        owned.release();
+        (void)owned.release();  // kept for the life of the process, as said above
         platform::onTerminationRequest([&app] { app.quitApp(); });
     }
     const Config cfg = app.config();
