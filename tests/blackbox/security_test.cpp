@@ -143,6 +143,39 @@ TEST_F(Security, MessageOverOneMebibyteEndsOnlyItsOwnConnection) {
     EXPECT_FALSE(gone(prog->process(), 0ms));
 }
 
+// Nesting far deeper than any page message needs, well under the size limit.
+TEST_F(Security, DeeplyNestedPageMessagesAreRefused) {
+    writeConfig({{"port", "/dev/ttyUSB7"}});
+    auto prog = start();
+    ASSERT_TRUE(prog);
+    auto p = page();
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string deepObject = [] {
+        std::string s;
+        for (int i = 0; i < 100000; ++i) s += R"({"a":)";
+        return s + "1" + std::string(100000, '}');
+    }();
+    const std::string messages[] = {
+        R"({"t":"set","k":"freqA","v":)" + deep + "}",
+        R"({"t":"act","a":"tune","x":)" + deep + "}",
+        R"({"t":"ui","data":)" + deep + "}",
+        R"({"t":"memories","data":)" + deepObject + "}",
+        R"({"t":"config","data":{"rts":true,"x":)" + deep + "}}",
+    };
+    for (const auto& m : messages) {
+        SCOPED_TRACE(m.substr(0, 30));
+        p->send(m);
+        const size_t mark = p->count();
+        p->send(Json{{"t", "ports"}});
+        ASSERT_TRUE(p->waitType("ports", 10s, mark)) << prog->rest(1s);
+    }
+    EXPECT_FALSE(gone(prog->process(), 0ms));
+    // Nothing of them was taken.
+    const Json saved = Json::parse(readText(configFile()), nullptr, false);
+    EXPECT_FALSE(saved.is_object() && (saved.contains("ui") || saved.contains("memories") ||
+                                       saved.value("rts", false)));
+}
+
 // Files planted where a request could land if a path reached the disk.
 TEST_F(Security, NoRequestPathReachesTheFileSystem) {
     writeConfig({});
