@@ -160,8 +160,8 @@ private:
     void onAct(const Json& msg);
     void onRaw(const Json& msg);
     void onMonitor(const Json& msg);
-    void onUI(const Json& msg);
-    void onMemories(const Json& msg);
+    // "ui" and "memories": the page's value stored as it wrote it, its key order kept.
+    void storePageValue(std::string Config::*field, const std::string& bytes);
     void onConfig(const Json& msg);
     void onScope(const Json& msg);
     void onPorts(const Json& msg);
@@ -171,6 +171,8 @@ private:
     void onDemo(const Json& msg);
     void onQuit(const Json& msg);
 
+    // Renames an unusable config.json beside itself and says so; false when it stays in place.
+    bool keepAside(const std::string& path, const char* problem);
     void disconnectLocked();  // linkMu held
     void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
 

@@ -1,8 +1,11 @@
 #include <chrono>
+#include <ctime>
 
 #include "app/app.h"
+#include "app/log.h"
 #include "cat/engine.h"
 #include "platform/paths.h"
+#include "util/strf.h"
 
 namespace tav {
 
@@ -15,13 +18,49 @@ void App::initConfig() {
     platform::removeInterruptedWrites(path);
     Config loaded;
     std::string text;
-    if (platform::readFile(path, text))
-        decodeConfig(text, loaded);  // unreadable or not JSON: the defaults, silently
+    const char* problem = nullptr;
+    switch (platform::readRegularFile(path, kMaxConfigBytes, text)) {
+    case platform::ReadOutcome::read:
+        if (text.find_first_not_of(" \t\r\n") != std::string::npos && !decodeConfig(text, loaded))
+            problem = "illisible";
+        break;
+    case platform::ReadOutcome::missing: break;
+    case platform::ReadOutcome::notRegular: problem = "pas un fichier ordinaire"; break;
+    case platform::ReadOutcome::tooLarge: problem = "trop grand"; break;
+    case platform::ReadOutcome::failed: problem = "lecture impossible"; break;
+    }
     if (loaded.Baud == 0) loaded.Baud = kDefaultBaud;
+    const bool keep = !problem || keepAside(path, problem);
     std::lock_guard lk(mu);
     cfgDir = dir;
-    cfgPath = path;
+    cfgPath = keep ? path : std::string();  // never save over a file we could not set aside
     cfg = std::move(loaded);
+}
+
+bool App::keepAside(const std::string& path, const char* problem) {
+    // The operator's settings may still be in there: the first save must not erase them.
+    const std::tm t = localTime(std::time(nullptr));
+    const std::string stamp = strf("%s.bad-%04d%02d%02d-%02d%02d%02d", path.c_str(),
+                                   t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                   t.tm_min, t.tm_sec);
+    std::string aside = stamp;
+    for (int n = 2; platform::fileSize(aside) >= 0; ++n) aside = strf("%s-%d", stamp.c_str(), n);
+    std::string error;
+    if (platform::renameFile(path, aside, error)) {
+        const std::string line =
+            strf("config.json inutilisable (%s) : gardé sous %s — réglages par défaut", problem,
+                 aside.c_str());
+        slog("%s", line.c_str());
+        logLine(line);
+        return true;
+    }
+    const std::string line = strf(
+        "config.json inutilisable (%s) et impossible à mettre de côté (%s) — réglages par "
+        "défaut, non enregistrés",
+        problem, error.c_str());
+    slog("%s", line.c_str());
+    logLine(line);
+    return false;
 }
 
 void App::saveConfig() {

@@ -36,30 +36,60 @@ int truncToInt(double v) {
     return static_cast<int>(std::trunc(v));
 }
 
+bool nestingWithin(std::string_view json, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::string encodeConfig(const Config& cfg) {
-    OJson j = OJson::object();
-    j["port"] = cfg.Port;
-    j["baud"] = cfg.Baud;
-    j["rts"] = cfg.RTS;
-    j["dtr"] = cfg.DTR;
-    j["autoConnect"] = cfg.AutoConnect;
-    j["txTimeout"] = cfg.TxTimeout;
-    if (!cfg.Ft4222Lib.empty()) j["ft4222Lib"] = cfg.Ft4222Lib;
-    if (cfg.ScopeOffset != 0) j["scopeOffset"] = cfg.ScopeOffset;
-    if (cfg.RigctlOn) j["rigctlOn"] = *cfg.RigctlOn;
-    if (cfg.RigctlPort != 0) j["rigctlPort"] = cfg.RigctlPort;
-    // Raw values go back in as parsed JSON so they are indented with the rest.
+    std::string out = "{";
+    const auto member = [&](const char* key, const std::string& valueText) {
+        out += out.size() == 1 ? "\n  " : ",\n  ";
+        out += OJson(key).dump();
+        out += ": ";
+        out += valueText;
+    };
+    const auto value = [&](const char* key, const OJson& v) {
+        member(key, v.dump(-1, ' ', false, OJson::error_handler_t::replace));
+    };
+    value("port", cfg.Port);
+    value("baud", cfg.Baud);
+    value("rts", cfg.RTS);
+    value("dtr", cfg.DTR);
+    value("autoConnect", cfg.AutoConnect);
+    value("txTimeout", cfg.TxTimeout);
+    if (!cfg.Ft4222Lib.empty()) value("ft4222Lib", cfg.Ft4222Lib);
+    if (cfg.ScopeOffset != 0) value("scopeOffset", cfg.ScopeOffset);
+    if (cfg.RigctlOn) value("rigctlOn", *cfg.RigctlOn);
+    if (cfg.RigctlPort != 0) value("rigctlPort", cfg.RigctlPort);
+    // Raw values are written as stored; one that is not JSON, or nests so deep that the file
+    // would not be read back, would spoil the whole file.
     const auto raw = [&](const char* key, const std::string& text) {
-        if (text.empty()) return;
-        OJson v = OJson::parse(text, nullptr, false);
-        if (!v.is_discarded()) j[key] = std::move(v);
+        if (!text.empty() && nestingWithin(text, kMaxJsonDepth - 1) && OJson::accept(text))
+            member(key, text);
     };
     raw("ui", cfg.UI);
     raw("memories", cfg.Memories);
-    return j.dump(2, ' ', false, OJson::error_handler_t::replace);
+    out += "\n}";
+    return out;
 }
 
 bool decodeConfig(const std::string& text, Config& cfg) {
+    if (!nestingWithin(text, kMaxJsonDepth)) return false;
     const OJson j = OJson::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
     const auto str = [&](const char* key, std::string& out) {

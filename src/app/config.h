@@ -2,6 +2,7 @@
 // The persisted configuration (config.json) and its file form.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -23,11 +24,24 @@ struct Config {
 constexpr int kDefaultBaud = 38400;
 constexpr int kDefaultRigctlPort = 4532;
 
+// Bounds on what comes from outside (the page, the file): the JSON walks of the library recurse,
+// so nesting is refused before anything walks it; the protocol itself needs a handful of levels.
+constexpr int kMaxJsonDepth = 64;
+constexpr size_t kMaxBlobBytes = 1 << 20;        // "ui" and "memories", each
+constexpr size_t kMaxConfigBytes = 16 << 20;     // config.json as read
+
+// False when arrays and objects in `json` nest deeper than `maxDepth`. Looks at brackets
+// outside strings only, without parsing, so it is safe on any input.
+bool nestingWithin(std::string_view json, int maxDepth);
+
 // The file text: two-space indentation, keys in the record's order, empty ones left out.
+// "ui" and "memories" go in compact, as stored, so the file grows with them and not with
+// their nesting.
 std::string encodeConfig(const Config& cfg);
 
 // Overlays the keys present in `text` on `cfg`. A key of the wrong type keeps its current
-// value; text that is not a JSON object changes nothing. Returns false for the latter.
+// value; text that is not a JSON object (or nests deeper than kMaxJsonDepth) changes nothing.
+// Returns false for the latter.
 bool decodeConfig(const std::string& text, Config& cfg);
 
 // A JSON number read as an integer: truncated toward zero, saturated to the int range.

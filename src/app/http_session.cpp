@@ -35,12 +35,15 @@ http::message_generator plain(const HttpRequest& req, http::status st, std::stri
 
 bool hostOk(const HttpRequest& req, uint16_t port) {
     auto it = req.find(http::field::host);
-    return it != req.end() && hostAllowed(it->value(), port);
+    return it != req.end() && req.count(http::field::host) == 1 && hostAllowed(it->value(), port);
 }
 
 }  // namespace
 
 http::message_generator answerRequest(const HttpRequest& req, uint16_t port) {
+    // Two Hosts: which one a proxy or a check would read is anybody's guess.
+    if (req.count(http::field::host) > 1)
+        return plain(req, http::status::bad_request, "400 Bad Request\n");
     if (!hostOk(req, port)) return plain(req, http::status::forbidden, "403 Forbidden\n");
     // A request that another site's page makes in the operator's browser.
     if (const auto origin = req.find(http::field::origin);
@@ -99,6 +102,18 @@ void HttpSession::doRead() {
 
 void HttpSession::onRead(beast::error_code ec, std::size_t) {
     reading_ = false;
+    if (ec == http::error::header_limit) {
+        // Said rather than a silent close, then the connection ends.
+        HttpRequest req;
+        req.keep_alive(false);
+        beast::async_write(stream_, plain(req, http::status::request_header_fields_too_large,
+                                          "431 Request Header Fields Too Large\n"),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               self->stream_.socket().shutdown(
+                                   net::ip::tcp::socket::shutdown_send, ec);
+                           });
+        return;
+    }
     if (ec) {
         stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
         return;

@@ -17,6 +17,8 @@ namespace tav {
 
 namespace {
 
+using OrderedJson = nlohmann::ordered_json;
+
 const std::string& textOr(const Json& msg, const char* key, const std::string& fallback) {
     auto it = msg.find(key);
     return it != msg.end() && it->is_string() ? it->get_ref<const std::string&>() : fallback;
@@ -83,8 +85,6 @@ const App::PageMessage App::pageMessages[] = {
     {"act", &App::onAct, false},
     {"raw", &App::onRaw, false},
     {"monitor", &App::onMonitor, false},
-    {"ui", &App::onUI, false},
-    {"memories", &App::onMemories, false},
     {"config", &App::onConfig, false},
     {"scope", &App::onScope, false},
     {"ports", &App::onPorts, false},
@@ -96,9 +96,15 @@ const App::PageMessage App::pageMessages[] = {
 };
 
 void App::onMessage(const std::string& bytes) {
+    // Deeper nesting has no use here and would overflow the stack of any walk over it.
+    if (!nestingWithin(bytes, kMaxJsonDepth)) return;
     Json msg = Json::parse(bytes, nullptr, false);
     if (!msg.is_object()) return;  // also a text that is not JSON (discarded)
     const std::string& t = textOr(msg, "t", kEmpty);
+    if (t == "ui" || t == "memories") {
+        storePageValue(t == "ui" ? &Config::UI : &Config::Memories, bytes);
+        return;
+    }
     for (const auto& row : pageMessages) {
         if (t != row.t) continue;
         if (!row.own) {
@@ -130,24 +136,19 @@ void App::onMonitor(const Json& msg) {
     withEngine([&](Engine& e) { e.SetMonitor(flag); });
 }
 
-void App::onUI(const Json& msg) {
+void App::storePageValue(std::string Config::*field, const std::string& bytes) {
+    // Parsed again keeping member order: the page's own order is what it gets back.
+    const OrderedJson msg = OrderedJson::parse(bytes, nullptr, false);
     auto d = msg.find("data");
     if (d == msg.end()) return;
-    std::string text = d->dump(-1, ' ', false, Json::error_handler_t::replace);
-    {
-        std::lock_guard lk(mu);
-        cfg.UI = std::move(text);
+    std::string text = d->dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    if (text.size() > kMaxBlobBytes) {
+        logf("réglages de la page refusés : %zu octets (au plus %zu)", text.size(), kMaxBlobBytes);
+        return;
     }
-    saveConfig();
-}
-
-void App::onMemories(const Json& msg) {
-    auto d = msg.find("data");
-    if (d == msg.end()) return;
-    std::string text = d->dump(-1, ' ', false, Json::error_handler_t::replace);
     {
         std::lock_guard lk(mu);
-        cfg.Memories = std::move(text);
+        cfg.*field = std::move(text);
     }
     saveConfig();
 }
@@ -277,18 +278,26 @@ void App::sendHello(const std::shared_ptr<client>& c) {
     msg["config"] = configForJS();
     msg["conn"] = connStatus();
     msg["scope"] = scopeStatus();
-    msg["ui"] = ui.empty() ? Json() : Json::parse(ui, nullptr, false);
-    if (msg["ui"].is_discarded()) msg["ui"] = Json();
     msg["state"] = e ? Json(e->Snapshot()) : Json::object();
-    if (memories.empty()) {
-        msg["memories"] = Json::array();
-    } else {
-        Json m = Json::parse(memories, nullptr, false);
-        msg["memories"] = m.is_discarded() ? Json() : std::move(m);
-    }
     msg["rigctl"] = rigStatus();
     msg["logs"] = std::move(logs);
-    sendTo(c, msg);
+    // The stored values go in as text, so their member order is the page's, not sorted.
+    const auto valid = [](const std::string& text) {
+        return nestingWithin(text, kMaxJsonDepth) && OrderedJson::accept(text);
+    };
+    std::string text;
+    try {
+        text = msg.dump(-1, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::exception&) {
+        return;
+    }
+    text.pop_back();  // the closing brace
+    text += ",\"ui\":";
+    text += ui.empty() || !valid(ui) ? "null" : ui;
+    text += ",\"memories\":";
+    text += memories.empty() ? "[]" : valid(memories) ? memories : "null";
+    text += '}';
+    c->deliver(wsMsg{wsMsg::Type::text, std::make_shared<const std::string>(std::move(text))});
 }
 
 }  // namespace tav

@@ -27,10 +27,12 @@ bool hostAllowed(std::string_view host, uint16_t port) {
 
 bool originAllowed(std::string_view origin, bool hasOrigin, std::string_view host) {
     if (!hasOrigin) return true;
-    // Same host and port; "null" and other opaque origins have no "://" and are refused.
-    const size_t at = origin.find("://");
-    if (at == std::string_view::npos) return false;
-    return equalNoCase(origin.substr(at + 3), host);
+    // Our own page's origin: http, same host and port. "null" and other opaque origins, and
+    // any other scheme, are refused.
+    constexpr std::string_view scheme = "http://";
+    if (origin.size() < scheme.size() || !equalNoCase(origin.substr(0, scheme.size()), scheme))
+        return false;
+    return equalNoCase(origin.substr(scheme.size()), host);
 }
 
 std::string_view targetPath(std::string_view target) {

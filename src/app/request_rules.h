@@ -9,7 +9,7 @@ namespace tav {
 // site reaching us through a rebound DNS name.
 bool hostAllowed(std::string_view host, uint16_t port);
 
-// No Origin, or an origin naming exactly the request's host and port.
+// No Origin, or an http origin naming exactly the request's host and port.
 bool originAllowed(std::string_view origin, bool hasOrigin, std::string_view host);
 
 // The path of a request target, without its query string.

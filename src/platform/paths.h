@@ -17,8 +17,14 @@ std::string exeDir();
 std::string joinPath(const std::string& dir, const std::string& name);
 bool makeDirs(const std::string& dir);  // mode 0755 where modes apply
 bool readFile(const std::string& path, std::string& out);
+enum class ReadOutcome { read, missing, notRegular, tooLarge, failed };
+// Reads `path` only when what it names (a link followed) is a regular file of at most
+// `maxBytes`: a FIFO, a device or a folder is judged after opening without blocking and never
+// read, so no name planted there can hang or exhaust the reader.
+ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::string& out);
 // Writes to a temporary file in the same folder, then replaces `path`: readers see either the
-// old or the new content, never a mix. Mode 0644 where modes apply.
+// old or the new content, never a mix. Mode 0644 where modes apply. When `path` is a symbolic
+// link the file it points to is replaced (the temporary file beside it), the link stays.
 bool writeFileAtomic(const std::string& path, const std::string& content);
 // Removes the temporary files that writeFileAtomic(path, ...) leaves beside `path` when the
 // process is killed in the middle: only regular files of that exact name pattern that belong

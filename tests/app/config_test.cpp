@@ -108,7 +108,7 @@ TEST(ConfigSave, DefaultRecordWritesOnlyTheSixKeys) {
               "}");
 }
 
-TEST(ConfigSave, FullRecordInTableOrderWithRawValuesIndented) {
+TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     Config c;
     c.Port = "COM7";
     c.Baud = 9600;
@@ -131,20 +131,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesIndented) {
               "  \"scopeOffset\": -120,\n"
               "  \"rigctlOn\": false,\n"
               "  \"rigctlPort\": 4533,\n"
-              "  \"ui\": {\n"
-              "    \"zoom\": 2,\n"
-              "    \"skin\": \"nuit\",\n"
-              "    \"cols\": [\n"
-              "      1,\n"
-              "      2\n"
-              "    ]\n"
-              "  },\n"
-              "  \"memories\": [\n"
-              "    {\n"
-              "      \"f\": 7074000,\n"
-              "      \"name\": \"FT8 é\"\n"
-              "    }\n"
-              "  ]\n"
+              "  \"ui\": {\"zoom\":2,\"skin\":\"nuit\",\"cols\":[1,2]},\n"
+              "  \"memories\": [{\"f\":7074000,\"name\":\"FT8 é\"}]\n"
               "}");
     // And back: the raw values come out as the page sent them, key order included.
     Config back;
@@ -153,6 +141,20 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesIndented) {
     EXPECT_EQ(back.Memories, c.Memories);
     EXPECT_EQ(back.RigctlOn, c.RigctlOn);
     EXPECT_EQ(back.ScopeOffset, -120);
+}
+
+TEST(ConfigLoad, IndentedRawValuesOfOlderFilesComeBackCompactInTheirOrder) {
+    Config c;
+    ASSERT_TRUE(decodeConfig("{\n  \"ui\": {\n    \"zoom\": 2,\n    \"cols\": [\n      1\n    ],\n"
+                             "    \"a\": null\n  }\n}",
+                             c));
+    EXPECT_EQ(c.UI, R"({"zoom":2,"cols":[1],"a":null})");
+    // Nesting past the bound is refused whole, whatever it holds.
+    Config deep;
+    EXPECT_FALSE(decodeConfig(R"({"port":"COM9","ui":)" + std::string(65, '[') +
+                                  std::string(65, ']') + "}",
+                              deep));
+    EXPECT_EQ(deep.Port, "");
 }
 
 TEST(ConfigSave, LoadedBaudZeroIsSavedAs38400) {

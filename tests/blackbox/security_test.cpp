@@ -108,6 +108,8 @@ TEST_F(Security, ForeignOriginOrHostIsRefusedOnThePageAndTheSocket) {
         {"foreign origin", own, "http://evil.example", false},
         {"foreign origin, our port", own, strf("http://evil.example:%u", port), false},
         {"opaque origin", own, "null", false},
+        {"other scheme, our host", own, "https://" + own, false},
+        {"file scheme", own, "file://" + own, false},
         {"foreign host", "evil.example", "", false},
         {"rebound name", strf("evil.example:%u", port), "", false},
         {"other port", "127.0.0.1:1", "", false},
@@ -141,6 +143,80 @@ TEST_F(Security, MessageOverOneMebibyteEndsOnlyItsOwnConnection) {
     EXPECT_TRUE(bystander->waitType("ports", 10s, mark));
     EXPECT_TRUE(bystander->open());
     EXPECT_FALSE(gone(prog->process(), 0ms));
+}
+
+// The raw reply to one request written as given: its status, 0 when the connection closed first.
+int rawStatus(uint16_t port, const std::string& request) {
+    net::io_context ioc;
+    beast::tcp_stream s(ioc);
+    beast::error_code ec;
+    s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    if (ec) return 0;
+    net::write(s, net::buffer(request), ec);
+    beast::flat_buffer buf;
+    http::response<http::string_body> res;
+    s.expires_after(10s);
+    http::read(s, buf, res, ec);
+    return ec ? 0 : static_cast<int>(res.result_int());
+}
+
+TEST_F(Security, MalformedRequestsGetAnAnswer) {
+    writeConfig({});
+    auto prog = start();
+    ASSERT_TRUE(prog);
+    const std::string own = strf("127.0.0.1:%u", port);
+    const std::string ws =
+        "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"two hosts, ours first", "GET / HTTP/1.1\r\nHost: " + own + "\r\nHost: evil.example\r\n\r\n", 400},
+        {"two hosts, ours second", "GET / HTTP/1.1\r\nHost: evil.example\r\nHost: " + own + "\r\n\r\n", 400},
+        {"two hosts on /ws", "GET /ws HTTP/1.1\r\nHost: " + own + "\r\nHost: " + own + "\r\n" + ws + "\r\n", 400},
+        {"headers over the limit", "GET / HTTP/1.1\r\nHost: " + own + "\r\nX-Pad: " + std::string(16000, 'a') + "\r\n\r\n", 431},
+        {"one host", "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rawStatus(port, c.request), c.status);
+    }
+}
+
+// Nesting far deeper than any page message needs, well under the size limit.
+TEST_F(Security, DeeplyNestedPageMessagesAreRefused) {
+    writeConfig({{"port", "/dev/ttyUSB7"}});
+    auto prog = start();
+    ASSERT_TRUE(prog);
+    auto p = page();
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string deepObject = [] {
+        std::string s;
+        for (int i = 0; i < 100000; ++i) s += R"({"a":)";
+        return s + "1" + std::string(100000, '}');
+    }();
+    const std::string messages[] = {
+        R"({"t":"set","k":"freqA","v":)" + deep + "}",
+        R"({"t":"act","a":"tune","x":)" + deep + "}",
+        R"({"t":"ui","data":)" + deep + "}",
+        R"({"t":"memories","data":)" + deepObject + "}",
+        R"({"t":"config","data":{"rts":true,"x":)" + deep + "}}",
+    };
+    for (const auto& m : messages) {
+        SCOPED_TRACE(m.substr(0, 30));
+        p->send(m);
+        const size_t mark = p->count();
+        p->send(Json{{"t", "ports"}});
+        ASSERT_TRUE(p->waitType("ports", 10s, mark)) << prog->rest(1s);
+    }
+    EXPECT_FALSE(gone(prog->process(), 0ms));
+    // Nothing of them was taken.
+    const Json saved = Json::parse(readText(configFile()), nullptr, false);
+    EXPECT_FALSE(saved.is_object() && (saved.contains("ui") || saved.contains("memories") ||
+                                       saved.value("rts", false)));
 }
 
 // Files planted where a request could land if a path reached the disk.

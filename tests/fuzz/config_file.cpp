@@ -2,6 +2,7 @@
 // out must save to a file that reads back as the same configuration.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     app->initConfig();
+    // A file that does not decode is kept aside under a new name: one per input otherwise.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("config.json.bad-", 0) == 0)
+            std::filesystem::remove(e.path());
     const tav::Config loaded = app->config();
     const std::string saved = tav::encodeConfig(loaded);
     tav::Config again;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +133,56 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool writeFileAtomic(const std::string& path, const std::string& content) {
+ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
+    struct stat st {};
+    ReadOutcome res = ReadOutcome::read;
+    if (::fstat(fd, &st) != 0) res = ReadOutcome::failed;
+    else if (!S_ISREG(st.st_mode)) res = ReadOutcome::notRegular;
+    else if (static_cast<uint64_t>(st.st_size) > maxBytes) res = ReadOutcome::tooLarge;
+    std::string data;
+    if (res == ReadOutcome::read) {
+        // The size may change under us: never more than the cap, whatever fstat said.
+        data.resize(std::min<size_t>(static_cast<size_t>(st.st_size), maxBytes) + 1);
+        size_t have = 0;
+        while (res == ReadOutcome::read) {
+            if (have == data.size()) {
+                if (data.size() > maxBytes) res = ReadOutcome::tooLarge;
+                else data.resize(std::min(data.size() * 2, maxBytes + 1));
+                continue;
+            }
+            ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) res = ReadOutcome::failed;
+            if (n <= 0) break;
+            have += static_cast<size_t>(n);
+        }
+        data.resize(have);
+    }
+    ::close(fd);
+    if (res == ReadOutcome::read) out = std::move(data);
+    return res;
+}
+
+namespace {
+
+// What a link at `path` points to, as an absolute name; `path` itself otherwise (also for a
+// link that leads nowhere: the save then puts a file in its place).
+std::string throughLink(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string target = real;
+    std::free(real);
+    return target;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::string& named, const std::string& content) {
+    const std::string path = throughLink(named);
     std::string dir = dirOf(path);
     std::string tmpl = joinPath(dir, tempPrefix(path) + std::string(kTempSuffix, 'X'));
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);

@@ -127,10 +127,69 @@ bool readFile(const std::string& path, std::string& out) {
     return ok;
 }
 
+ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::string& out) {
+    HANDLE h = ::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ReadOutcome::missing
+                                                                          : ReadOutcome::failed;
+    }
+    ReadOutcome res = ReadOutcome::read;
+    BY_HANDLE_FILE_INFORMATION info{};
+    LARGE_INTEGER size{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        res = ReadOutcome::notRegular;
+    else if (!::GetFileSizeEx(h, &size))
+        res = ReadOutcome::failed;
+    else if (static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+        res = ReadOutcome::tooLarge;
+    std::string data;
+    char buf[65536];
+    while (res == ReadOutcome::read) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) res = ReadOutcome::failed;
+        else if (n == 0) break;
+        else if (data.size() + n > maxBytes) res = ReadOutcome::tooLarge;
+        else data.append(buf, n);
+    }
+    ::CloseHandle(h);
+    if (res == ReadOutcome::read) out = std::move(data);
+    return res;
+}
+
+namespace {
+
+// The final name of what a link (or other reparse point) at `path` leads to; `path` otherwise.
+std::string throughLink(const std::string& path) {
+    const std::wstring w = widen(path);
+    const DWORD attr = ::GetFileAttributesW(w.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+    HANDLE h = ::CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    std::wstring buf(1024, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                          FILE_NAME_NORMALIZED);
+    if (n >= buf.size()) {
+        buf.resize(n + 1);
+        n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                        FILE_NAME_NORMALIZED);
+    }
+    ::CloseHandle(h);
+    if (n == 0 || n >= buf.size()) return path;
+    buf.resize(n);
+    return narrow(buf);
+}
+
+}  // namespace
+
 // The temporary file of writeFileAtomic: path + ".tmp" + process id + "-" + counter.
 const char kTempMark[] = ".tmp";
 
-bool writeFileAtomic(const std::string& path, const std::string& content) {
+bool writeFileAtomic(const std::string& named, const std::string& content) {
+    const std::string path = throughLink(named);
     static std::atomic<unsigned> counter{0};
     std::string tmp = path + kTempMark + std::to_string(::GetCurrentProcessId()) + "-" +
                       std::to_string(counter++);
