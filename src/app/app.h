@@ -172,6 +172,8 @@ private:
     void onQuit(const Json& msg);
 
     void disconnectLocked();  // linkMu held
+    // The program is ending (or handing over to a new copy): a long link operation gives up.
+    bool linksEnding();
     void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
 
     std::mutex linkMu;           // held for a whole link operation

@@ -43,6 +43,12 @@ void App::stopLinks() {
     if (w) w->stop();
 }
 
+bool App::linksEnding() {
+    if (quitFired()) return true;
+    std::lock_guard lk(linkWorkerMu);
+    return linksStopped;
+}
+
 void App::drainLinks() {
     std::shared_ptr<LinkWorker> w;
     {
