@@ -107,9 +107,9 @@ int topAround(const Bytes& f, std::size_t at) {
 }
 
 TEST(DemoSpectrum, NoiseFloorAwayFromTheStations) {
-    // 3.5 MHz has no station: the floor wanders within 56 ± 9 plus up to 13 of noise.
+    // 5 MHz has no station: the floor wanders within 56 ± 9 plus up to 13 of noise.
     for (double phase : {0.0, 1.7, 40.0}) {
-        Bytes f = demoFrame(3'550'000, 6, phase);
+        Bytes f = demoFrame(5'000'000, 6, phase);
         for (std::size_t i = 0; i < kLevelCount; ++i) {
             ASSERT_GE(levels(f)[i], 47) << i;
             ASSERT_LE(levels(f)[i], 78) << i;
