@@ -119,11 +119,10 @@ int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
 
     // The synthesis alone, the bulk of a demo frame's cost.
-    auto sigs = tav::makeDemoSignals();
     const int n = 2000;
     double c0 = cpuSeconds();
     unsigned sink = 0;
-    for (int i = 0; i < n; ++i) sink += tav::demoFrame(7'074'000, 6, i * 0.08, sigs)[500];
+    for (int i = 0; i < n; ++i) sink += tav::demoFrame(7'074'000, 6, i * 0.08)[500];
     std::printf("demo synthesis: %.1f us CPU per frame (%u)\n", (cpuSeconds() - c0) / n * 1e6, sink & 1);
 
     auto dir = std::filesystem::temp_directory_path() / "tav-scope-bench";

@@ -174,6 +174,8 @@ private:
     // Renames an unusable config.json beside itself and says so; false when it stays in place.
     bool keepAside(const std::string& path, const char* problem);
     void disconnectLocked();  // linkMu held
+    // The program is ending (or handing over to a new copy): a long link operation gives up.
+    bool linksEnding();
     void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
 
     std::mutex linkMu;           // held for a whole link operation

@@ -56,6 +56,12 @@ void App::stopLinks() {
     if (w) w->stop();
 }
 
+bool App::linksEnding() {
+    if (quitFired()) return true;
+    std::lock_guard lk(linkWorkerMu);
+    return linksStopped;
+}
+
 void App::connect(const std::string& port, int baud) {
     std::lock_guard link(linkMu);
     disconnectLocked();

@@ -96,6 +96,8 @@ void App::detect() {
     }
     for (const auto& port : ports) {
         for (int speed : kDetectSpeeds) {
+            // Every try may take a probe's whole time-out: quitting must not wait for the rest.
+            if (linksEnding()) return;
             std::string error;
             auto stream = s.open(port.Name, speed, rts, dtr, error);
             if (!stream) continue;

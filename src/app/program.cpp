@@ -1,11 +1,8 @@
 #include "app/program.h"
 
 #include <chrono>
-#include <exception>
 #include <memory>
 #include <thread>
-
-#include <boost/stacktrace.hpp>
 
 #include "app/app.h"
 #include "app/lifetime.h"
@@ -76,9 +73,8 @@ int serve(const RunOptions& opt) {
     return 0;
 }
 
-void crashReport(const char* what) {
-    const std::string trace = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
-    slog("PANIC: %s\n%s", what, trace.c_str());
+void crashReport(const std::string& what, const std::string& trace) {
+    slog("PANIC: %s\n%s", what.empty() ? "exception inconnue" : what.c_str(), trace.c_str());
     slog("(une erreur a arrêté le programme — envoyez ce fichier)");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
@@ -86,14 +82,9 @@ void crashReport(const char* what) {
 }  // namespace
 
 int runProgram(const RunOptions& opt) {
-    try {
-        return serve(opt);
-    } catch (const std::exception& e) {
-        crashReport(e.what());
-    } catch (...) {
-        crashReport("exception inconnue");
-    }
-    return 0;
+    // Not caught here: by then the stack that raised it would be gone from the trace.
+    platform::onFatalError(crashReport);
+    return serve(opt);
 }
 
 }  // namespace tav

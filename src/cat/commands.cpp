@@ -140,7 +140,7 @@ const SetRow kSetRows[] = {
     {"modeA", encMode, "MD0%c;SH0;NA0;", 0, 0, SetEffect::ModeA},
     {"modeB", encMode, "MD1%c;SH1;NA1;OI;", 0, 0, SetEffect::ModeB},
     {"modeSet", encMode, "MD0%c;SH0;NA0;", 0, 0, SetEffect::ModeSet},
-    {"narrow", encBool, "NA0%d;SH0;"},
+    {"narrow", encBool, "NA0%d;SH0;", 0, 0, SetEffect::Narrow},
     {"widthIdx", encWidth, "SH00%02lld;"},
     {"widthIdxB", encWidth, "SH10%02lld;"},
     {"shift", encShift},
@@ -332,6 +332,8 @@ bool Engine::Impl::set(const std::string& key, const Json& value) {
         switch (enc->effect) {
             case SetEffect::ModeA: mode = value.get<std::string>(); break;
             case SetEffect::ModeB: modeB = value.get<std::string>(); break;
+            // The "SH0;" read that follows decodes a default width by this flag.
+            case SetEffect::Narrow: narrow = boolOf(value); break;
             case SetEffect::ModeSet: {
                 mode = value.get<std::string>();
                 auto vfo = state.find("vfo");

@@ -20,7 +20,7 @@ std::string cwText(const std::string& text);
 bool isMenuKey(std::string_view key);
 
 // What Set must do besides storing the value, holding the key and queueing the command.
-enum class SetEffect { None, ModeA, ModeB, ModeSet, Tx, Mic, Menu };
+enum class SetEffect { None, ModeA, ModeB, ModeSet, Narrow, Tx, Mic, Menu };
 
 struct SetContext {
     bool ssbLike = false;   // VFO A in LSB or USB

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "cat/commands.h"
 #include "cat/decode.h"
 #include "cat/engine_impl.h"
 #include "cat/polls.h"
@@ -213,7 +214,9 @@ void Engine::Impl::writer() {
         bool mon;
         {
             std::lock_guard lk(mu);
-            if (!q.key.empty()) hold[q.key] = clock.now() + kWrittenHold;
+            // A menu setting is followed by its own read-back, which must be applied: the
+            // radio may refuse or clamp the value.
+            if (!q.key.empty() && !isMenuKey(q.key)) hold[q.key] = clock.now() + kWrittenHold;
             mon = monitor;
         }
         if (mon) traffic("tx", q.cmd.ends_with(';') ? q.cmd : q.cmd + ";");

@@ -1,5 +1,5 @@
 #pragma once
-// Starting other programs and termination requests.
+// Starting other programs, termination requests and the report of a fatal error.
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,5 +28,18 @@ void raiseDescriptorLimit();
 // Calls `onQuit` once (from a thread of its own) on SIGTERM/SIGINT, or a console close on Windows.
 // After that first request the default handling is back, so a second Ctrl-C ends the process.
 void onTerminationRequest(std::function<void()> onQuit);
+
+}  // namespace tav::platform
+
+namespace tav::platform {
+
+// Given what the error says (empty when it is not a standard exception, or not an exception at
+// all) and the stack of the thread that raised it, one line per frame.
+using FatalReport = std::function<void(const std::string& what, const std::string& trace)>;
+
+// From now on an exception that nothing catches, on any thread, or any other call of
+// std::terminate, calls `report` on the failing thread before its stack is unwound, then ends
+// the process with status 1. Install once, before the program's threads start.
+void onFatalError(FatalReport report);
 
 }  // namespace tav::platform

@@ -18,7 +18,7 @@ std::uint32_t le32At(const Bytes& f, std::size_t at) {
 }  // namespace
 
 Scope::Scope(ScopeHost h, HwSource& source, const Clock& c)
-    : host(std::move(h)), hw(source), clock(c), sigs(makeDemoSignals()) {}
+    : host(std::move(h)), hw(source), clock(c) {}
 
 Scope::~Scope() { end(); }
 
@@ -121,7 +121,7 @@ std::optional<Bytes> Scope::buildDemo() {
         span = spanIdx;
         p = phase += 0.08;
     }
-    return demoFrame(freq, span, p, sigs);
+    return demoFrame(freq, span, p);
 }
 
 std::optional<Bytes> Scope::buildHardware() {

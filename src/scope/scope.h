@@ -93,7 +93,6 @@ private:
     };
     std::vector<Worker> threads;
 
-    const std::array<simSig, kDemoSignals> sigs;
 
     mutable std::mutex hwMu;  // the four hw fields
     std::shared_ptr<const Bytes> hwLatest;  // never changed in place

@@ -127,5 +127,22 @@ TEST_F(DetectTest, NothingAnswersWhileConnected) {
     EXPECT_EQ(app->engine(), nullptr);
 }
 
+// Quitting does not wait for every port at every speed: the search ends at its next try.
+TEST_F(DetectTest, QuittingStopsASearchUnderWay) {
+    bench.ports = {{"COM1", false, "", ""}, {"COM2", false, "", ""},
+                   {"COM3", false, "", ""}, {"COM4", false, "", ""}};  // silent: 20 slow tries
+    WsTestClient& p = page();
+    size_t mark = p.count();
+    p.send(R"({"t":"detect"})");
+    for (int i = 0; i < 500 && bench.openedSoFar().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(bench.openedSoFar().empty());
+    const size_t triedBefore = bench.openedSoFar().size();
+    app->quitApp();
+    app->shutdown();
+    EXPECT_LE(bench.openedSoFar().size(), triedBefore + 1);  // at most the try under way
+    EXPECT_EQ(bench.stillOpen(), 0);
+    EXPECT_FALSE(p.waitType("detect", 200ms, mark));  // nothing is reported for the cut search
+}
+
 }  // namespace
 }  // namespace tav::test

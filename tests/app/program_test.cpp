@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -19,6 +21,10 @@
 #include "app_fixture.h"
 
 namespace tav {
+
+// Outside the unnamed namespace, so that the trace can name it.
+[[gnu::noinline]] void throwFromDeepInside() { throw std::runtime_error("boum"); }
+
 namespace {
 
 namespace beast = boost::beast;
@@ -167,19 +173,25 @@ TEST(ProgramInProcess, RunsUntilQuitThenShutsDown) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(ProgramInProcess, CrashOnTheMainThreadIsReported) {
+// The report names the function that raised the error: the trace is taken on the failing thread
+// before its stack unwinds, not after a catch in main.
+TEST(ProgramCrash, ReportTracesTheFrameThatRaisedTheError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto dir = freshDir("crash");
     RunOptions opt;
     opt.cfgDir = dir.string();
     opt.openBrowser = false;
-    opt.onServing = [](App&) { throw std::runtime_error("boum"); };
-    testing::internal::CaptureStdout();
-    const int rc = runProgram(opt);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(rc, 0);
-    EXPECT_NE(out.find("PANIC: boum\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("(une erreur a arrêté le programme — envoyez ce fichier)\n"),
-              std::string::npos);
+    opt.onServing = [](App&) { throwFromDeepInside(); };
+    // The report goes to the console; the death test reads standard error.
+    const auto run = [&] {
+        std::fflush(stdout);
+        dup2(fileno(stderr), fileno(stdout));
+        // On a thread of its own: the test's own frames would catch it on this one.
+        std::thread([&] { runProgram(opt); }).join();
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(1),
+                "PANIC: boum\n.*throwFromDeepInside.*"
+                "une erreur a arrêté le programme");
     std::filesystem::remove_all(dir);
 }
 

@@ -155,6 +155,19 @@ TEST_F(EngineLink, WrittenSettingIsHeldOnly300ms) {
     EXPECT_TRUE(rec.hasState("af", J(90)));
 }
 
+// The radio may refuse or clamp a menu value: its read-back right after the write wins.
+TEST_F(EngineLink, MenuSettingTakesTheRadiosReadBack) {
+    make(clock);  // a clock that never moves: a hold would never end
+    port->responder = [](const std::string& c) {
+        return c == "EX0301;" ? std::string("EX03011;") : answer(c);
+    };
+    engine->Start();
+    engine->Set("m0301", J("2"));
+    ASSERT_TRUE(port->waitForCommand("EX0301;"));
+    EXPECT_TRUE(rec.hasState("m0301", J("1")));
+    EXPECT_EQ(engine->Snapshot().at("m0301"), "1");
+}
+
 TEST_F(EngineLink, ReaderFramesLines) {
     struct {
         std::vector<std::string> chunks;

@@ -189,6 +189,21 @@ TEST_F(EngineSteps, MenuSettingWritesThenReadsBackWithoutHold) {
     EXPECT_EQ(stateOf("m0302"), "");
 }
 
+// The "SH0;" read queued with a narrow switch reports a default width by the new flag.
+TEST_F(EngineSteps, NarrowSettingDecodesTheNextDefaultWidth) {
+    e.handle("MD03");  // CW-U: 17 wide, 10 narrow
+    const struct {
+        bool narrow;
+        long long width;
+    } cases[] = {{true, 10}, {false, 17}, {true, 10}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(e.set("narrow", J(c.narrow)));
+        EXPECT_EQ(e.narrow, c.narrow);
+        e.handle("SH0000");
+        EXPECT_EQ(stateOf("widthIdx"), c.width) << "narrow " << c.narrow;
+    }
+}
+
 TEST_F(EngineSteps, SetTxStartsTheTimerAtOnce) {
     ASSERT_TRUE(e.set("tx", J(true)));
     EXPECT_EQ(e.tx, 1);

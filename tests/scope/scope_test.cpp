@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cat/tables.h"
 #include "scope_fixture.h"
 
 namespace tav {
@@ -86,50 +87,71 @@ TEST_F(ScopeTest, SpanIsClampedAndDrivesTheDemoWindow) {
     }
 }
 
-TEST(DemoSpectrum, NoiseFloorCarrierAndSignals) {
-    std::array<simSig, kDemoSignals> quiet{};
-    for (auto& s : quiet) s = {0.5, 0, 5};
-    // The noise floor wanders within 56 ± 9 plus up to 13 of noise; the carrier sits mid-window.
-    for (double phase : {0.0, 1.7, 40.0}) {
-        Bytes f = demoFrame(7'074'000, 6, phase, quiet);
-        for (std::size_t i = 0; i < kLevelCount; ++i) {
-            int v = levels(f)[i];
-            if (i >= 415 && i <= 435) continue;
-            ASSERT_GE(v, 47) << i;
-            ASSERT_LE(v, 78) << i;
-        }
-        EXPECT_GE(levels(f)[425], 197);
-        EXPECT_LE(levels(f)[410], 78);
+// Where a frame peaks within `radius` points of `near`, smoothed over five points so that the
+// floor's noise does not move it.
+std::size_t peakNear(const Bytes& f, double near, int radius) {
+    const int c = static_cast<int>(std::lround(near));
+    std::size_t best = kLevelCount;
+    int bestSum = -1;
+    for (int i = std::max(2, c - radius); i <= std::min<int>(kLevelCount - 3, c + radius); ++i) {
+        int sum = 0;
+        for (int k = -2; k <= 2; ++k) sum += levels(f)[i + k];
+        if (sum > bestSum) bestSum = sum, best = static_cast<std::size_t>(i);
     }
-
-    // One station at 20 % of the window, at a phase where its breathing is at its full height.
-    std::array<simSig, kDemoSignals> one = quiet;
-    one[0] = {0.2, 175, 2};
-    double phase = (std::acos(-1.0) / 2 - 20 * 0.2) / 1.3;
-    Bytes f = demoFrame(7'074'000, 6, phase, one);
-    EXPECT_GE(levels(f)[170], 47 + 175);
-    EXPECT_LE(levels(f)[180], 78);   // 5 widths away: floor again
+    return best;
 }
 
-TEST(DemoSpectrum, SevenStationsWithinTheirRanges) {
-    auto sigs = makeDemoSignals();
-    ASSERT_EQ(sigs.size(), 7u);
-    for (const auto& s : sigs) {
-        EXPECT_GE(s.pos, 0.0);
-        EXPECT_LT(s.pos, 1.0);
-        EXPECT_GE(s.amp, 55.0);
-        EXPECT_LT(s.amp, 175.0);
-        EXPECT_GE(s.w, 2.0);
-        EXPECT_LT(s.w, 7.0);
-        // Each one stands out of the floor at its place at some phase.
-        int peak = 0;
-        for (double phase = 0; phase < 5; phase += 0.08) {
-            Bytes f = demoFrame(7'074'000, 6, phase, sigs);
-            auto i = static_cast<std::size_t>(s.pos * kLevelCount + 0.5);
-            if (i >= kLevelCount) i = kLevelCount - 1;
-            peak = std::max(peak, int{levels(f)[i]});
+// The highest level within two points of `at`.
+int topAround(const Bytes& f, std::size_t at) {
+    return *std::max_element(levels(f) + at - 2, levels(f) + at + 3);
+}
+
+TEST(DemoSpectrum, NoiseFloorAwayFromTheStations) {
+    // 5 MHz has no station: the floor wanders within 56 ± 9 plus up to 13 of noise.
+    for (double phase : {0.0, 1.7, 40.0}) {
+        Bytes f = demoFrame(5'000'000, 6, phase);
+        for (std::size_t i = 0; i < kLevelCount; ++i) {
+            ASSERT_GE(levels(f)[i], 47) << i;
+            ASSERT_LE(levels(f)[i], 78) << i;
         }
-        EXPECT_GT(peak, 78) << s.pos;
+    }
+}
+
+// Tuned to a station, the demonstration shows it in the middle; it stands out at every phase.
+TEST(DemoSpectrum, TunedStationPeaksInTheMiddle) {
+    ASSERT_GE(demoStations().size(), 8u);
+    constexpr double kMiddle = kLevelCount / 2.0;
+    for (const DemoStation& s : demoStations()) {
+        SCOPED_TRACE(s.freq);
+        for (double phase : {0.0, 2.4, 17.0}) {
+            Bytes f = demoFrame(s.freq, 6, phase);
+            ScopeHeader h;
+            ASSERT_TRUE(readScopeHeader(f, h));
+            EXPECT_EQ(h.low + h.high, 2 * s.freq);
+            const std::size_t at = peakNear(f, kMiddle, 30);
+            EXPECT_NEAR(static_cast<double>(at), kMiddle, 3);
+            EXPECT_GT(topAround(f, at), 78 + 10);
+        }
+    }
+}
+
+// As the radio is tuned around, a station stays on its own frequency in the window.
+TEST(DemoSpectrum, StationKeepsItsFrequencyAsTheWindowMoves) {
+    const std::uint32_t cw = 7'025'000;  // a narrow one
+    for (int spanIdx : {3, 5, 6}) {
+        const double hzPerPoint = static_cast<double>(spans[spanIdx]) / kLevelCount;
+        for (double offset : {-0.4, -0.15, 0.0, 0.2, 0.45}) {
+            const auto centre = static_cast<std::uint32_t>(cw + offset * spans[spanIdx]);
+            SCOPED_TRACE(testing::Message() << "span " << spans[spanIdx] << " centre " << centre);
+            Bytes f = demoFrame(centre, spanIdx, 1.0);
+            const double want = kLevelCount / 2.0 - (static_cast<double>(centre) - cw) / hzPerPoint;
+            const std::size_t at = peakNear(f, want, 10);
+            EXPECT_NEAR(static_cast<double>(at), want, 3);
+            EXPECT_GT(topAround(f, at), 78 + 10);
+            if (std::abs(offset) > 0.1) {
+                EXPECT_LE(levels(f)[kLevelCount / 2], 78);  // nothing where the radio is
+            }
+        }
     }
 }
 
