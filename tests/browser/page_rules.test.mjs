@@ -220,7 +220,7 @@ describe('page rules against a stand-in server', () => {
   });
 
   it('sends trimmed CW text once and never an empty one', async () => {
-    let mark = server.received.length;
+    const mark = server.received.length;
     await page.fill('.cw-text', '   ');
     await page.click('.cw-send .key');
     await settled();

@@ -6,7 +6,7 @@ import {
 } from './store.js?v=202611052054';
 import * as store from './store.js?v=202611052054';
 import { FreqDisplay } from './freq.js?v=202611052054';
-import { fmt0, fmt1, widthHz, widthText, passband, spanText, stepText, STEPS } from './fmt.js?v=202611052054';
+import { fmt0, widthHz, widthText, passband, spanText, stepText, STEPS } from './fmt.js?v=202611052054';
 import { buildRack, buildBandMode, bindVfoKeys, h } from './controls.js?v=202611052054';
 import {
   UI_DEFAULTS, mergeUI, migrateUI, SIDE_SLIDERS, stepOf, viewOf, scaleKOf, scopeOptions, zoomTo, wheelStep,
