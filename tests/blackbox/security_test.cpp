@@ -137,7 +137,11 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
     auto prog = start();
     ASSERT_TRUE(prog);
     ASSERT_EQ(pageKey.size(), 64u);
-    const std::string own = strf("127.0.0.1:%u", port);
+    // Asks the copy running now (its port changes at each start).
+    const auto tryKey = [&](const std::string& target, bool withOrigin = false) {
+        const std::string own = strf("127.0.0.1:%u", port);
+        return handshake(port, own, withOrigin ? "http://" + own : "", target);
+    };
     std::string wrong = pageKey;
     wrong.back() = wrong.back() == '0' ? '1' : '0';
     const std::string refused[] = {
@@ -153,11 +157,11 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
     for (int round = 0; round < 3; ++round)
         for (const auto& t : refused) {
             SCOPED_TRACE(t);
-            EXPECT_EQ(handshake(port, own, "", t), 403);
-            EXPECT_EQ(handshake(port, own, "http://" + own, t), 403);
+            EXPECT_EQ(tryKey(t), 403);
+            EXPECT_EQ(tryKey(t, true), 403);
         }
-    EXPECT_EQ(handshake(port, own, "", "/ws?k=" + pageKey), 101);
-    EXPECT_EQ(handshake(port, own, "http://" + own, "/ws?v=3&k=" + pageKey), 101);
+    EXPECT_EQ(tryKey("/ws?k=" + pageKey), 101);
+    EXPECT_EQ(tryKey("/ws?v=3&k=" + pageKey, true), 101);
     auto p = page();
 
     // Logged once, not once per attempt.
@@ -192,7 +196,7 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
     prog = start();
     ASSERT_TRUE(prog);
     EXPECT_EQ(pageKey, first);
-    EXPECT_EQ(handshake(port, own, "", "/ws?k=" + first), 101);
+    EXPECT_EQ(tryKey("/ws?k=" + first), 101);
     page()->send(Json{{"t", "quit"}});
     ASSERT_TRUE(gone(prog->process(), 15s));
 
@@ -202,8 +206,8 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
     EXPECT_NE(pageKey, first);
     EXPECT_EQ(pageKey.size(), 64u);
     EXPECT_EQ(fs::status(keyFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(handshake(port, own, "", "/ws?k=" + first), 403);
-    EXPECT_EQ(handshake(port, own, "", "/ws?k=" + pageKey), 101);
+    EXPECT_EQ(tryKey("/ws?k=" + first), 403);
+    EXPECT_EQ(tryKey("/ws?k=" + pageKey), 101);
 }
 
 TEST_F(Security, MessageOverOneMebibyteEndsOnlyItsOwnConnection) {
