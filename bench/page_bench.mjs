@@ -80,7 +80,7 @@ const files = process.env.TAV_WEB ? await servePageFiles(prog.port, process.env.
 const browser = await launchBrowser();
 try {
   const page = await browser.context.newPage();
-  await page.goto(files ? files.url : `http://127.0.0.1:${prog.port}/`);
+  await page.goto(files ? `${files.url}?k=${prog.key}` : prog.url);
   await page.waitForSelector('#bands .key', { state: 'attached', timeout: 60000 });
   await openProbe(page);
   await probeSend(page, { t: 'demo' });

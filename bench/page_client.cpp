@@ -1,7 +1,7 @@
 // One page attached to a running program, as bench/program_bench.mjs needs it: starts the
 // demonstration and the scope, reads every frame for the given time, then reports what arrived.
-// Usage: page_client <port> <seconds>. Prints "attached" once the first frame is in, and last a
-// JSON line.
+// Usage: page_client <port> <page key> <seconds>. Prints "attached" once the first frame is in,
+// and last a JSON line.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,13 +13,13 @@
 using namespace std::chrono;
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: page_client <port> <seconds>\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: page_client <port> <page key> <seconds>\n");
         return 2;
     }
     int port = std::atoi(argv[1]);
-    int seconds = std::max(1, std::atoi(argv[2]));
-    tav::test::WsFrameClient page(static_cast<std::uint16_t>(port));
+    int seconds = std::max(1, std::atoi(argv[3]));
+    tav::test::WsFrameClient page(static_cast<std::uint16_t>(port), argv[2]);
     if (!page.ok()) {
         std::fprintf(stderr, "page_client: no WebSocket at port %d\n", port);
         return 1;

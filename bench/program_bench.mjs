@@ -43,10 +43,10 @@ function launch() {
     const timer = setTimeout(() => { proc.kill('SIGKILL'); reject(new Error('no web address in 15 s:\n' + out)); }, 15000);
     proc.stdout.on('data', (chunk) => {
       out += chunk;
-      const m = out.match(/serveur web : http:\/\/127\.0\.0\.1:(\d+)\//);
+      const m = out.match(/serveur web : http:\/\/127\.0\.0\.1:(\d+)\/\?k=([0-9a-f]+)\n/);
       if (m) {
         clearTimeout(timer);
-        resolve({ proc, port: Number(m[1]), t0, wall0, log: () => out, stop });
+        resolve({ proc, port: Number(m[1]), key: m[2], t0, wall0, log: () => out, stop });
       }
     });
     proc.stderr.on('data', (c) => { out += c; });
@@ -132,7 +132,7 @@ function procStatus(pid) {
 async function withOnePage() {
   const p = await launch();
   try {
-    const page = spawn(PAGE, [String(p.port), String(SECONDS + 3)], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const page = spawn(PAGE, [String(p.port), p.key, String(SECONDS + 3)], { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     let err = '';
     const attached = new Promise((resolve, reject) => {

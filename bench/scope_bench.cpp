@@ -72,7 +72,7 @@ private:
 std::string run(tav::App& app, int clients, int seconds) {
     std::vector<std::unique_ptr<WsFrameClient>> pages;
     for (int i = 0; i < clients; ++i) {
-        pages.push_back(std::make_unique<WsFrameClient>(app.port()));
+        pages.push_back(std::make_unique<WsFrameClient>(app.port(), app.pageKey()));
         pages.back()->timesOnly(true);
     }
     pages[0]->send({{"t", "scope"}, {"a", "start"}});

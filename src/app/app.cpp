@@ -1,8 +1,11 @@
 #include "app/app.h"
 
 #include <cstdarg>
+#include <stdexcept>
 
 #include "app/http_server.h"
+#include "app/log.h"
+#include "app/page_key.h"
 #include "app/update_watcher.h"
 #include "app/ws_client.h"
 #include "cat/engine.h"
@@ -13,7 +16,13 @@
 
 namespace tav {
 
-App::App(std::string cfgDirOverride) : cfgDir(std::move(cfgDirOverride)) { initConfig(); }
+App::App(std::string cfgDirOverride) : cfgDir(std::move(cfgDirOverride)) {
+    initConfig();
+    std::string note;
+    pageKey_ = loadPageKey(cfgDir, note);
+    if (!note.empty()) slog("%s", note.c_str());
+    if (pageKey_.empty()) throw std::runtime_error("pas de source aléatoire pour la clé de la page");
+}
 
 App::~App() {
     stopLinks();  // no link operation may run on a half-destroyed App
@@ -73,7 +82,18 @@ bool App::listen(std::string& error) {
 
 uint16_t App::port() const { return http ? http->port() : 0; }
 
-std::string App::address() const { return strf("http://127.0.0.1:%u/", unsigned(port())); }
+// The key goes in the query: the page's files and modules load relative to "/" as before.
+std::string App::address() const {
+    return strf("http://127.0.0.1:%u/?k=%s", unsigned(port()), pageKey_.c_str());
+}
+
+bool App::pageKeyAccepted(std::string_view target) {
+    if (pageKeyMatches(queryParam(target, "k").value_or(""), pageKey_)) return true;
+    // Once: a process trying again and again must not fill the log.
+    if (!keyRefusalLogged_.exchange(true))
+        slog("connexion refusée sur /ws : clé de la page absente ou fausse (refus suivants non notés)");
+    return false;
+}
 
 void App::stopServer() {
     if (!http) return;

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: owns the configuration, the logs, the page connections, the current
 // CAT engine, the scope and the rigctl server for the life of the process.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/config.h"
@@ -69,7 +71,10 @@ public:
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
     bool listen(std::string& error);
     uint16_t port() const;       // 0 before listen
-    std::string address() const;  // "http://127.0.0.1:PORT/"
+    std::string address() const;  // "http://127.0.0.1:PORT/?k=KEY"
+    const std::string& pageKey() const { return pageKey_; }
+    // Whether a "/ws" request target carries the page's key; the first refusal is logged.
+    bool pageKeyAccepted(std::string_view target);
     void stopServer();            // closes the listener and every page; idempotent
     // A page's handshake succeeded: register it and send "hello".
     void handleWS(const std::shared_ptr<client>& c);
@@ -194,6 +199,8 @@ private:
     Config cfg;
     std::string cfgDir;
     std::string cfgPath;
+    std::string pageKey_;  // set once by the constructor
+    std::atomic<bool> keyRefusalLogged_{false};
     std::deque<std::string> logbuf;
     std::mutex cmu;                    // clients, hadClient
     std::set<std::shared_ptr<client>> clients;

@@ -159,6 +159,10 @@ void HttpSession::upgrade(HttpRequest req) {
         refuse(http::status::forbidden, "403 Forbidden\n");
         return;
     }
+    if (!app_.pageKeyAccepted(req.target())) {
+        refuse(http::status::forbidden, "403 Forbidden\n");
+        return;
+    }
     stream_.expires_never();
     std::make_shared<client>(stream_.release_socket(), app_, dispatch_)->run(std::move(req));
 }

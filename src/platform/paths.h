@@ -26,6 +26,9 @@ ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::strin
 // old or the new content, never a mix. Mode 0644 where modes apply. When `path` is a symbolic
 // link the file it points to is replaced (the temporary file beside it), the link stays.
 bool writeFileAtomic(const std::string& path, const std::string& content);
+// The same for a secret: only the running user may read or write the file (mode 0600; on
+// Windows an access list naming that user alone).
+bool writePrivateFileAtomic(const std::string& path, const std::string& content);
 // Removes the temporary files that writeFileAtomic(path, ...) leaves beside `path` when the
 // process is killed in the middle: only regular files of that exact name pattern that belong
 // to the running user, never what a link points to. Returns how many were removed.
@@ -41,6 +44,9 @@ bool renameFile(const std::string& from, const std::string& to, std::string& err
 // owned by that user and not writable by group or others (where the system has no notion of
 // owners, a regular file that is not a link or other reparse point).
 bool fileIsPrivate(const std::string& path);
+// fileIsPrivate, and no other user may read it either (mode 0600 or stricter). Where the system
+// has no modes, a file that writePrivateFileAtomic gave its access list.
+bool fileIsOwnerOnly(const std::string& path);
 // True when no other local user could have put or replaced what is at `path` (a file or a
 // folder): it and every folder above it, as named and as resolved, belong to the running user
 // or the administrator, and only their owner may write them (folders with the sticky bit,

@@ -75,7 +75,7 @@ protected:
 
     // A new page, past its "hello".
     WsTestClient& page() {
-        pages.push_back(std::make_unique<WsTestClient>(app->port()));
+        pages.push_back(std::make_unique<WsTestClient>(app->port(), app->pageKey()));
         WsTestClient& p = *pages.back();
         EXPECT_TRUE(p.ok());
         EXPECT_TRUE(p.waitType("hello", 3s).has_value());

@@ -12,6 +12,7 @@
 #include <boost/beast/http.hpp>
 
 #include "app/content_type.h"
+#include "app/page_key.h"
 #include "app/request_rules.h"
 #include "app/web_files.h"
 #include "app_fixture.h"
@@ -167,6 +168,60 @@ TEST_F(HttpServe, KeepAliveServesSeveralRequestsOnOneConnection) {
         http::read(stream, buf, res);
         EXPECT_EQ(res.result_int(), std::string(t) == "/nope" ? 404 : 200);
     }
+}
+
+TEST(PageKey, QueryParameterAndComparison) {
+    EXPECT_EQ(queryParam("/ws?v=3&k=ab", "k"), std::optional<std::string_view>("ab"));
+    EXPECT_EQ(queryParam("/ws?k=ab&v=3", "k"), std::optional<std::string_view>("ab"));
+    EXPECT_EQ(queryParam("/ws?k", "k"), std::optional<std::string_view>(""));
+    EXPECT_EQ(queryParam("/ws?k=ab#x", "k"), std::optional<std::string_view>("ab"));
+    EXPECT_EQ(queryParam("/ws?kk=ab&xk=c", "k"), std::nullopt);
+    EXPECT_EQ(queryParam("/ws", "k"), std::nullopt);
+    EXPECT_EQ(queryParam("/ws?", "k"), std::nullopt);
+
+    EXPECT_TRUE(pageKeyMatches("abc", "abc"));
+    for (const char* given : {"", "ab", "abd", "abcd", "xbc", "ABC"})
+        EXPECT_FALSE(pageKeyMatches(given, "abc")) << given;
+    EXPECT_FALSE(pageKeyMatches("", ""));  // no key, no entry
+}
+
+TEST(PageKey, StoredOnceOwnerOnlyAndReplacedWhenUnfit) {
+    namespace fs = std::filesystem;
+    const auto dir = test::freshDir("key");
+    const auto file = dir / kPageKeyFile;
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    std::string note;
+    const std::string key = loadPageKey(dir.string(), note);
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(test::readText(file), key + "\n");
+    EXPECT_EQ(fs::status(file).permissions(), ownerOnly);
+    EXPECT_EQ(loadPageKey(dir.string(), note), key);
+    const auto other = test::freshDir("key");
+    EXPECT_NE(loadPageKey(other.string(), note), key);
+    fs::remove_all(other);
+
+    // Damaged, or open to others: a new key, and a word about it.
+    const char* damages[] = {"short\n", "",
+                             "not hex at all, but sixty-four characters long, padded out here!!\n"};
+    for (const char* damage : damages) {
+        std::ofstream(file, std::ios::trunc) << damage;
+        fs::permissions(file, ownerOnly);
+        const std::string next = loadPageKey(dir.string(), note);
+        EXPECT_EQ(next.size(), 64u) << damage;
+        EXPECT_NE(note, "") << damage;
+        EXPECT_EQ(test::readText(file), next + "\n");
+    }
+    const std::string kept = loadPageKey(dir.string(), note);
+    fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
+    EXPECT_NE(loadPageKey(dir.string(), note), kept);
+    EXPECT_EQ(fs::status(file).permissions(), ownerOnly);
+
+    // A folder that cannot be written still gives a key for this run.
+    const std::string missing = (dir / "no" / "such" / "folder").string();
+    EXPECT_EQ(loadPageKey(missing, note).size(), 64u);
+    EXPECT_NE(note.find("non enregistrée"), std::string::npos) << note;
+    fs::remove_all(dir);
 }
 
 TEST(RequestRules, TargetPathDropsTheQuery) {

@@ -107,7 +107,7 @@ TEST_F(Lifetime, SecondCopyRetiresWhileTheFirstKeepsServing) {
     EXPECT_FALSE(second.saw("serveur web"));
 
     EXPECT_FALSE(processGone(first.process(), 0ms));
-    WsTestClient page(port);
+    WsTestClient page(port, first.pageKey());
     ASSERT_TRUE(page.ok());
     EXPECT_TRUE(page.waitType("hello", 5s));
     page.send(Json{{"t", "quit"}});
@@ -126,11 +126,11 @@ TEST_F(Lifetime, LastPageLeavingEndsTheProgramAfterAReloadIsRidden) {
     EXPECT_FALSE(processGone(prog.process(), 0ms));
 
     // A reload: the page leaves and is back within a second.
-    auto page = std::make_unique<WsTestClient>(port);
+    auto page = std::make_unique<WsTestClient>(port, prog.pageKey());
     ASSERT_TRUE(page->waitType("hello", 5s));
     page.reset();
     std::this_thread::sleep_for(500ms);
-    page = std::make_unique<WsTestClient>(port);
+    page = std::make_unique<WsTestClient>(port, prog.pageKey());
     ASSERT_TRUE(page->waitType("hello", 5s));
     std::this_thread::sleep_for(4s);
     EXPECT_FALSE(processGone(prog.process(), 0ms));
@@ -154,7 +154,7 @@ TEST_F(Lifetime, RigctlClientKeepsTheProgramUntilItLeaves) {
     const uint16_t port = prog.waitPort();
     ASSERT_NE(port, 0);
 
-    auto page = std::make_unique<WsTestClient>(port);
+    auto page = std::make_unique<WsTestClient>(port, prog.pageKey());
     ASSERT_TRUE(page->waitType("hello", 5s));
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket rig(io);
@@ -199,7 +199,7 @@ TEST_F(Lifetime, EndingWhileTransmittingPutsTheRadioInReceive) {
         RunningProgram prog(TAV_PROGRAM, home);
         const uint16_t port = prog.waitPort();
         ASSERT_NE(port, 0);
-        WsTestClient page(port);
+        WsTestClient page(port, prog.pageKey());
         ASSERT_TRUE(page.waitType("hello", 5s));
         ASSERT_TRUE(r.keyedAndSeen());
         fs::remove(configFile());
@@ -269,14 +269,14 @@ TEST_F(Update, StableNewVersionIsSwappedInAfterTheRadioIsInReceive) {
     const uint16_t port = prog.waitPort();
     ASSERT_NE(port, 0);
     {
-        WsTestClient page(port);
+        WsTestClient page(port, prog.pageKey());
         ASSERT_TRUE(page.waitType("hello", 5s));
         page.send(Json{{"t", "quit"}});
     }
     bool ended = false;
     for (auto until = Clock::now() + 20s; !ended && Clock::now() < until;
          std::this_thread::sleep_for(200ms))
-        ended = !WsTestClient(port).ok();
+        ended = !WsTestClient(port, prog.pageKey()).ok();
     EXPECT_TRUE(ended);
 }
 
@@ -331,7 +331,7 @@ TEST_F(Update, UnsettledOrForeignNewFilesAreLeftAlone) {
         std::this_thread::sleep_for(3500ms);  // the watcher sees it gone
     }
 
-    WsTestClient page(port);
+    WsTestClient page(port, prog.pageKey());
     ASSERT_TRUE(page.waitType("hello", 5s));
     page.send(Json{{"t", "quit"}});
     EXPECT_TRUE(processGone(prog.process(), 20s));

@@ -36,7 +36,7 @@ TEST(AppLog, PageOpenedLaterGetsExactly400LinesInHello) {
     std::string err;
     ASSERT_TRUE(app.listen(err)) << err;
     for (int i = 0; i < 450; ++i) app.logf("ligne %d", i);
-    test::WsTestClient page(app.port());
+    test::WsTestClient page(app.port(), app.pageKey());
     ASSERT_TRUE(page.ok());
     const auto hello = page.waitType("hello", 5s);
     ASSERT_TRUE(hello.has_value());

@@ -102,9 +102,13 @@ TEST(ProgramBlackBox, StartsServesAndSavesOnQuit) {
     ASSERT_FALSE(served.empty());
     std::smatch m;
     const std::string servedText = text(served);
-    ASSERT_TRUE(std::regex_match(servedText, m, std::regex(R"(serveur web : http://127\.0\.0\.1:(\d+)/)")))
-        << servedText;
+    const std::regex address(R"(serveur web : http://127\.0\.0\.1:(\d+)/\?k=([0-9a-f]{64}))");
+    ASSERT_TRUE(std::regex_match(servedText, m, address)) << servedText;
     const auto port = static_cast<uint16_t>(std::stoi(m[1]));
+    const std::string key = m[2];
+    // The key is the configuration folder's, readable by its owner only.
+    EXPECT_EQ(std::filesystem::status(cfgDir / "page.key").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ASSERT_FALSE(prog.until("fenêtre lancée").empty());
 
     ASSERT_GE(prog.lines.size(), 6u);
@@ -134,7 +138,7 @@ TEST(ProgramBlackBox, StartsServesAndSavesOnQuit) {
     // The page's "quit" ends it; the shutdown writes config.json.
     EXPECT_FALSE(std::filesystem::exists(cfgDir / "config.json"));
     {
-        test::WsTestClient page(port);
+        test::WsTestClient page(port, key);
         ASSERT_TRUE(page.ok());
         ASSERT_TRUE(page.waitType("hello", 5s).has_value());
         page.send(nlohmann::json{{"t", "quit"}});
@@ -144,6 +148,19 @@ TEST(ProgramBlackBox, StartsServesAndSavesOnQuit) {
     ASSERT_TRUE(cfg.is_object());
     EXPECT_EQ(cfg.size(), 6u);
     EXPECT_EQ(cfg["baud"], 38400);
+
+    // The next start on the same folder keeps the key: an open page and the address it was
+    // given reach the new copy too.
+    {
+        Program again(xdg);
+        const std::string line = text(again.until("serveur web : "));
+        ASSERT_TRUE(std::regex_match(line, m, address)) << line;
+        EXPECT_EQ(m[2], key);
+        test::WsTestClient page(static_cast<uint16_t>(std::stoi(m[1])), key);
+        ASSERT_TRUE(page.waitType("hello", 5s).has_value());
+        page.send(nlohmann::json{{"t", "quit"}});
+        EXPECT_EQ(again.wait(), 0);
+    }
     std::filesystem::remove_all(xdg);
 }
 

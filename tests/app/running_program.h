@@ -62,13 +62,21 @@ public:
         return std::nullopt;
     }
 
-    // The page server's port from "serveur web : http://127.0.0.1:PORT/"; 0 when not seen.
+    // The page server's port from "serveur web : http://127.0.0.1:PORT/?k=KEY"; 0 when not
+    // seen. The key is kept for pageKey().
     uint16_t waitPort(std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
         const std::string mark = "serveur web : http://127.0.0.1:";
         auto line = waitLine(mark, timeout);
         if (!line) return 0;
+        const std::string key = "/?k=";
+        const size_t at = line->find(key);
+        pageKey_ = at == std::string::npos ? "" : line->substr(at + key.size());
+        while (!pageKey_.empty() && (pageKey_.back() == '\r' || pageKey_.back() == '\n'))
+            pageKey_.pop_back();
         return static_cast<uint16_t>(std::stoi(line->substr(line->find(mark) + mark.size())));
     }
+    // The page's key from the last address waitPort read.
+    const std::string& pageKey() const { return pageKey_; }
 
     // What the program still prints until it ends or the time is up: for a failure's message.
     std::string rest(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
@@ -94,6 +102,7 @@ public:
 
 private:
     std::unique_ptr<platform::ChildProcess> child_;
+    std::string pageKey_;
 };
 
 }  // namespace tav::test

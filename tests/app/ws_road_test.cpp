@@ -17,7 +17,7 @@ bool isConn(const Json& m, bool connected) {
 class PageProtocolTest : public AppFixture {};
 
 TEST_F(PageProtocolTest, HelloWithoutRadio) {
-    WsTestClient p(app->port());
+    WsTestClient p(app->port(), app->pageKey());
     ASSERT_TRUE(p.ok());
     auto hello = p.waitType("hello", 3s);
     ASSERT_TRUE(hello);
@@ -90,7 +90,7 @@ TEST_F(PageProtocolTest, DemoFromStartToDisconnect) {
     }));
 
     // A page opened now sees the demonstration and the radio's state.
-    WsTestClient late(app->port());
+    WsTestClient late(app->port(), app->pageKey());
     auto hello = late.waitType("hello", 3s);
     ASSERT_TRUE(hello);
     EXPECT_EQ((*hello)["conn"]["port"], "démo");
@@ -226,7 +226,7 @@ TEST_F(PageProtocolTest, PageDataIsStoredAndReturned) {
     EXPECT_EQ(cfg["rigctlOn"], false);
     EXPECT_EQ(cfg["port"], "");  // only a connect changes the port
 
-    WsTestClient next(app->port());
+    WsTestClient next(app->port(), app->pageKey());
     auto hello = next.waitType("hello", 3s);
     ASSERT_TRUE(hello);
     EXPECT_EQ((*hello)["ui"], cfg["ui"]);
@@ -248,7 +248,7 @@ TEST_F(PageProtocolTest, PageDataEdgeForms) {
     size_t mark = p.count();
     p.send(R"({"t":"ports"})");
     ASSERT_TRUE(p.waitType("ports", 3s, mark));
-    WsTestClient next(app->port());
+    WsTestClient next(app->port(), app->pageKey());
     auto hello = next.waitType("hello", 3s);
     ASSERT_TRUE(hello);
     EXPECT_TRUE((*hello)["ui"].is_null());

@@ -19,12 +19,13 @@ struct WsTestClient::Outgoing {
     std::promise<void> done;
 };
 
-WsTestClient::WsTestClient(uint16_t port) : work_(net::make_work_guard(ioc_)), ws_(ioc_) {
+WsTestClient::WsTestClient(uint16_t port, const std::string& key)
+    : work_(net::make_work_guard(ioc_)), ws_(ioc_) {
     // Connect and handshake before the I/O thread exists: nothing else touches the stream yet.
     beast::error_code ec;
     beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
     if (ec) return;
-    ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?v=3", ec);
+    ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?v=3&k=" + key, ec);
     if (ec) return;
     ws_.text(true);
     ok_ = true;

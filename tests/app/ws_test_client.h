@@ -29,8 +29,9 @@ public:
     using Json = nlohmann::json;
     using Pred = std::function<bool(const Json&)>;
 
-    // Connects to ws://127.0.0.1:port/ws; ok() tells whether the handshake passed.
-    explicit WsTestClient(uint16_t port);
+    // Connects to ws://127.0.0.1:port/ws with the page's key (App::pageKey(), or the "k" of the
+    // address the program printed); ok() tells whether the handshake passed.
+    WsTestClient(uint16_t port, const std::string& key);
     ~WsTestClient();
 
     bool ok() const { return ok_; }

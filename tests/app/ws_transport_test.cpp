@@ -29,7 +29,7 @@ struct RawPage {
     websocket::stream<beast::tcp_stream> ws{ioc};
     int status = 0;  // HTTP status of the handshake answer (101 when upgraded)
 
-    RawPage(uint16_t port, std::optional<std::string> origin, std::string target = "/ws?v=3") {
+    RawPage(uint16_t port, std::optional<std::string> origin, const std::string& target) {
         beast::get_lowest_layer(ws).connect(
             net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
         ws.set_option(websocket::stream_base::decorator([origin](websocket::request_type& req) {
@@ -70,7 +70,11 @@ private:
     bool done = false;
 };
 
-class WsTransport : public test::AppFixture {};
+class WsTransport : public test::AppFixture {
+protected:
+    // What the page asks for: its key comes from its own address.
+    std::string target() const { return "/ws?v=3&k=" + app->pageKey(); }
+};
 
 TEST_F(WsTransport, OriginRule) {
     const std::string p = std::to_string(app->port());
@@ -88,16 +92,44 @@ TEST_F(WsTransport, OriginRule) {
         {"", 403},
     };
     for (const auto& c : cases) {
-        RawPage page(app->port(), c.origin);
+        RawPage page(app->port(), c.origin, target());
         EXPECT_EQ(page.status, c.status) << c.origin.value_or("(none)");
     }
 }
 
+TEST_F(WsTransport, KeyRule) {
+    const std::string key = app->pageKey();
+    std::string wrong = key;
+    wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+    const struct {
+        std::string target;
+        int status;
+    } cases[] = {
+        {"/ws?v=3&k=" + key, 101},
+        {"/ws?k=" + key + "&v=3", 101},
+        {"/ws", 403},
+        {"/ws?v=3", 403},
+        {"/ws?k", 403},
+        {"/ws?k=", 403},
+        {"/ws?v=3&k=" + wrong, 403},
+        {"/ws?v=3&k=" + key.substr(1), 403},
+        {"/ws?v=3&k=" + key + key, 403},
+        {"/ws?v=3&k=" + key.substr(0, 32) + "%" + key.substr(32), 403},
+        {"/ws?v=" + key, 403},
+    };
+    for (const auto& c : cases) {
+        RawPage page(app->port(), std::nullopt, c.target);
+        EXPECT_EQ(page.status, c.status) << c.target;
+    }
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(App(dir.string()).pageKey(), key) << "the folder keeps its key";
+}
+
 TEST_F(WsTransport, RefusedHandshakeCreatesNoPage) {
-    RawPage bad(app->port(), "http://evil.example");
+    RawPage bad(app->port(), "http://evil.example", target());
     ASSERT_EQ(bad.status, 403);
     EXPECT_EQ(app->clientCount(), 0u);
-    RawPage good(app->port(), std::nullopt);
+    RawPage good(app->port(), std::nullopt, target());
     ASSERT_EQ(good.status, 101);
     const auto hello = good.read(3s);  // registered pages get their hello
     ASSERT_TRUE(hello.has_value());
@@ -107,7 +139,7 @@ TEST_F(WsTransport, RefusedHandshakeCreatesNoPage) {
 
 TEST_F(WsTransport, ClosedPageLeavesTheSet) {
     {
-        RawPage page(app->port(), std::nullopt);
+        RawPage page(app->port(), std::nullopt, target());
         ASSERT_EQ(page.status, 101);
         ASSERT_TRUE(page.read(3s).has_value());
         EXPECT_EQ(app->clientCount(), 1u);
@@ -118,7 +150,7 @@ TEST_F(WsTransport, ClosedPageLeavesTheSet) {
 
 TEST_F(WsTransport, MessageOverOneMebibyteEndsOnlyThatConnection) {
     test::WsTestClient& other = page();
-    RawPage big(app->port(), std::nullopt);
+    RawPage big(app->port(), std::nullopt, target());
     ASSERT_EQ(big.status, 101);
     ASSERT_TRUE(big.read(3s).has_value());  // hello
 
@@ -146,7 +178,7 @@ TEST_F(WsTransport, MessageOverOneMebibyteEndsOnlyThatConnection) {
 }
 
 TEST_F(WsTransport, BinaryMessagesKeepTheirType) {
-    RawPage page(app->port(), std::nullopt);
+    RawPage page(app->port(), std::nullopt, target());
     ASSERT_EQ(page.status, 101);
     ASSERT_TRUE(page.read(3s).has_value());
     std::string frame(878, '\0');
@@ -164,7 +196,7 @@ TEST_F(WsTransport, BinaryMessagesKeepTheirType) {
 
 TEST_F(WsTransport, SlowPageMissesMessagesButNeverHoldsUpTheOthers) {
     test::WsTestClient& fast = page();
-    RawPage slow(app->port(), std::nullopt);
+    RawPage slow(app->port(), std::nullopt, target());
     ASSERT_EQ(slow.status, 101);
     ASSERT_TRUE(slow.read(3s).has_value());  // hello; then it stops reading
 

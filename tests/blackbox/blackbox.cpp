@@ -183,11 +183,12 @@ std::unique_ptr<RunningProgram> BlackBox::start(const platform::EnvChanges& env,
     port = prog->waitPort();
     EXPECT_NE(port, 0) << "no \"serveur web\" line";
     if (port == 0) return nullptr;
+    pageKey = prog->pageKey();
     return prog;
 }
 
 std::unique_ptr<WsTestClient> BlackBox::page() {
-    auto p = std::make_unique<WsTestClient>(port);
+    auto p = std::make_unique<WsTestClient>(port, pageKey);
     EXPECT_TRUE(p->ok());
     EXPECT_TRUE(p->waitType("hello", std::chrono::seconds(10)).has_value());
     return p;

@@ -85,7 +85,7 @@ protected:
     // rigctl and auto-connect off unless asked for.
     void writeConfig(Json cfg);
     static Json radioConfig(const TestRadio& r);
-    // Starts the program and reads its page port; null after a test failure.
+    // Starts the program and reads its page port and key; null after a test failure.
     std::unique_ptr<RunningProgram> start(const platform::EnvChanges& env = {},
                                           const std::string& exe = TAV_PROGRAM);
     // A page past its "hello".
@@ -93,6 +93,7 @@ protected:
 
     std::filesystem::path home;
     uint16_t port = 0;
+    std::string pageKey;  // from the address the program printed
 };
 
 // Runs a system tool to its end; its first output line, nullopt when it failed.

@@ -29,13 +29,13 @@ using tcp = net::ip::tcp;
 // that the program's side fills up soon.
 class StalledPage {
 public:
-    explicit StalledPage(uint16_t port) : ws_(ioc_) {
+    StalledPage(uint16_t port, const std::string& key) : ws_(ioc_) {
         auto& sock = ws_.next_layer().socket();
         boost::system::error_code ec;
         sock.open(tcp::v4(), ec);
         sock.set_option(net::socket_base::receive_buffer_size(4096), ec);
         sock.connect({net::ip::make_address("127.0.0.1"), port}, ec);
-        if (!ec) ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws", ec);
+        if (!ec) ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?k=" + key, ec);
         ok = !ec;
     }
     bool ok = false;
@@ -105,7 +105,7 @@ TEST_F(Load, DemonstrationServesManyPagesAndRigctlClientsWithoutGrowing) {
 
     std::vector<std::unique_ptr<WsTestClient>> readers;
     for (int i = 0; i + 1 < pages; ++i) readers.push_back(page());
-    StalledPage stalled(port);
+    StalledPage stalled(port, pageKey);
     ASSERT_TRUE(stalled.ok);
     readers[0]->send(Json{{"t", "demo"}});
     for (auto& r : readers)

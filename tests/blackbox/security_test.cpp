@@ -46,7 +46,8 @@ Reply get(uint16_t port, const std::string& target, const std::string& host, con
 }
 
 // The WebSocket handshake's outcome: 101 when accepted, else the refusal's status.
-int handshake(uint16_t port, const std::string& host, const std::string& origin) {
+int handshake(uint16_t port, const std::string& host, const std::string& origin,
+              const std::string& target) {
     net::io_context ioc;
     websocket::stream<beast::tcp_stream> ws(ioc);
     beast::error_code ec;
@@ -56,7 +57,7 @@ int handshake(uint16_t port, const std::string& host, const std::string& origin)
     ws.set_option(websocket::stream_base::decorator([&](websocket::request_type& req) {
         if (!origin.empty()) req.set(http::field::origin, origin);
     }));
-    ws.handshake(res, host, "/ws", ec);
+    ws.handshake(res, host, target, ec);
     return res.result_int();
 }
 
@@ -96,6 +97,7 @@ TEST_F(Security, ForeignOriginOrHostIsRefusedOnThePageAndTheSocket) {
     ASSERT_TRUE(prog);
     const std::string own = strf("127.0.0.1:%u", port);
     const std::string ownOrigin = "http://" + own;
+    const std::string withKey = "/ws?v=3&k=" + pageKey;
     struct Case {
         const char* name;
         std::string host, origin;
@@ -119,15 +121,95 @@ TEST_F(Security, ForeignOriginOrHostIsRefusedOnThePageAndTheSocket) {
         const Reply page = get(port, "/", c.host, c.origin);
         if (c.allowed) {
             EXPECT_EQ(page.status, 200);
-            EXPECT_EQ(handshake(port, c.host, c.origin), 101);
+            EXPECT_EQ(handshake(port, c.host, c.origin, withKey), 101);
         } else {
             EXPECT_EQ(page.status, 403);
             EXPECT_EQ(page.body.find("<html"), std::string::npos);
-            EXPECT_EQ(handshake(port, c.host, c.origin), 403);
+            EXPECT_EQ(handshake(port, c.host, c.origin, withKey), 403);
         }
     }
     // Without a Host at all.
     EXPECT_EQ(get(port, "/", "").status, 403);
+}
+
+// Another local user or program could open the socket and key the transmitter: the socket
+// takes only the key the address of the page carries, kept in the configuration folder.
+TEST_F(Security, SocketTakesOnlyThePageKey) {
+    writeConfig({});
+    auto prog = start();
+    ASSERT_TRUE(prog);
+    ASSERT_EQ(pageKey.size(), 64u);
+    // Asks the copy running now (its port changes at each start).
+    const auto tryKey = [&](const std::string& target, bool withOrigin = false) {
+        const std::string own = strf("127.0.0.1:%u", port);
+        return handshake(port, own, withOrigin ? "http://" + own : "", target);
+    };
+    std::string wrong = pageKey;
+    wrong.back() = wrong.back() == '0' ? '1' : '0';
+    const std::string refused[] = {
+        "/ws",
+        "/ws?v=3",
+        "/ws?k=",
+        "/ws?v=3&k=" + wrong,
+        "/ws?k=" + pageKey.substr(0, 63),
+        "/ws?k=" + pageKey + "0",
+        "/ws?kk=" + pageKey,
+        "/ws?k=" + std::string(64, '0'),
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& t : refused) {
+            SCOPED_TRACE(t);
+            EXPECT_EQ(tryKey(t), 403);
+            EXPECT_EQ(tryKey(t, true), 403);
+        }
+    EXPECT_EQ(tryKey("/ws?k=" + pageKey), 101);
+    EXPECT_EQ(tryKey("/ws?v=3&k=" + pageKey, true), 101);
+    auto p = page();
+
+    // Logged once, not once per attempt.
+    prog->rest(1500ms);
+    int logged = 0;
+    for (const auto& l : prog->lines)
+        logged += l.find("connexion refusée sur /ws") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+
+    // Only its owner may read the key.
+    const fs::path keyFile = home / "Tavrin710" / "page.key";
+    EXPECT_EQ(fs::status(keyFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    if (runTool("/usr/bin/id", {"-u"}) == std::optional<std::string>("0")) {
+        // Another user reaches the folder (a file beside the key is readable) but not the key.
+        fs::permissions(home, fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(home / "Tavrin710", fs::perms::others_exec, fs::perm_options::add);
+        std::ofstream(home / "Tavrin710" / "open.txt") << "open\n";
+        fs::permissions(home / "Tavrin710" / "open.txt", fs::perms::others_read, fs::perm_options::add);
+        const auto asNobody = [](const fs::path& f) {
+            return runTool("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                "/bin/cat", f.string()});
+        };
+        EXPECT_EQ(asNobody(home / "Tavrin710" / "open.txt"), std::optional<std::string>("open"));
+        EXPECT_FALSE(asNobody(keyFile).has_value());
+    }
+
+    // The next start on this folder keeps the key (an open page's address still works), and a
+    // key file others could read is replaced.
+    const std::string first = pageKey;
+    p->send(Json{{"t", "quit"}});
+    ASSERT_TRUE(gone(prog->process(), 15s));
+    prog = start();
+    ASSERT_TRUE(prog);
+    EXPECT_EQ(pageKey, first);
+    EXPECT_EQ(tryKey("/ws?k=" + first), 101);
+    page()->send(Json{{"t", "quit"}});
+    ASSERT_TRUE(gone(prog->process(), 15s));
+
+    fs::permissions(keyFile, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    prog = start();
+    ASSERT_TRUE(prog);
+    EXPECT_NE(pageKey, first);
+    EXPECT_EQ(pageKey.size(), 64u);
+    EXPECT_EQ(fs::status(keyFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(tryKey("/ws?k=" + first), 403);
+    EXPECT_EQ(tryKey("/ws?k=" + pageKey), 101);
 }
 
 TEST_F(Security, MessageOverOneMebibyteEndsOnlyItsOwnConnection) {

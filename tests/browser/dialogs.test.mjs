@@ -24,7 +24,7 @@ describe('dialogs against the program', () => {
 
   before(async () => {
     prog = await startProgram();
-    url = `http://127.0.0.1:${prog.port}/`;
+    url = prog.url;
     browser = await launchBrowser();
     page = await browser.context.newPage();
     page.setDefaultTimeout(60000); // the page draws the program's spectrum meanwhile: slow on a busy machine

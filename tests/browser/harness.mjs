@@ -20,13 +20,16 @@ export function startProgram(configDir) {
     const timer = setTimeout(() => { proc.kill('SIGKILL'); reject(new Error('no web address in 15 s:\n' + out)); }, 15000);
     const onData = (chunk) => {
       out += chunk;
-      const m = out.match(/serveur web : http:\/\/127\.0\.0\.1:(\d+)\//);
+      const m = out.match(/serveur web : (http:\/\/127\.0\.0\.1:(\d+)\/\?k=([0-9a-f]+))\n/);
       if (m) {
         clearTimeout(timer);
-        const port = Number(m[1]);
-        const keeper = keepAlive(port);
+        const port = Number(m[2]);
+        const key = m[3];
+        const keeper = keepAlive(port, key);
         resolve({
+          url: m[1], // the page's address, with its key
           port,
+          key,
           proc,
           dir,
           log: () => out,
@@ -50,9 +53,9 @@ export const removeDir = (dir) => rmSync(dir, { recursive: true, force: true });
 // A page connection held from the test's side for the program's whole life. The program ends
 // about 3 s after its last page leaves; a page reload or a closed page on a loaded machine can
 // take longer than that, and the probe opened inside a page goes with it.
-function keepAlive(port) {
+function keepAlive(port, key) {
   const sock = net.connect(port, '127.0.0.1', () => {
-    sock.write(`GET /ws HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n`
+    sock.write(`GET /ws?v=3&k=${key} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n`
       + 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n');
   });
   sock.on('data', () => {});  // read and drop: a page that does not read is cut off as too slow
@@ -63,7 +66,7 @@ function keepAlive(port) {
 // A fixed local port in front of the program, so a restarted program (which gets a new port)
 // is reached again at the address the page was loaded from. The program accepts a WebSocket
 // only from a page of its own address, so the page's address in the request heads is rewritten
-// to the program's.
+// to the program's. The page keeps its key in the address (`url(key)`).
 export function startProxy() {
   let target = 0;
   let own = 0;
@@ -88,6 +91,7 @@ export function startProxy() {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => (own = server.address().port) && resolve({
       port: own,
+      url: (key) => `http://127.0.0.1:${own}/?k=${key}`,
       pointTo: (p) => { target = p; },
       dropAll: () => { for (const s of sockets) s.destroy(); sockets.clear(); },
       close: () => new Promise((done) => { for (const s of sockets) s.destroy(); server.close(() => done()); }),
@@ -107,12 +111,13 @@ export async function launchBrowser() {
   return { context, close: async () => { await context.close(); removeDir(userDir); } };
 }
 
+// The page's own address carries the key ("?k="), so its query is the one a socket needs.
 // A second page connection, opened inside the page, that keeps its own mirror of the radio's
 // state from hello and upd: what the program really holds, not what the page shows.
 export async function openProbe(page) {
   await page.evaluate(() => new Promise((resolve, reject) => {
     const probe = { state: {}, conn: {}, hello: null, rx: [] };
-    const ws = new WebSocket('ws://' + location.host + '/ws');
+    const ws = new WebSocket('ws://' + location.host + '/ws' + location.search);
     probe.ws = ws;
     probe.send = (m) => ws.send(JSON.stringify(m));
     ws.onmessage = (e) => {
@@ -146,7 +151,7 @@ export async function untilRx(page, mark, re, what, timeout = 10000) {
 // ... and in the program's state as a newly connected page receives it.
 export function snapshot(page) {
   return page.evaluate(() => new Promise((resolve, reject) => {
-    const ws = new WebSocket('ws://' + location.host + '/ws');
+    const ws = new WebSocket('ws://' + location.host + '/ws' + location.search);
     ws.onmessage = (e) => {
       if (typeof e.data !== 'string') return;
       const m = JSON.parse(e.data);

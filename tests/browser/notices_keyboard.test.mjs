@@ -39,7 +39,7 @@ describe('chips, keyboard and Quit against the program', () => {
     page.setDefaultTimeout(SLOW_MS);
     page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
     page.on('pageerror', (e) => problems.push(String(e)));
-    await page.goto(`http://127.0.0.1:${prog.port}/`);
+    await page.goto(prog.url);
     await page.waitForSelector('#bands .key');
     await openProbe(page);
   });

@@ -18,7 +18,7 @@ describe('control page in demonstration mode', () => {
     page = await browser.context.newPage();
     page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
     page.on('pageerror', (e) => problems.push(String(e)));
-    await page.goto(`http://127.0.0.1:${proxy.port}/`);
+    await page.goto(proxy.url(prog.key));
     await page.waitForSelector('#bands .key'); // built on the first hello
     await openProbe(page);
     await probeSend(page, { t: 'demo' });
@@ -162,6 +162,27 @@ describe('control page in demonstration mode', () => {
     await page.waitForSelector('#subFlag[hidden]', { state: 'attached' });
   });
 
+  it('keeps working after a reload; a page whose address lacks the key is not let in', async () => {
+    // A second page holds the program while this one reloads (it quits when none is left).
+    const holder = await browser.context.newPage();
+    const stranger = await browser.context.newPage();
+    try {
+      await holder.goto(prog.url);
+      await holder.waitForSelector('#bands .key');
+      await page.reload();
+      await page.waitForSelector('#bands .key');
+      await page.waitForSelector('#offline', { state: 'hidden' });
+      await openProbe(page);
+
+      await stranger.goto(`http://127.0.0.1:${prog.port}/`);
+      await stranger.waitForSelector('#offline:not([hidden])', { timeout: 5000 });
+      assert.equal(await stranger.$('#bands .key'), null, 'no hello reached it');
+    } finally {
+      await stranger.close();
+      await holder.close();
+    }
+  });
+
   it('had no console error', () => {
     assert.deepEqual(problems, []);
   });
@@ -174,6 +195,7 @@ describe('control page in demonstration mode', () => {
     assert.equal(await page.textContent('#offline2'), 'Retrying…');
 
     const next = await startProgram(prog.dir);
+    assert.equal(next.key, prog.key, 'the configuration folder keeps the page key');
     prog = next;
     proxy.pointTo(next.port);
     await page.waitForSelector('#offline', { state: 'hidden', timeout: 8000 });

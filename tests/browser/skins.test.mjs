@@ -51,7 +51,7 @@ describe('skins and colours against the program', () => {
   const click = (sel) => page.$eval(sel, (el) => el.click());
 
   async function load() {
-    await page.goto(`http://127.0.0.1:${prog.port}/`);
+    await page.goto(prog.url);
     // Polled from here rather than on animation frames, which a busy spectrum may hold back.
     await waitFor(() => page.evaluate(() => !!document.querySelector('#bands .key')
       && document.body.classList.contains('sk-ready') && !!window.__scope), 'the page', 15000);

@@ -16,7 +16,7 @@ describe('spectrum and meters in demonstration mode', () => {
     page = await browser.context.newPage();
     page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
     page.on('pageerror', (e) => problems.push(String(e)));
-    await page.goto(`http://127.0.0.1:${prog.port}/`);
+    await page.goto(prog.url);
     await page.waitForSelector('#bands .key');
     await openProbe(page);
     await probeSend(page, { t: 'demo' });
@@ -240,7 +240,7 @@ describe('spectrum and meters in demonstration mode', () => {
       pg.on('pageerror', (e) => errors.push(String(e)));
       try {
         await prepare(pg);
-        await pg.goto(`http://127.0.0.1:${prog.port}/`);
+        await pg.goto(prog.url);
         await pg.waitForSelector('#bands .key');
         await pg.click('#viewBoth');
         await pg.waitForFunction(() => window.__scope?.hasData && !window.__scope.offThread, null, { timeout: 10000 });
@@ -288,7 +288,7 @@ describe('spectrum and meters in demonstration mode', () => {
         assert.notEqual(body.indexOf('no meter here'), -1, 'the worker script was altered');
         await r.fulfill({ response: res, body });
       });
-      await pg.goto(`http://127.0.0.1:${prog.port}/`);
+      await pg.goto(prog.url);
       await pg.waitForSelector('#bands .key');
       await pg.click('#viewBoth');
       await pg.waitForFunction(() => window.__meter && !window.__meter.offThread, null, { timeout: 10000 });

@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(prog->started());
         webPort = prog->waitPort();
         ASSERT_NE(webPort, 0);
-        page = std::make_unique<WsTestClient>(webPort);
+        page = std::make_unique<WsTestClient>(webPort, prog->pageKey());
         // in "hello", or broadcast when the page came before the rigctl server
         const Json listening{{"on", true}, {"addr", addr}, {"clients", 0}};
         ASSERT_TRUE(page->waitFor(
@@ -65,7 +65,7 @@ protected:
 
     // The state as a page sees it on connecting.
     StateMap state() {
-        WsTestClient peek(webPort);
+        WsTestClient peek(webPort, prog->pageKey());
         auto hello = peek.waitType("hello", 5s);
         StateMap st;
         if (hello)

@@ -34,7 +34,7 @@ protected:
         app->createScope();
         std::string error;
         ASSERT_TRUE(app->listen(error)) << error;
-        page = std::make_unique<WsFrameClient>(app->port());
+        page = std::make_unique<WsFrameClient>(app->port(), app->pageKey());
         ASSERT_TRUE(page->ok());
     }
     void TearDown() override {

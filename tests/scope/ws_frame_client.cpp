@@ -9,7 +9,7 @@ namespace tav::test {
 namespace beast = boost::beast;
 using tcp = boost::asio::ip::tcp;
 
-WsFrameClient::WsFrameClient(std::uint16_t port) : ws_(ioc_) {
+WsFrameClient::WsFrameClient(std::uint16_t port, const std::string& key) : ws_(ioc_) {
     beast::error_code ec;
     tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
     beast::get_lowest_layer(ws_).socket().connect(ep, ec);
@@ -17,7 +17,7 @@ WsFrameClient::WsFrameClient(std::uint16_t port) : ws_(ioc_) {
     ws_.set_option(beast::websocket::stream_base::decorator([port](beast::websocket::request_type& req) {
         req.set(beast::http::field::origin, "http://127.0.0.1:" + std::to_string(port));
     }));
-    ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws", ec);
+    ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?k=" + key, ec);
     if (ec) return;
     ok_ = true;
     reader_ = std::thread([this] { readLoop(); });

@@ -22,7 +22,8 @@ public:
         std::string bytes;
     };
 
-    explicit WsFrameClient(std::uint16_t port);  // ws://127.0.0.1:port/ws
+    // ws://127.0.0.1:port/ws with the page's key.
+    WsFrameClient(std::uint16_t port, const std::string& key);
     ~WsFrameClient();
 
     bool ok() const { return ok_; }

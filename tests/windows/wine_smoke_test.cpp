@@ -183,7 +183,8 @@ TEST_F(WineSmoke, DemonstrationRoadRigctlScopeSingleCopyAndQuit) {
     const HttpReply missing = httpGet(port, "/no-such-file.js");
     EXPECT_EQ(missing.status, 404) << missing.error;
 
-    WsTestClient a(port);
+    EXPECT_FALSE(WsTestClient(port, "").ok()) << "a socket without the page's key";
+    WsTestClient a(port, prog->pageKey());
     ASSERT_TRUE(a.ok()) << "WebSocket handshake on /ws";
     auto hello = a.waitType("hello", kReply);
     ASSERT_TRUE(hello);
@@ -218,7 +219,7 @@ TEST_F(WineSmoke, DemonstrationRoadRigctlScopeSingleCopyAndQuit) {
     EXPECT_GE(a.binaryTimes().size(), 10u) << "scope frames";
 
     // A setting from one page comes back to every page.
-    WsTestClient b(port);
+    WsTestClient b(port, prog->pageKey());
     ASSERT_TRUE(b.waitType("hello", kReply));
     mark = b.count();
     a.send(R"({"t":"set","k":"freqA","v":7074000})");
@@ -271,7 +272,7 @@ TEST_F(WineSmoke, RadioBehindAComPortMappedToAPseudoTerminal) {
     auto prog = start();
     const uint16_t port = prog->waitPort(kStart);
     ASSERT_NE(port, 0) << dumpLines(*prog);
-    WsTestClient page(port);
+    WsTestClient page(port, prog->pageKey());
     ASSERT_TRUE(page.waitType("hello", kReply));
     auto alive = page.waitType("conn", kStart, 0, [](const Json& m) {
         return m["d"].value("port", "") == "COM5" && m["d"].value("alive", false);
@@ -326,7 +327,8 @@ TEST_F(WineSmoke, UpdateSwapsTheRunningProgramForTheNewFile) {
     RunningProgram prog(prefix->wine(), std::vector<std::string>{self.string()}, prefix->env());
     const uint16_t oldPort = prog.waitPort(kStart);
     ASSERT_NE(oldPort, 0) << dumpLines(prog);
-    WsTestClient oldPage(oldPort);
+    const std::string key = prog.pageKey();
+    WsTestClient oldPage(oldPort, key);
     ASSERT_TRUE(oldPage.waitType("hello", kReply));
 
     // Copied under another name first: the watcher must see the file whole.
@@ -341,14 +343,15 @@ TEST_F(WineSmoke, UpdateSwapsTheRunningProgramForTheNewFile) {
     const uint16_t newPort = prog.waitPort(kStart);
     ASSERT_NE(newPort, 0) << dumpLines(prog);
     EXPECT_NE(newPort, oldPort);
+    EXPECT_EQ(prog.pageKey(), key) << "the page's address keeps its key across the update";
     EXPECT_EQ(prog.process().waitExit(kStart), std::optional<int>(0));
     EXPECT_TRUE(fs::exists(folder / "tavrin710.old.exe"));
     EXPECT_FALSE(fs::exists(fresh));
     EXPECT_EQ(fs::file_size(self), fs::file_size(TAV_WINDOWS_EXE));
 
-    // The new copy serves the page and rigctl, and quits when asked.
+    // The new copy serves the page (with the key it had) and rigctl, and quits when asked.
     {
-        WsTestClient page(newPort);
+        WsTestClient page(newPort, key);
         ASSERT_TRUE(page.waitType("hello", kReply));
         EXPECT_EQ(rigctl(rigPort, {"f"}).size(), 1u);
         page.send(Json{{"t", "quit"}});

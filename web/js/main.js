@@ -535,8 +535,12 @@ function onFrame(buf) {
 
 // ---- socket ------------------------------------------------------------------------------------
 
+// The program's address carries the page's key ("?k="); a reload keeps it, and the socket
+// shows it to be let in.
+const pageKey = new URLSearchParams(location.search).get('k') || '';
+
 function connect() {
-  const ws = new WebSocket('ws://' + location.host + '/ws?v=3');
+  const ws = new WebSocket('ws://' + location.host + '/ws?v=3&k=' + encodeURIComponent(pageKey));
   ws.binaryType = 'arraybuffer';
   ws.onopen = () => {
     setSocket(ws);

@@ -181,13 +181,14 @@ std::string throughLink(const std::string& path) {
 
 }  // namespace
 
-bool writeFileAtomic(const std::string& named, const std::string& content) {
-    const std::string path = throughLink(named);
+namespace {
+
+bool writeAtomic(const std::string& path, const std::string& content, mode_t mode) {
     std::string dir = dirOf(path);
     std::string tmpl = joinPath(dir, tempPrefix(path) + std::string(kTempSuffix, 'X'));
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, content.data(), content.size()) &&
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content.data(), content.size()) &&
               ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(tmpl.c_str(), path.c_str()) != 0) {
@@ -201,6 +202,16 @@ bool writeFileAtomic(const std::string& named, const std::string& content) {
         ::close(dfd);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::string& path, const std::string& content) {
+    return writeAtomic(throughLink(path), content, 0644);
+}
+
+bool writePrivateFileAtomic(const std::string& path, const std::string& content) {
+    return writeAtomic(path, content, 0600);
 }
 
 int removeInterruptedWrites(const std::string& path) {
@@ -249,17 +260,26 @@ bool renameFile(const std::string& from, const std::string& to, std::string& err
     return false;
 }
 
-bool fileIsPrivate(const std::string& path) {
+namespace {
+
+// An own regular file none of whose `denied` mode bits are set.
+bool ownFileWithout(const std::string& path, mode_t denied) {
     // Judged on what opening the name gives, a link refused: a link planted by someone else
     // could point at one of our own files and pass a look at its target.
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                    (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+                    (st.st_mode & denied) == 0;
     ::close(fd);
     return ok;
 }
+
+}  // namespace
+
+bool fileIsPrivate(const std::string& path) { return ownFileWithout(path, S_IWGRP | S_IWOTH); }
+
+bool fileIsOwnerOnly(const std::string& path) { return ownFileWithout(path, S_IRWXG | S_IRWXO); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <initguid.h>  // defines FOLDERID_RoamingAppData in this file
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -188,13 +189,37 @@ std::string throughLink(const std::string& path) {
 // The temporary file of writeFileAtomic: path + ".tmp" + process id + "-" + counter.
 const char kTempMark[] = ".tmp";
 
-bool writeFileAtomic(const std::string& named, const std::string& content) {
-    const std::string path = throughLink(named);
+namespace {
+
+// A security descriptor whose access list lets the running user alone in, for LocalFree; null
+// when the user's identity cannot be read.
+PSECURITY_DESCRIPTOR ownerOnlyDescriptor() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    LPWSTR sid = nullptr;
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+        // Protected: nothing is inherited from the folder.
+        const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                    &sd, nullptr))
+            sd = nullptr;
+        ::LocalFree(sid);
+    }
+    ::CloseHandle(token);
+    return sd;
+}
+
+bool writeAtomic(const std::string& path, const std::string& content, SECURITY_ATTRIBUTES* sa) {
     static std::atomic<unsigned> counter{0};
     std::string tmp = path + kTempMark + std::to_string(::GetCurrentProcessId()) + "-" +
                       std::to_string(counter++);
     std::wstring wtmp = widen(tmp);
-    HANDLE h = ::CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE h = ::CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     bool ok = writeAll(h, content) && ::FlushFileBuffers(h);
@@ -205,6 +230,22 @@ bool writeFileAtomic(const std::string& named, const std::string& content) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::string& path, const std::string& content) {
+    return writeAtomic(throughLink(path), content, nullptr);
+}
+
+bool writePrivateFileAtomic(const std::string& path, const std::string& content) {
+    // The replace keeps the temporary file's access list.
+    PSECURITY_DESCRIPTOR sd = ownerOnlyDescriptor();
+    if (!sd) return false;
+    SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+    const bool ok = writeAtomic(path, content, &sa);
+    ::LocalFree(sd);
+    return ok;
 }
 
 namespace {
@@ -273,6 +314,9 @@ bool fileIsPrivate(const std::string& path) {
     return attr != INVALID_FILE_ATTRIBUTES &&
            (attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
+
+// The access list is the one writePrivateFileAtomic gave the file.
+bool fileIsOwnerOnly(const std::string& path) { return fileIsPrivate(path); }
 
 bool placedByUsOnly(const std::string&) { return true; }
 
