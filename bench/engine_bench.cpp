@@ -68,7 +68,7 @@ public:
 private:
     static std::string answer(const std::string& q) {
         static const std::map<std::string, std::string> known = {
-            {"SM0;", "SM0120;"}, {"TX;", "TX0;"}, {"IF;", "IF001014074000+00000020000;"},
+            {"SM0;", "SM0120;"},     {"TX;", "TX0;"},    {"IF;", "IF001014074000+00000020000;"},
             {"FA;", "FA014074000;"}, {"ID;", "ID0800;"}, {"AG0;", "AG0100;"}};
         auto it = known.find(q);
         return it != known.end() ? it->second : "?;";
@@ -85,14 +85,15 @@ private:
 // this; the gap between the two is ours, the rest is the load.
 class BareTimer {
 public:
-    explicit BareTimer(std::chrono::milliseconds floor) : t_([this, floor] {
-        auto last = Clock::now();
-        while (!stop_.load()) {
-            std::this_thread::sleep_until(last + floor);
-            last = Clock::now();
-            steps_.fetch_add(1);
-        }
-    }) {}
+    explicit BareTimer(std::chrono::milliseconds floor)
+        : t_([this, floor] {
+              auto last = Clock::now();
+              while (!stop_.load()) {
+                  std::this_thread::sleep_until(last + floor);
+                  last = Clock::now();
+                  steps_.fetch_add(1);
+              }
+          }) {}
     ~BareTimer() {
         stop_.store(true);
         t_.join();
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
         auto l = radio->log();
         for (size_t i = 1; i < l.size(); ++i)
             if (l[i - 1].at >= t0 && l[i].at < t1)
-                spacing.push_back(std::chrono::duration<double, std::milli>(l[i].at - l[i - 1].at).count());
+                spacing.push_back(
+                    std::chrono::duration<double, std::milli>(l[i].at - l[i - 1].at).count());
     }
     double spacingMean = 0;
     for (double g : spacing) spacingMean += g;
@@ -158,9 +160,11 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("polls per second: %.2f, ratio to 50/s: %.3f (target >= 0.98)\n", rate, rate / 50);
-    std::printf("bare 20 ms timer meanwhile: %.2f per second, ratio %.3f (the machine's own limit now)\n",
-                bareRate, bareRate / 50);
-    std::printf("write spacing: mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n", spacingMean, spacingP50, spacingP99);
+    std::printf(
+        "bare 20 ms timer meanwhile: %.2f per second, ratio %.3f (the machine's own limit now)\n",
+        bareRate, bareRate / 50);
+    std::printf("write spacing: mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n", spacingMean, spacingP50,
+                spacingP99);
 
     // Set to write delay, at random moments of the poll cycle. Settings are spaced wider than
     // the ~44 ms pause that follows each written setting, so each one meets the polls.
@@ -192,17 +196,23 @@ int main(int argc, char** argv) {
     }
     if (delays.empty()) {
         std::printf("no setting reached the port\n");
-        std::printf("{\"bench\":\"engine\",\"pollsPerSecond\":%.3f,\"cadence\":%.4f,\"bareCadence\":%.4f,\"spacingMeanMs\":%.3f,"
-                    "\"spacingP99Ms\":%.3f,\"setSamples\":0}\n",
-                    rate, rate / 50, bareRate / 50, spacingMean, spacingP99);
+        std::printf(
+            "{\"bench\":\"engine\",\"pollsPerSecond\":%.3f,\"cadence\":%.4f,\"bareCadence\":%.4f,"
+            "\"spacingMeanMs\":%.3f,"
+            "\"spacingP99Ms\":%.3f,\"setSamples\":0}\n",
+            rate, rate / 50, bareRate / 50, spacingMean, spacingP99);
         return 0;
     }
-    std::printf("Set to write: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 <= 25 ms)\n",
-                delays.size(), pct(delays, 0.50), pct(delays, 0.99),
-                *std::max_element(delays.begin(), delays.end()));
-    std::printf("{\"bench\":\"engine\",\"pollsPerSecond\":%.3f,\"cadence\":%.4f,\"bareCadence\":%.4f,\"spacingMeanMs\":%.3f,"
-                "\"spacingP99Ms\":%.3f,\"setSamples\":%zu,\"setP50Ms\":%.3f,\"setP99Ms\":%.3f,\"setMaxMs\":%.3f}\n",
-                rate, rate / 50, bareRate / 50, spacingMean, spacingP99, delays.size(), pct(delays, 0.50), pct(delays, 0.99),
-                *std::max_element(delays.begin(), delays.end()));
+    std::printf(
+        "Set to write: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 <= 25 ms)\n",
+        delays.size(), pct(delays, 0.50), pct(delays, 0.99),
+        *std::max_element(delays.begin(), delays.end()));
+    std::printf(
+        "{\"bench\":\"engine\",\"pollsPerSecond\":%.3f,\"cadence\":%.4f,\"bareCadence\":%.4f,"
+        "\"spacingMeanMs\":%.3f,"
+        "\"spacingP99Ms\":%.3f,\"setSamples\":%zu,\"setP50Ms\":%.3f,\"setP99Ms\":%.3f,\"setMaxMs\":"
+        "%.3f}\n",
+        rate, rate / 50, bareRate / 50, spacingMean, spacingP99, delays.size(), pct(delays, 0.50),
+        pct(delays, 0.99), *std::max_element(delays.begin(), delays.end()));
     return 0;
 }

@@ -71,7 +71,8 @@ Result measure(int port, int clients, int perClient) {
             for (int i = 0; i < perClient; ++i) {
                 auto t0 = Clock::now();
                 if (!roundTrip(s, buf, sizeof buf)) return;
-                mine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                mine.push_back(
+                    std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
             ok[static_cast<size_t>(c)] = 1;
         });
@@ -111,51 +112,56 @@ bool waitListening(int port) {
 int main(int argc, char** argv) {
     int perClient = argc > 1 ? std::atoi(argv[1]) : 20000;
 
-    auto engine = std::make_shared<tav::Engine>(std::make_unique<tav::SimRadio>(), "demo", 38400, true);
+    auto engine =
+        std::make_shared<tav::Engine>(std::make_unique<tav::SimRadio>(), "demo", 38400, true);
     engine->Start();
-    auto server = tav::RigCtl::Start(0, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }), {});
+    auto server = tav::RigCtl::Start(
+        0, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }), {});
     int ours = server->Port();
 
     int theirs = freePort();
     std::string pidFile = tav::strf("/tmp/rigctl_bench_rigctld_%d.pid", theirs);
-    std::string start = tav::strf("rigctld -m 1 -T 127.0.0.1 -t %d >/dev/null 2>&1 & echo $! > %s", theirs,
-                                  pidFile.c_str());
+    std::string start = tav::strf("rigctld -m 1 -T 127.0.0.1 -t %d >/dev/null 2>&1 & echo $! > %s",
+                                  theirs, pidFile.c_str());
     bool haveRigctld = std::system(start.c_str()) == 0 && waitListening(theirs);
     long pid = 0;
     std::ifstream(pidFile) >> pid;
 
-    std::printf("rigctl round trip of \"f\" (%d requests per client after 200 of warm-up)\n", perClient);
-    std::printf("%-10s %8s %10s %10s %12s\n", "server", "clients", "p50 us", "p99 us", "requests/s");
+    std::printf("rigctl round trip of \"f\" (%d requests per client after 200 of warm-up)\n",
+                perClient);
+    std::printf("%-10s %8s %10s %10s %12s\n", "server", "clients", "p50 us", "p99 us",
+                "requests/s");
     std::string rows;
     auto row = [&rows](int clients, const Result& a, const Result& b) {
         if (!rows.empty()) rows += ",";
-        rows += tav::strf("{\"clients\":%d,\"ok\":%s,\"oursP50Us\":%.1f,\"oursP99Us\":%.1f", clients,
-                          a.ok ? "true" : "false", a.p50us, a.p99us);
+        rows += tav::strf("{\"clients\":%d,\"ok\":%s,\"oursP50Us\":%.1f,\"oursP99Us\":%.1f",
+                          clients, a.ok ? "true" : "false", a.p50us, a.p99us);
         if (b.ok)
-            rows += tav::strf(",\"rigctldP50Us\":%.1f,\"rigctldP99Us\":%.1f,\"p99Ratio\":%.3f", b.p50us, b.p99us,
-                              a.ok ? a.p99us / b.p99us : 0.0);
+            rows += tav::strf(",\"rigctldP50Us\":%.1f,\"rigctldP99Us\":%.1f,\"p99Ratio\":%.3f",
+                              b.p50us, b.p99us, a.ok ? a.p99us / b.p99us : 0.0);
         rows += "}";
     };
     for (int clients : {1, 8}) {
         int n = clients == 1 ? perClient : perClient / 4;
         Result a = measure(ours, clients, n);
-        std::printf("%-10s %8d %10.1f %10.1f %12.0f%s\n", "ours", clients, a.p50us, a.p99us, a.perSecond,
-                    a.ok ? "" : "  (failed)");
+        std::printf("%-10s %8d %10.1f %10.1f %12.0f%s\n", "ours", clients, a.p50us, a.p99us,
+                    a.perSecond, a.ok ? "" : "  (failed)");
         if (!haveRigctld) {
             std::printf("%-10s %8d  (rigctld not available)\n", "rigctld", clients);
             row(clients, a, Result{});
             continue;
         }
         Result b = measure(theirs, clients, n);
-        std::printf("%-10s %8d %10.1f %10.1f %12.0f%s\n", "rigctld", clients, b.p50us, b.p99us, b.perSecond,
-                    b.ok ? "" : "  (failed)");
+        std::printf("%-10s %8d %10.1f %10.1f %12.0f%s\n", "rigctld", clients, b.p50us, b.p99us,
+                    b.perSecond, b.ok ? "" : "  (failed)");
         if (a.ok && b.ok)
-            std::printf("%-10s %8d %10.2f %10.2f %12.2f   (ours / rigctld; p99 target <= 0.50)\n", "ratio", clients,
-                        a.p50us / b.p50us, a.p99us / b.p99us, a.perSecond / b.perSecond);
+            std::printf("%-10s %8d %10.2f %10.2f %12.2f   (ours / rigctld; p99 target <= 0.50)\n",
+                        "ratio", clients, a.p50us / b.p50us, a.p99us / b.p99us,
+                        a.perSecond / b.perSecond);
         row(clients, a, b);
     }
-    std::printf("{\"bench\":\"rigctl\",\"rigctld\":%s,\"rows\":[%s]}\n", haveRigctld ? "true" : "false",
-                rows.c_str());
+    std::printf("{\"bench\":\"rigctl\",\"rigctld\":%s,\"rows\":[%s]}\n",
+                haveRigctld ? "true" : "false", rows.c_str());
 
     if (pid > 0) std::system(tav::strf("kill %ld", pid).c_str());
     std::remove(pidFile.c_str());

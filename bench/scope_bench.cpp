@@ -25,7 +25,9 @@ using tav::test::WsFrameClient;
 
 namespace {
 
-double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double cpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
 
 double quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
@@ -37,21 +39,22 @@ double quantile(std::vector<double> v, double q) {
 // frame to build or send. The stream's gaps cannot be steadier than these.
 class BareTicker {
 public:
-    BareTicker() : t_([this] {
-        auto next = steady_clock::now() + 85ms;
-        auto last = steady_clock::now();
-        while (!stop_.load()) {
-            std::this_thread::sleep_until(next);
-            auto now = steady_clock::now();
-            {
-                std::lock_guard lk(mu_);
-                gaps_.push_back(duration<double, std::milli>(now - last).count());
-            }
-            last = now;
-            next += 85ms;
-            while (next <= now) next += 85ms;
-        }
-    }) {}
+    BareTicker()
+        : t_([this] {
+              auto next = steady_clock::now() + 85ms;
+              auto last = steady_clock::now();
+              while (!stop_.load()) {
+                  std::this_thread::sleep_until(next);
+                  auto now = steady_clock::now();
+                  {
+                      std::lock_guard lk(mu_);
+                      gaps_.push_back(duration<double, std::milli>(now - last).count());
+                  }
+                  last = now;
+                  next += 85ms;
+                  while (next <= now) next += 85ms;
+              }
+          }) {}
     ~BareTicker() {
         stop_.store(true);
         t_.join();
@@ -93,7 +96,8 @@ std::string run(tav::App& app, int clients, int seconds) {
 
     std::vector<double> gaps;
     for (std::size_t i = from + 1; i < times.size(); ++i)
-        if (times[i] <= t0 + seconds * 1s) gaps.push_back(duration<double, std::milli>(times[i] - times[i - 1]).count());
+        if (times[i] <= t0 + seconds * 1s)
+            gaps.push_back(duration<double, std::milli>(times[i] - times[i - 1]).count());
     std::size_t frames = gaps.size();
     std::sort(gaps.begin(), gaps.end());
     double fps = frames / wall;
@@ -101,16 +105,23 @@ std::string run(tav::App& app, int clients, int seconds) {
     double p50 = gaps.empty() ? 0 : gaps[gaps.size() / 2];
     double p99 = gaps.empty() ? 0 : gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
     double mx = gaps.empty() ? 0 : gaps.back();
-    std::printf("%2d page(s), %d s: %zu frames, %.3f fps = %.4f x nominal (target 1.00 +/- 0.01); "
-                "gap p50 %.1f ms, p99 %.1f ms (target < 95), max %.1f ms\n",
-                clients, seconds, frames, fps, fps / nominal, p50, p99, mx);
-    std::printf("           a bare 85 ms ticker meanwhile: gap p99 %.1f ms (the machine's own limit now)\n", bareP99);
-    std::printf("           process CPU %.3f s = %.1f us per frame (server and the in-process pages)\n", cpu,
-                frames ? cpu / frames * 1e6 : 0.0);
+    std::printf(
+        "%2d page(s), %d s: %zu frames, %.3f fps = %.4f x nominal (target 1.00 +/- 0.01); "
+        "gap p50 %.1f ms, p99 %.1f ms (target < 95), max %.1f ms\n",
+        clients, seconds, frames, fps, fps / nominal, p50, p99, mx);
+    std::printf(
+        "           a bare 85 ms ticker meanwhile: gap p99 %.1f ms (the machine's own limit now)\n",
+        bareP99);
+    std::printf(
+        "           process CPU %.3f s = %.1f us per frame (server and the in-process pages)\n",
+        cpu, frames ? cpu / frames * 1e6 : 0.0);
     std::this_thread::sleep_for(300ms);
-    return tav::strf("{\"pages\":%d,\"frames\":%zu,\"fps\":%.4f,\"ratio\":%.4f,\"gapP50Ms\":%.2f,\"gapP99Ms\":%.2f,"
-                     "\"gapMaxMs\":%.2f,\"bareGapP99Ms\":%.2f,\"cpuUsPerFrame\":%.1f}",
-                     clients, frames, fps, fps / nominal, p50, p99, mx, bareP99, frames ? cpu / frames * 1e6 : 0.0);
+    return tav::strf(
+        "{\"pages\":%d,\"frames\":%zu,\"fps\":%.4f,\"ratio\":%.4f,\"gapP50Ms\":%.2f,\"gapP99Ms\":%."
+        "2f,"
+        "\"gapMaxMs\":%.2f,\"bareGapP99Ms\":%.2f,\"cpuUsPerFrame\":%.1f}",
+        clients, frames, fps, fps / nominal, p50, p99, mx, bareP99,
+        frames ? cpu / frames * 1e6 : 0.0);
 }
 
 }  // namespace
@@ -123,7 +134,8 @@ int main(int argc, char** argv) {
     double c0 = cpuSeconds();
     unsigned sink = 0;
     for (int i = 0; i < n; ++i) sink += tav::demoFrame(7'074'000, 6, i * 0.08)[500];
-    std::printf("demo synthesis: %.1f us CPU per frame (%u)\n", (cpuSeconds() - c0) / n * 1e6, sink & 1);
+    std::printf("demo synthesis: %.1f us CPU per frame (%u)\n", (cpuSeconds() - c0) / n * 1e6,
+                sink & 1);
 
     auto dir = std::filesystem::temp_directory_path() / "tav-scope-bench";
     std::filesystem::create_directories(dir);

@@ -21,7 +21,8 @@ App::App(std::string cfgDirOverride) : cfgDir(std::move(cfgDirOverride)) {
     std::string note;
     pageKey_ = loadPageKey(cfgDir, note);
     if (!note.empty()) slog("%s", note.c_str());
-    if (pageKey_.empty()) throw std::runtime_error("pas de source aléatoire pour la clé de la page");
+    if (pageKey_.empty())
+        throw std::runtime_error("pas de source aléatoire pour la clé de la page");
 }
 
 App::~App() {
@@ -80,7 +81,9 @@ bool App::listen(std::string& error) {
     return false;
 }
 
-uint16_t App::port() const { return http ? http->port() : 0; }
+uint16_t App::port() const {
+    return http ? http->port() : 0;
+}
 
 // The key goes in the query: the page's files and modules load relative to "/" as before.
 std::string App::address() const {
@@ -91,7 +94,9 @@ bool App::pageKeyAccepted(std::string_view target) {
     if (pageKeyMatches(queryParam(target, "k").value_or(""), pageKey_)) return true;
     // Once: a process trying again and again must not fill the log.
     if (!keyRefusalLogged_.exchange(true))
-        slog("connexion refusée sur /ws : clé de la page absente ou fausse (refus suivants non notés)");
+        slog(
+            "connexion refusée sur /ws : clé de la page absente ou fausse (refus suivants non "
+            "notés)");
     return false;
 }
 
@@ -158,7 +163,9 @@ void App::push(wsMsg::Type typ, std::shared_ptr<const std::string> data) {
     for (const auto& c : clients) c->deliver(wsMsg{typ, data});
 }
 
-void App::broadcast(const Json& msg) { push(wsMsg::Type::text, encode(msg)); }
+void App::broadcast(const Json& msg) {
+    push(wsMsg::Type::text, encode(msg));
+}
 
 void App::broadcastBin(std::string bytes) {
     push(wsMsg::Type::binary, std::make_shared<const std::string>(std::move(bytes)));
@@ -193,7 +200,8 @@ void App::startRig() {
     hooks.statusChanged = [this] { broadcast({{"t", "rigctl"}, {"d", rigStatus()}}); };
     hooks.clientLeft = [this] { armIdleQuit(); };
     // Started outside the lock: it logs through this App.
-    auto r = RigCtl::Start(port, std::make_shared<rigctl::EngineRig>(engineProvider()), std::move(hooks));
+    auto r = RigCtl::Start(port, std::make_shared<rigctl::EngineRig>(engineProvider()),
+                           std::move(hooks));
     {
         std::lock_guard lk(mu);
         if (rig) {

@@ -39,7 +39,7 @@ using EngineProvider = std::function<std::shared_ptr<Engine>()>;
 // One serial port as the page sees it ("list" of "ports").
 struct portInfo {
     std::string Name;
-    std::string Kind;      // "cat" for a likely CAT port
+    std::string Kind;  // "cat" for a likely CAT port
     bool Likely = false;
     std::string Comments;
     std::string Product;
@@ -70,12 +70,12 @@ public:
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
     bool listen(std::string& error);
-    uint16_t port() const;       // 0 before listen
+    uint16_t port() const;        // 0 before listen
     std::string address() const;  // "http://127.0.0.1:PORT/?k=KEY"
     const std::string& pageKey() const { return pageKey_; }
     // Whether a "/ws" request target carries the page's key; the first refusal is logged.
     bool pageKeyAccepted(std::string_view target);
-    void stopServer();            // closes the listener and every page; idempotent
+    void stopServer();  // closes the listener and every page; idempotent
     // A page's handshake succeeded: register it and send "hello".
     void handleWS(const std::shared_ptr<client>& c);
     // A page's read loop ended: unregister it, close its queue, arm the idle quit.
@@ -99,7 +99,8 @@ public:
     void connect(const std::string& port, int baud);
     void startDemo();
     void disconnect();
-    void attachEngine(const std::shared_ptr<Engine>& e);  // wires it to this App, then makes it current
+    void attachEngine(
+        const std::shared_ptr<Engine>& e);  // wires it to this App, then makes it current
     std::vector<portInfo> listPorts();
     void sendPorts();
     void detect();
@@ -183,17 +184,17 @@ private:
     bool linksEnding();
     void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
 
-    std::mutex linkMu;           // held for a whole link operation
-    SerialAccess serial;         // guarded by mu
-    std::mutex linkWorkerMu;     // guards linkWorker
+    std::mutex linkMu;        // held for a whole link operation
+    SerialAccess serial;      // guarded by mu
+    std::mutex linkWorkerMu;  // guards linkWorker
     std::shared_ptr<LinkWorker> linkWorker;
-    bool linksStopped = false;   // guarded by linkWorkerMu
+    bool linksStopped = false;  // guarded by linkWorkerMu
 
 public:
     // ---- end of protocol developer's declarations
 
 private:
-    mutable std::mutex mu;             // eng, cfg, cfgPath, logbuf, rig, rigsMade
+    mutable std::mutex mu;  // eng, cfg, cfgPath, logbuf, rig, rigsMade
     std::shared_ptr<Engine> eng;
     std::shared_ptr<Scope> scope;
     Config cfg;
@@ -202,10 +203,11 @@ private:
     std::string pageKey_;  // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
     std::deque<std::string> logbuf;
-    std::mutex cmu;                    // clients, hadClient
+    std::mutex cmu;  // clients, hadClient
     std::set<std::shared_ptr<client>> clients;
     std::shared_ptr<RigCtl> rig;
-    std::vector<std::weak_ptr<RigCtl>> rigsMade;  // stopped ones live on while they serve connections
+    std::vector<std::weak_ptr<RigCtl>>
+        rigsMade;  // stopped ones live on while they serve connections
     OneShot quit;
     bool hadClient = false;
     std::once_flag quitOnce;

@@ -20,14 +20,22 @@ void App::initConfig() {
     std::string text;
     const char* problem = nullptr;
     switch (platform::readRegularFile(path, kMaxConfigBytes, text)) {
-    case platform::ReadOutcome::read:
-        if (text.find_first_not_of(" \t\r\n") != std::string::npos && !decodeConfig(text, loaded))
-            problem = "illisible";
-        break;
-    case platform::ReadOutcome::missing: break;
-    case platform::ReadOutcome::notRegular: problem = "pas un fichier ordinaire"; break;
-    case platform::ReadOutcome::tooLarge: problem = "trop grand"; break;
-    case platform::ReadOutcome::failed: problem = "lecture impossible"; break;
+        case platform::ReadOutcome::read:
+            if (text.find_first_not_of(" \t\r\n") != std::string::npos &&
+                !decodeConfig(text, loaded))
+                problem = "illisible";
+            break;
+        case platform::ReadOutcome::missing:
+            break;
+        case platform::ReadOutcome::notRegular:
+            problem = "pas un fichier ordinaire";
+            break;
+        case platform::ReadOutcome::tooLarge:
+            problem = "trop grand";
+            break;
+        case platform::ReadOutcome::failed:
+            problem = "lecture impossible";
+            break;
     }
     if (loaded.Baud == 0) loaded.Baud = kDefaultBaud;
     const bool keep = !problem || keepAside(path, problem);
@@ -40,9 +48,9 @@ void App::initConfig() {
 bool App::keepAside(const std::string& path, const char* problem) {
     // The operator's settings may still be in there: the first save must not erase them.
     const std::tm t = localTime(std::time(nullptr));
-    const std::string stamp = strf("%s.bad-%04d%02d%02d-%02d%02d%02d", path.c_str(),
-                                   t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                                   t.tm_min, t.tm_sec);
+    const std::string stamp =
+        strf("%s.bad-%04d%02d%02d-%02d%02d%02d", path.c_str(), t.tm_year + 1900, t.tm_mon + 1,
+             t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     std::string aside = stamp;
     for (int n = 2; platform::fileSize(aside) >= 0; ++n) aside = strf("%s-%d", stamp.c_str(), n);
     std::string error;

@@ -27,8 +27,8 @@ constexpr int kDefaultRigctlPort = 4532;
 // Bounds on what comes from outside (the page, the file): the JSON walks of the library recurse,
 // so nesting is refused before anything walks it; the protocol itself needs a handful of levels.
 constexpr int kMaxJsonDepth = 64;
-constexpr size_t kMaxBlobBytes = 1 << 20;        // "ui" and "memories", each
-constexpr size_t kMaxConfigBytes = 16 << 20;     // config.json as read
+constexpr size_t kMaxBlobBytes = 1 << 20;     // "ui" and "memories", each
+constexpr size_t kMaxConfigBytes = 16 << 20;  // config.json as read
 
 // False when arrays and objects in `json` nest deeper than `maxDepth`. Looks at brackets
 // outside strings only, without parsing, so it is safe on any input.

@@ -4,7 +4,8 @@
 
 namespace tav {
 
-bool DelayedCalls::after(std::chrono::milliseconds delay, std::function<void()> call, std::string* error) {
+bool DelayedCalls::after(std::chrono::milliseconds delay, std::function<void()> call,
+                         std::string* error) {
     std::lock_guard lk(mu_);
     if (cancelled_) return true;
     if (!thread_.joinable()) {

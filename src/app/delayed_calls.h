@@ -21,7 +21,8 @@ public:
 
     // Ignored once cancelAll() has run. False with `error` when the thread that runs the calls
     // could not be started: the call is dropped.
-    bool after(std::chrono::milliseconds delay, std::function<void()> call, std::string* error = nullptr);
+    bool after(std::chrono::milliseconds delay, std::function<void()> call,
+               std::string* error = nullptr);
     // Drops the waiting calls, waits for the running one. Must not be called from a call.
     void cancelAll();
     size_t pending() const;

@@ -94,10 +94,9 @@ void HttpSession::doRead() {
     parser_.emplace();
     parser_->body_limit(64 * 1024);  // the page never sends a body
     stream_.expires_after(kIdle);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                         self->onRead(ec, n);
-                     });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->onRead(ec, n); });
 }
 
 void HttpSession::onRead(beast::error_code ec, std::size_t) {
@@ -106,11 +105,12 @@ void HttpSession::onRead(beast::error_code ec, std::size_t) {
         // Said rather than a silent close, then the connection ends.
         HttpRequest req;
         req.keep_alive(false);
-        beast::async_write(stream_, plain(req, http::status::request_header_fields_too_large,
-                                          "431 Request Header Fields Too Large\n"),
+        beast::async_write(stream_,
+                           plain(req, http::status::request_header_fields_too_large,
+                                 "431 Request Header Fields Too Large\n"),
                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                               self->stream_.socket().shutdown(
-                                   net::ip::tcp::socket::shutdown_send, ec);
+                               self->stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send,
+                                                               ec);
                            });
         return;
     }
@@ -143,8 +143,8 @@ void HttpSession::upgrade(HttpRequest req) {
     auto refuse = [&](http::status st, const char* text) {
         beast::async_write(stream_, plain(req, st, text),
                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                               self->stream_.socket().shutdown(
-                                   net::ip::tcp::socket::shutdown_send, ec);
+                               self->stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send,
+                                                               ec);
                            });
     };
     if (!beast::websocket::is_upgrade(req)) {

@@ -23,8 +23,8 @@ boost::beast::http::message_generator answerRequest(const HttpRequest& req, uint
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(boost::asio::ip::tcp::socket&& socket, App& app,
-                boost::asio::thread_pool& dispatch, uint16_t port);
+    HttpSession(boost::asio::ip::tcp::socket&& socket, App& app, boost::asio::thread_pool& dispatch,
+                uint16_t port);
     void run();
     // Waiting for (or reading) a request, not answering one: the server may drop it for room.
     bool idle() const { return reading_.load(); }

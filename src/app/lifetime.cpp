@@ -43,19 +43,22 @@ void App::holdInstance(std::unique_ptr<platform::InstanceLock> lock) {
 
 void App::armIdleQuit() {
     std::string error;
-    const bool armed = idleChecks.after(kIdleQuitDelay, [this] {
-        size_t pages;
-        bool had;
-        {
-            std::lock_guard lk(cmu);
-            pages = clients.size();
-            had = hadClient;
-        }
-        if (!had || pages != 0 || rigClients() != 0) return;
-        logf("fenêtre fermée — arrêt de 710 Tavrin2");
-        slog("fenêtre fermée (plus aucun client) — arrêt propre");
-        quitApp();
-    }, &error);
+    const bool armed = idleChecks.after(
+        kIdleQuitDelay,
+        [this] {
+            size_t pages;
+            bool had;
+            {
+                std::lock_guard lk(cmu);
+                pages = clients.size();
+                had = hadClient;
+            }
+            if (!had || pages != 0 || rigClients() != 0) return;
+            logf("fenêtre fermée — arrêt de 710 Tavrin2");
+            slog("fenêtre fermée (plus aucun client) — arrêt propre");
+            quitApp();
+        },
+        &error);
     if (!armed) logf("arrêt sur inactivité impossible à prévoir (%s)", error.c_str());
 }
 
@@ -65,7 +68,7 @@ void App::quitApp() {
 
 void App::shutdown() {
     endRigs();
-    stopLinks();  // a connect still waiting must not reopen the port after this disconnect
+    stopLinks();   // a connect still waiting must not reopen the port after this disconnect
     disconnect();  // the engine's Close sends "TX0;" first when transmitting
     stopScope();
     endScope();

@@ -4,7 +4,9 @@ namespace tav {
 
 LinkWorker::LinkWorker() : thread([this] { run(); }) {}
 
-LinkWorker::~LinkWorker() { stop(); }
+LinkWorker::~LinkWorker() {
+    stop();
+}
 
 bool LinkWorker::post(std::function<void()> op) {
     {

@@ -38,8 +38,8 @@ std::string slogPrefix(std::chrono::system_clock::time_point t) {
 
 std::string fatalLine(std::chrono::system_clock::time_point t, const std::string& msg) {
     const std::tm tm = localTime(std::chrono::system_clock::to_time_t(t));
-    return strf("%04d-%02d-%02d %02d:%02d:%02d %s\n", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, msg.c_str());
+    return strf("%04d-%02d-%02d %02d:%02d:%02d %s\n", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, msg.c_str());
 }
 
 void slog(const char* fmt, ...) {

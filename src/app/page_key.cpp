@@ -43,7 +43,8 @@ std::string loadPageKey(const std::string& dir, std::string& note) {
     if (key.empty()) return key;
     if (!platform::writePrivateFileAtomic(path, key + "\n")) {
         if (!note.empty()) note += " ; ";
-        note += "clé de la page non enregistrée dans " + path + " (elle change au prochain démarrage)";
+        note +=
+            "clé de la page non enregistrée dans " + path + " (elle change au prochain démarrage)";
     }
     return key;
 }

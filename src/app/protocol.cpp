@@ -39,30 +39,30 @@ long long saturate(double d) {
 
 std::optional<long long> toInt(const Json& v) {
     switch (v.type()) {
-    case Json::value_t::number_integer:
-        return v.get<long long>();
-    case Json::value_t::number_unsigned: {
-        auto u = v.get<unsigned long long>();
-        return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
-                   ? std::numeric_limits<long long>::max()
-                   : static_cast<long long>(u);
-    }
-    case Json::value_t::number_float:
-        return saturate(v.get<double>());
-    case Json::value_t::boolean:
-        return v.get<bool>() ? 1 : 0;
-    case Json::value_t::string: {
-        std::string_view s = v.get_ref<const std::string&>();
-        const bool plus = !s.empty() && s.front() == '+';  // from_chars takes "-" only
-        if (plus) s.remove_prefix(1);
-        if (s.empty() || (plus && s.front() == '-')) return std::nullopt;
-        long long out = 0;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-        return out;
-    }
-    default:
-        return std::nullopt;
+        case Json::value_t::number_integer:
+            return v.get<long long>();
+        case Json::value_t::number_unsigned: {
+            auto u = v.get<unsigned long long>();
+            return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                       ? std::numeric_limits<long long>::max()
+                       : static_cast<long long>(u);
+        }
+        case Json::value_t::number_float:
+            return saturate(v.get<double>());
+        case Json::value_t::boolean:
+            return v.get<bool>() ? 1 : 0;
+        case Json::value_t::string: {
+            std::string_view s = v.get_ref<const std::string&>();
+            const bool plus = !s.empty() && s.front() == '+';  // from_chars takes "-" only
+            if (plus) s.remove_prefix(1);
+            if (s.empty() || (plus && s.front() == '-')) return std::nullopt;
+            long long out = 0;
+            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+            if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+            return out;
+        }
+        default:
+            return std::nullopt;
     }
 }
 
@@ -81,18 +81,12 @@ std::string clockCommand(const std::tm& t) {
 // ---- dispatch
 
 const App::PageMessage App::pageMessages[] = {
-    {"set", &App::onSet, false},
-    {"act", &App::onAct, false},
-    {"raw", &App::onRaw, false},
-    {"monitor", &App::onMonitor, false},
-    {"config", &App::onConfig, false},
-    {"scope", &App::onScope, false},
-    {"ports", &App::onPorts, false},
-    {"detect", &App::onDetect, true},
-    {"connect", &App::onConnect, true},
-    {"disconnect", &App::onDisconnect, true},
-    {"demo", &App::onDemo, true},
-    {"quit", &App::onQuit, false},
+    {"set", &App::onSet, false},        {"act", &App::onAct, false},
+    {"raw", &App::onRaw, false},        {"monitor", &App::onMonitor, false},
+    {"config", &App::onConfig, false},  {"scope", &App::onScope, false},
+    {"ports", &App::onPorts, false},    {"detect", &App::onDetect, true},
+    {"connect", &App::onConnect, true}, {"disconnect", &App::onDisconnect, true},
+    {"demo", &App::onDemo, true},       {"quit", &App::onQuit, false},
 };
 
 void App::onMessage(const std::string& bytes) {
@@ -122,7 +116,9 @@ void App::onSet(const Json& msg) {
     handleSet(textOr(msg, "k", kEmpty), numbersAsReals(v != msg.end() ? *v : Json()));
 }
 
-void App::onAct(const Json& msg) { handleAct(textOr(msg, "a", kEmpty), numbersAsReals(msg)); }
+void App::onAct(const Json& msg) {
+    handleAct(textOr(msg, "a", kEmpty), numbersAsReals(msg));
+}
 
 void App::onRaw(const Json& msg) {
     auto c = msg.find("c");
@@ -167,8 +163,12 @@ void App::onScope(const Json& msg) {
     scopeCmd(textOr(msg, "a", kEmpty));
 }
 
-void App::onPorts(const Json&) { sendPorts(); }
-void App::onDetect(const Json&) { detect(); }
+void App::onPorts(const Json&) {
+    sendPorts();
+}
+void App::onDetect(const Json&) {
+    detect();
+}
 
 void App::onConnect(const Json& msg) {
     int baud;
@@ -182,9 +182,15 @@ void App::onConnect(const Json& msg) {
     connect(textOr(msg, "port", kEmpty), baud);
 }
 
-void App::onDisconnect(const Json&) { disconnect(); }
-void App::onDemo(const Json&) { startDemo(); }
-void App::onQuit(const Json&) { quitApp(); }
+void App::onDisconnect(const Json&) {
+    disconnect();
+}
+void App::onDemo(const Json&) {
+    startDemo();
+}
+void App::onQuit(const Json&) {
+    quitApp();
+}
 
 // ---- settings and actions
 
@@ -221,8 +227,8 @@ const AppAction appActions[] = {
      }},
     {"syncClock",
      [](App& app) {
-         const std::tm now = localTime(std::chrono::system_clock::to_time_t(
-             std::chrono::system_clock::now()));
+         const std::tm now =
+             localTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
          const std::string cmd = clockCommand(now);
          app.withEngine([&](Engine& e) { e.Send(cmd); });
      }},

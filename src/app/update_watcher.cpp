@@ -28,7 +28,9 @@ UpdateFiles updateFiles(const std::string& exe, bool withExtension) {
 UpdateWatcher::UpdateWatcher(UpdateFiles files, UpdateHooks hooks, UpdateTiming timing)
     : files(std::move(files)), hooks(std::move(hooks)), timing(timing) {}
 
-UpdateWatcher::~UpdateWatcher() { stop(); }
+UpdateWatcher::~UpdateWatcher() {
+    stop();
+}
 
 void UpdateWatcher::start() {
     if (!thread.joinable()) thread = std::thread([this] { run(); });
@@ -55,27 +57,31 @@ bool UpdateWatcher::install() {
     // Anyone else able to write the file could have us run their code.
     if (!platform::fileIsPrivate(files.fresh)) {
         if (!refusalLogged && hooks.notice)
-            hooks.notice(strf("Mise à jour ignorée : %s doit appartenir à l'utilisateur et n'être "
-                              "modifiable que par lui",
-                              files.freshName.c_str()));
+            hooks.notice(
+                strf("Mise à jour ignorée : %s doit appartenir à l'utilisateur et n'être "
+                     "modifiable que par lui",
+                     files.freshName.c_str()));
         refusalLogged = true;
         return false;
     }
     refusalLogged = false;
-    if (hooks.log) hooks.log(strf("Mise à jour détectée : installation de %s", files.freshName.c_str()));
+    if (hooks.log)
+        hooks.log(strf("Mise à jour détectée : installation de %s", files.freshName.c_str()));
     platform::removeFile(files.old);
     platform::makeExecutable(files.fresh);
     std::string err;
     if (!platform::renameFile(files.self, files.old, err)) {
         if (hooks.log)
-            hooks.log(strf("Mise à jour : impossible de déplacer l'ancienne version (%s)", err.c_str()));
+            hooks.log(
+                strf("Mise à jour : impossible de déplacer l'ancienne version (%s)", err.c_str()));
         return false;
     }
     if (!platform::renameFile(files.fresh, files.self, err)) {
         std::string ignored;
         platform::renameFile(files.old, files.self, ignored);
         if (hooks.log)
-            hooks.log(strf("Mise à jour : impossible d'installer la nouvelle version (%s)", err.c_str()));
+            hooks.log(
+                strf("Mise à jour : impossible d'installer la nouvelle version (%s)", err.c_str()));
         return false;
     }
     if (hooks.beforeStart) hooks.beforeStart();

@@ -51,11 +51,11 @@ private:
     boost::asio::thread_pool& dispatch_;
     boost::beast::flat_buffer in_;
 
-    std::mutex qmu_;             // send, writing_, closed_
-    std::deque<wsMsg> send;      // front is being written while writing_
+    std::mutex qmu_;         // send, writing_, closed_
+    std::deque<wsMsg> send;  // front is being written while writing_
     bool writing_ = false;
     bool closed_ = false;
-    bool failed_ = false;        // strand only
+    bool failed_ = false;  // strand only
 };
 
 }  // namespace tav

@@ -60,9 +60,13 @@ bool isMenuKey(std::string_view key) {
 
 namespace {
 
-long long clampLL(long long v, long long lo, long long hi) { return std::clamp(v, lo, hi); }
+long long clampLL(long long v, long long lo, long long hi) {
+    return std::clamp(v, lo, hi);
+}
 // Keeps the offset arithmetic below far from overflow; every result is clamped afterwards.
-long long tame(long long v) { return clampLL(v, -1'000'000'000'000LL, 1'000'000'000'000LL); }
+long long tame(long long v) {
+    return clampLL(v, -1'000'000'000'000LL, 1'000'000'000'000LL);
+}
 
 struct SetRow;
 using Encoder = std::optional<std::string> (*)(const SetRow&, const Json&, const SetContext&);
@@ -185,7 +189,8 @@ const SetRow kSetRows[] = {
 
 }  // namespace
 
-std::optional<SetCommand> encodeSet(const std::string& key, const Json& value, const SetContext& ctx) {
+std::optional<SetCommand> encodeSet(const std::string& key, const Json& value,
+                                    const SetContext& ctx) {
     if (isMenuKey(key)) {
         std::string digits = key.substr(1);
         std::string text = value.is_string() ? value.get<std::string>() : "";
@@ -230,7 +235,7 @@ using ActEncoder = std::optional<std::string> (*)(const Json& args);
 
 struct ActRow {
     std::string_view name;
-    const char* fixed;   // the command when it takes no argument
+    const char* fixed;  // the command when it takes no argument
     ActEncoder enc = nullptr;
 };
 
@@ -242,7 +247,9 @@ std::optional<std::string> actBand(const Json& args) {
     return strf("BS%02d;FA;MD0;SH0;NA0;", b->Code);
 }
 
-std::optional<std::string> actCwPlay(const Json& args) { return strf("KY0%lld;", numArg(args)); }
+std::optional<std::string> actCwPlay(const Json& args) {
+    return strf("KY0%lld;", numArg(args));
+}
 
 std::optional<std::string> actCwWrite(const Json& args) {
     // A message without its text must not wipe the memory.
@@ -257,7 +264,9 @@ std::optional<std::string> actCwSend(const Json& args) {
     return "KM5" + t + ";KY05;";
 }
 
-std::optional<std::string> actVoicePlay(const Json& args) { return strf("PB0%lld;", numArg(args)); }
+std::optional<std::string> actVoicePlay(const Json& args) {
+    return strf("PB0%lld;", numArg(args));
+}
 
 std::optional<std::string> actMenuRead(const Json& args) {
     const Json* nums = arg(args, "nums");
@@ -267,7 +276,8 @@ std::optional<std::string> actMenuRead(const Json& args) {
     size_t start = 0;
     for (;;) {
         size_t comma = s.find(',', start);
-        std::string piece = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string piece =
+            s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (piece.size() == 4) out += "EX" + piece + ";";
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -330,14 +340,21 @@ bool Engine::Impl::set(const std::string& key, const Json& value) {
         auto now = clock.now();
         bool holdKey = true;
         switch (enc->effect) {
-            case SetEffect::ModeA: mode = value.get<std::string>(); break;
-            case SetEffect::ModeB: modeB = value.get<std::string>(); break;
+            case SetEffect::ModeA:
+                mode = value.get<std::string>();
+                break;
+            case SetEffect::ModeB:
+                modeB = value.get<std::string>();
+                break;
             // The "SH0;" read that follows decodes a default width by this flag.
-            case SetEffect::Narrow: narrow = boolOf(value); break;
+            case SetEffect::Narrow:
+                narrow = boolOf(value);
+                break;
             case SetEffect::ModeSet: {
                 mode = value.get<std::string>();
                 auto vfo = state.find("vfo");
-                bool b = vfo != state.end() && vfo->second.is_number() && vfo->second.get<double>() == 1.0;
+                bool b = vfo != state.end() && vfo->second.is_number() &&
+                         vfo->second.get<double>() == 1.0;
                 std::string target = b ? "modeB" : "modeA";
                 state[target] = value;
                 hold[target] = now + kSetHold;
@@ -363,7 +380,8 @@ bool Engine::Impl::set(const std::string& key, const Json& value) {
                 state[key] = value.is_string() ? value : Json("");
                 holdKey = false;
                 break;
-            case SetEffect::None: break;
+            case SetEffect::None:
+                break;
         }
         if (enc->effect != SetEffect::Menu) state[key] = value;
         if (holdKey) hold[key] = now + kSetHold;

@@ -35,7 +35,8 @@ struct SetCommand {
 };
 
 // Nothing for an unknown key or a mode name the radio does not have.
-std::optional<SetCommand> encodeSet(const std::string& key, const Json& value, const SetContext& ctx);
+std::optional<SetCommand> encodeSet(const std::string& key, const Json& value,
+                                    const SetContext& ctx);
 
 struct ActCommand {
     std::string cmd;       // may be empty: nothing to send

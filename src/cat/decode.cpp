@@ -72,21 +72,23 @@ void setNum(StateMap& entries, const std::string& key, std::string_view body) {
 namespace {
 
 struct Rule;
-using Decoder = void (*)(const Rule&, std::string_view body, std::string_view line,
-                         const VfoView&, StateMap&);
+using Decoder = void (*)(const Rule&, std::string_view body, std::string_view line, const VfoView&,
+                         StateMap&);
 
 struct Rule {
     std::string_view prefix;
     Decoder fn;
     const char* key = "";
-    int minBody = 0;       // body at least this long
-    int exactBody = -1;    // or exactly this long
+    int minBody = 0;        // body at least this long
+    int exactBody = -1;     // or exactly this long
     std::string_view on{};  // flags: the body that means true
-    long long mul = 1;     // linear numbers: body x mul + add
+    long long mul = 1;      // linear numbers: body x mul + add
     long long add = 0;
 };
 
-long long orZero(std::string_view s) { return parseInt(s).value_or(0); }
+long long orZero(std::string_view s) {
+    return parseInt(s).value_or(0);
+}
 
 void decNum(const Rule& r, std::string_view body, std::string_view, const VfoView&, StateMap& out) {
     auto n = parseInt(body);
@@ -95,11 +97,13 @@ void decNum(const Rule& r, std::string_view body, std::string_view, const VfoVie
     out[r.key] = v;
 }
 
-void decFlag(const Rule& r, std::string_view body, std::string_view, const VfoView&, StateMap& out) {
+void decFlag(const Rule& r, std::string_view body, std::string_view, const VfoView&,
+             StateMap& out) {
     out[r.key] = body == r.on;
 }
 
-void decModSrc(const Rule&, std::string_view body, std::string_view, const VfoView&, StateMap& out) {
+void decModSrc(const Rule&, std::string_view body, std::string_view, const VfoView&,
+               StateMap& out) {
     out["modSrc"] = std::string(body);
 }
 
@@ -123,7 +127,8 @@ void decMode(const Rule&, std::string_view body, std::string_view, const VfoView
     if (auto m = modeName(body[0])) out["modeA"] = std::string(*m);
 }
 
-void decSMeter(const Rule&, std::string_view body, std::string_view, const VfoView&, StateMap& out) {
+void decSMeter(const Rule&, std::string_view body, std::string_view, const VfoView&,
+               StateMap& out) {
     if (auto n = parseInt(body))
         out["sDb"] = std::round(interp(sMeterPoints, static_cast<double>(*n)));
 }
@@ -131,12 +136,23 @@ void decSMeter(const Rule&, std::string_view body, std::string_view, const VfoVi
 void decMeter(const Rule&, std::string_view body, std::string_view, const VfoView&, StateMap& out) {
     double r = static_cast<double>(orZero(body.substr(1, 3)));
     switch (body[0]) {
-        case '3': out["compDb"] = std::round(r / 255 * 30); break;
-        case '4': out["mAlc"] = static_cast<long long>(r); break;
-        case '5': out["poW"] = std::round(interp(powerPoints, r)); break;
-        case '6': out["swr"] = std::round(interp(swrPoints, r) * 10) / 10; break;
-        case '7': out["idA"] = std::round(r / 255 * 25 * 10) / 10; break;
-        default: break;
+        case '3':
+            out["compDb"] = std::round(r / 255 * 30);
+            break;
+        case '4':
+            out["mAlc"] = static_cast<long long>(r);
+            break;
+        case '5':
+            out["poW"] = std::round(interp(powerPoints, r));
+            break;
+        case '6':
+            out["swr"] = std::round(interp(swrPoints, r) * 10) / 10;
+            break;
+        case '7':
+            out["idA"] = std::round(r / 255 * 25 * 10) / 10;
+            break;
+        default:
+            break;
     }
 }
 
@@ -180,7 +196,8 @@ void decClarOffset(const Rule&, std::string_view body, std::string_view, const V
     out["clarOffset"] = body[0] == '-' ? -*n : *n;
 }
 
-void decText(const Rule& r, std::string_view body, std::string_view, const VfoView&, StateMap& out) {
+void decText(const Rule& r, std::string_view body, std::string_view, const VfoView&,
+             StateMap& out) {
     out[r.key] = std::string(body);
 }
 

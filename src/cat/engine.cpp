@@ -63,10 +63,13 @@ void Engine::Impl::handle(const std::string& line) {
         std::lock_guard lk(mu);
         auto now = clock.now();
         // Engine fields follow the radio even while the state key is held.
-        if (auto it = entries.find("modeA"); it != entries.end()) mode = it->second.get<std::string>();
-        if (auto it = entries.find("modeB"); it != entries.end()) modeB = it->second.get<std::string>();
+        if (auto it = entries.find("modeA"); it != entries.end())
+            mode = it->second.get<std::string>();
+        if (auto it = entries.find("modeB"); it != entries.end())
+            modeB = it->second.get<std::string>();
         if (auto it = entries.find("narrow"); it != entries.end()) narrow = it->second.get<bool>();
-        if (auto it = entries.find("narrowB"); it != entries.end()) narrowB = it->second.get<bool>();
+        if (auto it = entries.find("narrowB"); it != entries.end())
+            narrowB = it->second.get<bool>();
         if (auto it = entries.find("tx"); it != entries.end()) {
             auto v = it->second.get<long long>();
             if (v != 0 && tx == 0) txSince = now;
@@ -348,7 +351,9 @@ void Engine::Impl::close() {
 
 Engine::Engine(std::unique_ptr<ByteStream> port, std::string name, int baud, bool demo,
                const Clock& clock)
-    : Name(std::move(name)), Baud(baud), Demo(demo),
+    : Name(std::move(name)),
+      Baud(baud),
+      Demo(demo),
       impl_(std::make_unique<Impl>(std::move(port), baud, clock)) {}
 
 Engine::~Engine() {
@@ -377,9 +382,15 @@ void Engine::setTxLimit(std::chrono::seconds limit) {
     impl_->TxLimit = limit;
 }
 
-void Engine::Start() { impl_->start(); }
-void Engine::Close() { impl_->close(); }
-void Engine::Send(const std::string& cmd) { impl_->queue("", cmd); }
+void Engine::Start() {
+    impl_->start();
+}
+void Engine::Close() {
+    impl_->close();
+}
+void Engine::Send(const std::string& cmd) {
+    impl_->queue("", cmd);
+}
 
 StateMap Engine::Snapshot() const {
     std::lock_guard lk(impl_->mu);
@@ -401,7 +412,11 @@ void Engine::SetMonitor(bool on) {
     impl_->monitor = on;
 }
 
-bool Engine::Set(const std::string& key, const Json& value) { return impl_->set(key, value); }
-bool Engine::Act(const std::string& name, const Json& args) { return impl_->act(name, args); }
+bool Engine::Set(const std::string& key, const Json& value) {
+    return impl_->set(key, value);
+}
+bool Engine::Act(const std::string& name, const Json& args) {
+    return impl_->act(name, args);
+}
 
 }  // namespace tav

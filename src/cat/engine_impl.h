@@ -22,8 +22,8 @@ struct Engine::Impl {
 
     // Installed before Start; read without the lock afterwards.
     std::function<void(StateMap)> update = [](StateMap) {};
-    std::function<void(const std::string&, const std::string&)> traffic =
-        [](const std::string&, const std::string&) {};
+    std::function<void(const std::string&, const std::string&)> traffic = [](const std::string&,
+                                                                             const std::string&) {};
     std::function<void(const std::string&)> logf = [](const std::string&) {};
     std::function<void(bool)> alive = [](bool) {};
     std::function<void(const std::string&)> lost = [](const std::string&) {};

@@ -7,13 +7,18 @@
 
 namespace tav {
 
-std::string_view choosePoll(uint64_t counter, long long tx, std::string_view mode, size_t& slowIdx) {
+std::string_view choosePoll(uint64_t counter, long long tx, std::string_view mode,
+                            size_t& slowIdx) {
     if (tx != 0) return txPolls[counter % txPolls.size()];
     switch (counter % 4) {
-        case 1: return "SM0;";
-        case 2: return "TX;";
-        case 0: return "IF;";
-        default: break;
+        case 1:
+            return "SM0;";
+        case 2:
+            return "TX;";
+        case 0:
+            return "IF;";
+        default:
+            break;
     }
     std::string_view p = slowPolls[slowIdx % slowPolls.size()];
     if (p == "MG;" && !isVoiceMode(mode)) {
@@ -29,8 +34,8 @@ namespace {
 
 constexpr std::string_view kQueries[] = {
     // 2 characters
-    "AC", "BI", "FA", "FB", "ID", "IF", "KP", "KR", "KS", "LK", "MG", "OI", "PC", "PL", "SD",
-    "ST", "TX", "VD", "VG", "VS", "VX",
+    "AC", "BI", "FA", "FB", "ID", "IF", "KP", "KR", "KS", "LK", "MG", "OI", "PC", "PL", "SD", "ST",
+    "TX", "VD", "VG", "VS", "VX",
     // 3 characters
     "AG0", "BC0", "GT0", "IS0", "KM1", "KM2", "KM3", "KM4", "KM5", "MD0", "ML0", "ML1", "NA0",
     "NA1", "NB0", "NL0", "NR0", "PA0", "PR0", "RA0", "RG0", "RL0", "RM3", "RM4", "RM5", "RM6",

@@ -15,10 +15,10 @@ inline constexpr std::array<std::string_view, 6> txPolls{"RM5;", "RM6;", "RM4;",
 
 // One of these every fourth poll in receive; a full turn takes 184 polls.
 inline constexpr std::array<std::string_view, 46> slowPolls{
-    "KM1;",  "KM2;",  "KM3;",  "KM4;",  "KM5;",  "OI;",   "VS;",   "SH0;",   "NA0;",   "IS0;",
-    "AG0;",  "RG0;",  "SQ0;",  "NB0;",  "NL0;",  "NR0;",  "RL0;",  "BC0;",   "BP00;",  "BP01;",
-    "CO00;", "CO01;", "CO02;", "CO03;", "PA0;",  "RA0;",  "GT0;",  "PC;",    "MG;",    "PR0;",
-    "PL;",   "VX;",   "VG;",   "VD;",   "ML0;",  "ML1;",  "AC;",   "KS;",    "KP;",    "BI;",
+    "KM1;",  "KM2;",  "KM3;",  "KM4;",  "KM5;",   "OI;",   "VS;",  "SH0;", "NA0;",  "IS0;",
+    "AG0;",  "RG0;",  "SQ0;",  "NB0;",  "NL0;",   "NR0;",  "RL0;", "BC0;", "BP00;", "BP01;",
+    "CO00;", "CO01;", "CO02;", "CO03;", "PA0;",   "RA0;",  "GT0;", "PC;",  "MG;",   "PR0;",
+    "PL;",   "VX;",   "VG;",   "VD;",   "ML0;",   "ML1;",  "AC;",  "KS;",  "KP;",   "BI;",
     "SD;",   "KR;",   "LK;",   "ST;",   "CF000;", "CF001;"};
 
 // The poll for this turn. `counter` is the writer's poll count (first poll = 1); `slowIdx`

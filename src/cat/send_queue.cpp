@@ -13,8 +13,7 @@ std::string trimSpace(const std::string& s) {
 }
 
 void SendQueue::push(const std::string& key, const std::string& cmd) {
-    if (!key.empty())
-        std::erase_if(items_, [&](const queued& q) { return q.key == key; });
+    if (!key.empty()) std::erase_if(items_, [&](const queued& q) { return q.key == key; });
     size_t start = 0;
     while (start < cmd.size()) {
         size_t semi = cmd.find(';', start);

@@ -17,11 +17,14 @@ std::optional<char> modeChar(std::string_view name) {
 }
 
 bool isVoiceMode(std::string_view name) {
-    static constexpr std::array<std::string_view, 6> voice{"LSB", "USB", "AM", "FM", "AM-N", "FM-N"};
+    static constexpr std::array<std::string_view, 6> voice{"LSB", "USB",  "AM",
+                                                           "FM",  "AM-N", "FM-N"};
     return std::find(voice.begin(), voice.end(), name) != voice.end();
 }
 
-bool isSsbMode(std::string_view name) { return name == "LSB" || name == "USB"; }
+bool isSsbMode(std::string_view name) {
+    return name == "LSB" || name == "USB";
+}
 
 const band* findBand(std::string_view label) {
     for (const auto& b : bands)
@@ -32,7 +35,10 @@ const band* findBand(std::string_view label) {
 Json tablesJSON() {
     Json rows = Json::array();
     for (const auto& b : bands)
-        rows.push_back({{"label", b.Label}, {"name", b.Name}, {"low", b.Low}, {"high", b.High},
+        rows.push_back({{"label", b.Label},
+                        {"name", b.Name},
+                        {"low", b.Low},
+                        {"high", b.High},
                         {"code", b.Code}});
     return {{"bands", rows},
             {"spans", spans},

@@ -15,9 +15,21 @@ struct ModeRow {
 };
 
 inline constexpr std::array<ModeRow, 15> modeNames{{
-    {'1', "LSB"},    {'2', "USB"},    {'3', "CW-U"},    {'4', "FM"},     {'5', "AM"},
-    {'6', "RTTY-L"}, {'7', "CW-L"},   {'8', "DATA-L"},  {'9', "RTTY-U"}, {'A', "DATA-FM"},
-    {'B', "FM-N"},   {'C', "DATA-U"}, {'D', "AM-N"},    {'E', "PSK"},    {'F', "DATA-FM-N"},
+    {'1', "LSB"},
+    {'2', "USB"},
+    {'3', "CW-U"},
+    {'4', "FM"},
+    {'5', "AM"},
+    {'6', "RTTY-L"},
+    {'7', "CW-L"},
+    {'8', "DATA-L"},
+    {'9', "RTTY-U"},
+    {'A', "DATA-FM"},
+    {'B', "FM-N"},
+    {'C', "DATA-U"},
+    {'D', "AM-N"},
+    {'E', "PSK"},
+    {'F', "DATA-FM-N"},
 }};
 
 // Character to name; nothing for a character the radio does not use.
@@ -33,8 +45,8 @@ bool isSsbMode(std::string_view name);
 inline constexpr std::array<int, 24> widthsSSB{0,    300,  400,  600,  850,  1100, 1200, 1500,
                                                1650, 1800, 1950, 2100, 2250, 2400, 2450, 2500,
                                                2600, 2700, 2800, 2900, 3000, 3200, 3500, 4000};
-inline constexpr std::array<int, 22> widthsNarrow{0,   50,  100, 150,  200,  250,  300,  350,
-                                                  400, 450, 500, 600,  800,  1200, 1400, 1700,
+inline constexpr std::array<int, 22> widthsNarrow{0,    50,   100,  150,  200,  250,  300,  350,
+                                                  400,  450,  500,  600,  800,  1200, 1400, 1700,
                                                   2000, 2400, 3000, 3200, 3500, 4000};
 
 struct band {
@@ -63,7 +75,7 @@ inline constexpr std::array<band, 12> bands{{
 const band* findBand(std::string_view label);
 
 // Scope span widths in Hz, by span index.
-inline constexpr std::array<int, 10> spans{1000,   2000,   5000,   10000,  20000,
+inline constexpr std::array<int, 10> spans{1000,  2000,   5000,   10000,  20000,
                                            50000, 100000, 200000, 500000, 1000000};
 
 // VOX and break-in delay steps in ms: 30, then 100 to 3300 by 100.
@@ -80,14 +92,42 @@ struct CalPoint {
 };
 
 inline constexpr std::array<CalPoint, 16> sMeterPoints{{
-    {0, -54}, {12, -48}, {27, -42}, {40, -36}, {55, -30}, {65, -24}, {80, -18}, {95, -12},
-    {112, -6}, {130, 0}, {150, 10}, {172, 20}, {190, 30}, {220, 40}, {240, 50}, {255, 60},
+    {0, -54},
+    {12, -48},
+    {27, -42},
+    {40, -36},
+    {55, -30},
+    {65, -24},
+    {80, -18},
+    {95, -12},
+    {112, -6},
+    {130, 0},
+    {150, 10},
+    {172, 20},
+    {190, 30},
+    {220, 40},
+    {240, 50},
+    {255, 60},
 }};
 inline constexpr std::array<CalPoint, 8> swrPoints{{
-    {0, 1.0}, {26, 1.2}, {52, 1.5}, {89, 2.0}, {126, 3.0}, {173, 4.0}, {236, 5.0}, {255, 10.0},
+    {0, 1.0},
+    {26, 1.2},
+    {52, 1.5},
+    {89, 2.0},
+    {126, 3.0},
+    {173, 4.0},
+    {236, 5.0},
+    {255, 10.0},
 }};
 inline constexpr std::array<CalPoint, 8> powerPoints{{
-    {0, 0}, {40, 5}, {80, 12}, {120, 25}, {160, 45}, {200, 70}, {230, 90}, {255, 110},
+    {0, 0},
+    {40, 5},
+    {80, 12},
+    {120, 25},
+    {160, 45},
+    {200, 70},
+    {230, 90},
+    {255, 110},
 }};
 
 // The five tables the page gets in its "hello" message, under "tables".

@@ -7,7 +7,7 @@ namespace tav::platform {
 
 class DynLib {
 public:
-    virtual ~DynLib() = default;  // unloads
+    virtual ~DynLib() = default;                 // unloads
     virtual void* symbol(const char* name) = 0;  // null when missing
 };
 

@@ -25,8 +25,7 @@ FatalReport& installedReport() {
             std::rethrow_exception(e);
         } catch (const std::exception& x) {
             what = x.what();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     const std::string trace = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
     if (auto& report = installedReport()) report(what, trace);

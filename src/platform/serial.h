@@ -9,7 +9,7 @@
 namespace tav::platform {
 
 struct SerialPortEntry {
-    std::string name;     // "COM5", "/dev/ttyUSB0"
+    std::string name;  // "COM5", "/dev/ttyUSB0"
     bool usb = false;
     std::string product;  // USB product text, or the system's description
     std::string serial;   // USB serial number

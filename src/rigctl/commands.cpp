@@ -34,9 +34,13 @@ constexpr std::string_view capabilityBlock =
     "0\n0\n0\n0\n0\n0\n"
     "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n";
 
-std::string rprt(int code) { return strf("RPRT %d\n", code); }
+std::string rprt(int code) {
+    return strf("RPRT %d\n", code);
+}
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::vector<std::string_view> fields(std::string_view s) {
     std::vector<std::string_view> out;
@@ -55,7 +59,8 @@ int64_t numOf(const StateMap& st, const char* key) {
     auto it = st.find(key);
     if (it == st.end()) return 0;
     const Json& v = it->second;
-    if (v.is_number_integer()) return v.get<int64_t>();  // unsigned values above 2^63 wrap, as a cast would
+    if (v.is_number_integer())
+        return v.get<int64_t>();  // unsigned values above 2^63 wrap, as a cast would
     if (v.is_number_float()) {
         double d = v.get<double>();
         if (!std::isfinite(d)) return 0;
@@ -66,7 +71,9 @@ int64_t numOf(const StateMap& st, const char* key) {
     return 0;
 }
 
-bool onB(const StateMap& st) { return numOf(st, "vfo") == 1; }
+bool onB(const StateMap& st) {
+    return numOf(st, "vfo") == 1;
+}
 
 // Which VFO a request addresses.
 enum class Target { InUse, A, B, Other };
@@ -105,10 +112,14 @@ Target takeVfo(Args& args, Target fallback) {
 // true for VFO B once the in-use and other-VFO cases are resolved against the state.
 bool isB(Target t, const StateMap& st) {
     switch (t) {
-        case Target::A: return false;
-        case Target::B: return true;
-        case Target::Other: return !onB(st);
-        case Target::InUse: break;
+        case Target::A:
+            return false;
+        case Target::B:
+            return true;
+        case Target::Other:
+            return !onB(st);
+        case Target::InUse:
+            break;
     }
     return onB(st);
 }
@@ -211,7 +222,9 @@ const std::array<Command, 21> commands{{
          return rprt(0);
      }},
     {"t", "get_ptt",
-     [](RigAccess& rig, Args) { return strf("%lld\n", static_cast<long long>(numOf(rig.snapshot(), "tx"))); }},
+     [](RigAccess& rig, Args) {
+         return strf("%lld\n", static_cast<long long>(numOf(rig.snapshot(), "tx")));
+     }},
     {"T", "set_ptt",
      [](RigAccess& rig, Args a) {
          takeVfo(a, Target::InUse);
@@ -252,10 +265,13 @@ Reply handle(RigAccess& rig, std::string_view line) {
     Args args(f.data() + 1, f.size() - 1);
     if (cmd == "q" || cmd == "quit") return {"", true};
     for (const auto& c : commands)
-        if (cmd == c.longName || (!c.shortName.empty() && cmd == c.shortName)) return {c.run(rig, args), false};
+        if (cmd == c.longName || (!c.shortName.empty() && cmd == c.shortName))
+            return {c.run(rig, args), false};
     return {rprt(-11), false};
 }
 
-std::string_view capabilities() { return capabilityBlock; }
+std::string_view capabilities() {
+    return capabilityBlock;
+}
 
 }  // namespace tav::rigctl

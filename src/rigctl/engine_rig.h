@@ -12,7 +12,8 @@ namespace tav::rigctl {
 // followed at once.
 class EngineRig final : public RigAccess {
 public:
-    explicit EngineRig(std::function<std::shared_ptr<Engine>()> provider) : provider_(std::move(provider)) {}
+    explicit EngineRig(std::function<std::shared_ptr<Engine>()> provider)
+        : provider_(std::move(provider)) {}
 
     StateMap snapshot() override {
         auto engine = provider_ ? provider_() : nullptr;

@@ -2,7 +2,8 @@
 
 namespace tav::rigctl {
 
-bool LineReader::deliver(std::string_view line, const std::function<bool(std::string_view)>& onLine) {
+bool LineReader::deliver(std::string_view line,
+                         const std::function<bool(std::string_view)>& onLine) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return onLine(line);
 }
@@ -49,7 +50,9 @@ bool LineReader::finish(const std::function<bool(std::string_view)>& onLine) {
 }
 
 std::string_view trimLine(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
     while (!s.empty() && space(s.back())) s.remove_suffix(1);
     return s;

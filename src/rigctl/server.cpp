@@ -18,7 +18,8 @@ using boost::system::error_code;
 RigCtl::RigCtl(Private, std::shared_ptr<rigctl::RigAccess> rig, RigCtlHooks hooks)
     : rig_(std::move(rig)), hooks_(std::move(hooks)), acceptor_(io_), retry_(io_) {}
 
-std::shared_ptr<RigCtl> RigCtl::Start(int port, std::shared_ptr<rigctl::RigAccess> rig, RigCtlHooks hooks) {
+std::shared_ptr<RigCtl> RigCtl::Start(int port, std::shared_ptr<rigctl::RigAccess> rig,
+                                      RigCtlHooks hooks) {
     auto self = std::make_shared<RigCtl>(Private{}, std::move(rig), std::move(hooks));
     bool ok = self->listen(port);
     std::string msg = ok ? strf("rigctl Hamlib NET sur %s", self->Status().addr.c_str())
@@ -90,15 +91,17 @@ void RigCtl::acceptNext() {
         if (full) {
             sock.close(ignored);
             if (tellFull && hooks_.logf)
-                hooks_.logf(strf("rigctl : %d clients déjà connectés, connexion refusée", kMaxClients));
+                hooks_.logf(
+                    strf("rigctl : %d clients déjà connectés, connexion refusée", kMaxClients));
             acceptNext();
             return;
         }
         sock.set_option(tcp::no_delay(true), ignored);
         if (hooks_.statusChanged) hooks_.statusChanged();
         try {
-            std::thread([s = std::move(self), sock = std::move(sock)]() mutable { s->serve(std::move(sock)); })
-                .detach();
+            std::thread([s = std::move(self), sock = std::move(sock)]() mutable {
+                s->serve(std::move(sock));
+            }).detach();
         } catch (const std::system_error& e) {
             // no thread for it: the socket went with the lambda; undo the count
             if (hooks_.logf) hooks_.logf(strf("rigctl : client refusé (%s)", e.what()));
@@ -192,7 +195,9 @@ void RigCtl::EndConnections() {
     }
 }
 
-RigCtl::~RigCtl() { Stop(); }
+RigCtl::~RigCtl() {
+    Stop();
+}
 
 RigCtlStatus RigCtl::Status() const {
     std::lock_guard lk(mu_);

@@ -39,7 +39,8 @@ public:
     // Listens on 127.0.0.1:port (0: a port the system picks) and starts accepting. When the
     // port cannot be had, the server still exists, without listener, and its status says why.
     // Logs the outcome; does not broadcast (the owner stores the server first, then does).
-    static std::shared_ptr<RigCtl> Start(int port, std::shared_ptr<rigctl::RigAccess> rig, RigCtlHooks hooks);
+    static std::shared_ptr<RigCtl> Start(int port, std::shared_ptr<rigctl::RigAccess> rig,
+                                         RigCtlHooks hooks);
 
     ~RigCtl();
     RigCtl(const RigCtl&) = delete;
@@ -83,7 +84,7 @@ private:
     mutable std::condition_variable idle_;
     int clients_ = 0;
     bool fullTold_ = false;  // the refusal of a client over the cap was logged
-    int running_ = 0;  // connection threads not yet finished
+    int running_ = 0;        // connection threads not yet finished
     std::string lastErr_;
     std::string addr_;
     bool stopped_ = false;

@@ -73,7 +73,8 @@ std::uint32_t demoFrequency(const std::optional<StateMap>& snapshot) {
 Bytes demoFrame(std::uint32_t freq, int spanIdx, double phase) {
     const auto span = static_cast<std::uint32_t>(spans[spanIdx]);
     const std::uint32_t low = freq - span / 2;
-    Bytes f = makeScopeFrame({0, low, freq + span / 2, freq, static_cast<std::uint8_t>(spanIdx), '4'});
+    Bytes f =
+        makeScopeFrame({0, low, freq + span / 2, freq, static_cast<std::uint8_t>(spanIdx), '4'});
     const double hzPerPoint = static_cast<double>(span) / kLevelCount;
     // The stations in the window (and a few half-widths beyond), each with this frame's height
     // and its hump's half-width in points: a narrow one stays two points wide.

@@ -67,7 +67,9 @@ void ft4222::shut() {
     open = false;
 }
 
-std::optional<Bytes> ft4222::extract() { return cutRadioFrame(buf); }
+std::optional<Bytes> ft4222::extract() {
+    return cutRadioFrame(buf);
+}
 
 std::optional<Bytes> ft4222::frame() {
     std::lock_guard lk(mu);

@@ -30,8 +30,8 @@ bool bindD2xx(platform::DynLib& lib, Ft4222Api& api, std::string& error) {
 
 // Loads the first candidate for which `bindAll` finds every function.
 template <class BindAll>
-std::shared_ptr<platform::DynLib> loadFirst(const std::vector<std::string>& candidates, Ft4222Api& api,
-                                            BindAll bindAll, std::string& error) {
+std::shared_ptr<platform::DynLib> loadFirst(const std::vector<std::string>& candidates,
+                                            Ft4222Api& api, BindAll bindAll, std::string& error) {
     for (const auto& c : candidates) {
         std::string why;
         // Loading runs the file's code: never one that another local user could have put there.
@@ -53,7 +53,8 @@ std::shared_ptr<platform::DynLib> loadFirst(const std::vector<std::string>& cand
 
 }  // namespace
 
-FtLibraryPlan ftLibraryPlan(const std::string& configured, const std::string& exeDir, bool windows) {
+FtLibraryPlan ftLibraryPlan(const std::string& configured, const std::string& exeDir,
+                            bool windows) {
     FtLibraryPlan plan;
     if (!configured.empty()) plan.ft4222.push_back(configured);
     if (windows) {

@@ -17,10 +17,10 @@ inline constexpr std::size_t kStreamCap = 20480;
 inline constexpr std::size_t kStreamKeep = 12288;
 
 // Offsets of the fields the program uses.
-inline constexpr std::size_t kOffMode = 2917;    // high nibble
-inline constexpr std::size_t kOffSpan = 2932;    // low nibble
+inline constexpr std::size_t kOffMode = 2917;  // high nibble
+inline constexpr std::size_t kOffSpan = 2932;  // low nibble
 inline constexpr std::size_t kOffFamily = 2952;
-inline constexpr std::size_t kOffVfo = 3032;     // big-endian
+inline constexpr std::size_t kOffVfo = 3032;       // big-endian
 inline constexpr std::size_t kOffFixedLow = 3044;  // big-endian
 
 // Takes the oldest complete frame out of `stream`: the first trailer at or after offset 4092
@@ -32,7 +32,7 @@ std::optional<Bytes> cutRadioFrame(Bytes& stream);
 void appendStream(Bytes& stream, const std::uint8_t* data, std::size_t n);
 
 struct RadioFields {
-    std::uint8_t family = 0;   // 0 centre, 1 cursor, 2 fixed
+    std::uint8_t family = 0;  // 0 centre, 1 cursor, 2 fixed
     std::uint8_t spanIdx = 6;
     char modeCode = '0';
     std::uint32_t vfo = 0;

@@ -11,8 +11,8 @@ namespace tav {
 namespace {
 
 std::uint32_t le32At(const Bytes& f, std::size_t at) {
-    return std::uint32_t{f[at]} | (std::uint32_t{f[at + 1]} << 8) | (std::uint32_t{f[at + 2]} << 16) |
-           (std::uint32_t{f[at + 3]} << 24);
+    return std::uint32_t{f[at]} | (std::uint32_t{f[at + 1]} << 8) |
+           (std::uint32_t{f[at + 2]} << 16) | (std::uint32_t{f[at + 3]} << 24);
 }
 
 }  // namespace
@@ -20,7 +20,9 @@ std::uint32_t le32At(const Bytes& f, std::size_t at) {
 Scope::Scope(ScopeHost h, HwSource& source, const Clock& c)
     : host(std::move(h)), hw(source), clock(c) {}
 
-Scope::~Scope() { end(); }
+Scope::~Scope() {
+    end();
+}
 
 void Scope::end() {
     std::vector<Worker> all;
@@ -41,14 +43,18 @@ void Scope::log(const std::string& line) const {
     if (host.logf) host.logf(line);
 }
 
-bool Scope::demo() const { return host.demo ? host.demo() : true; }
+bool Scope::demo() const {
+    return host.demo ? host.demo() : true;
+}
 
 bool Scope::running() const {
     std::lock_guard lk(mu);
     return running_;
 }
 
-Json Scope::status() const { return Json{{"state", running() ? "running" : "idle"}}; }
+Json Scope::status() const {
+    return Json{{"state", running() ? "running" : "idle"}};
+}
 
 void Scope::spawn(std::function<void()> body) {
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -66,7 +72,8 @@ void Scope::spawn(std::function<void()> body) {
     {
         std::lock_guard lk(mu);
         // Threads of earlier runs that have ended are joined here, outside the lock.
-        auto mid = std::partition(threads.begin(), threads.end(), [](const Worker& w) { return !w.done->load(); });
+        auto mid = std::partition(threads.begin(), threads.end(),
+                                  [](const Worker& w) { return !w.done->load(); });
         std::move(mid, threads.end(), std::back_inserter(finished));
         threads.erase(mid, threads.end());
         threads.push_back({std::move(t), done});
@@ -110,7 +117,9 @@ void Scope::setSpan(int idx) {
     spanIdx = std::clamp(idx, 0, 9);
 }
 
-std::optional<Bytes> Scope::buildFrame() { return demo() ? buildDemo() : buildHardware(); }
+std::optional<Bytes> Scope::buildFrame() {
+    return demo() ? buildDemo() : buildHardware();
+}
 
 std::optional<Bytes> Scope::buildDemo() {
     std::uint32_t freq = demoFrequency(host.snapshot ? host.snapshot() : std::nullopt);
@@ -192,7 +201,8 @@ void Scope::loop(std::shared_ptr<OneShot> sig) {
         SteadyTime now = clock.now();
         if (now - lastRate >= std::chrono::seconds(1)) {
             double fps = count / std::chrono::duration<double>(now - lastRate).count();
-            if (host.broadcastStatus) host.broadcastStatus(Json{{"state", "running"}, {"fps", fps}});
+            if (host.broadcastStatus)
+                host.broadcastStatus(Json{{"state", "running"}, {"fps", fps}});
             lastRate = now;
             count = 0;
         }
@@ -224,9 +234,10 @@ void Scope::logStats() {
         at = hwAt;
     }
     if (!latest) {
-        log(strf("Spectre FT4222 : aucune trame valide (lectures=%lld) — vérifier menu SCU-LAN10=ON, "
-                 "câble USB, LibFT4222",
-                 reads));
+        log(strf(
+            "Spectre FT4222 : aucune trame valide (lectures=%lld) — vérifier menu SCU-LAN10=ON, "
+            "câble USB, LibFT4222",
+            reads));
         return;
     }
     const Bytes& f = *latest;
@@ -238,9 +249,11 @@ void Scope::logStats() {
         hi = std::max(hi, v);
         sum += v;
     }
-    long long ageMs = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - at).count();
-    log(strf("Spectre FT4222 : ok=%lld/%lld âge=%lldms span=%d vfo=%u niveaux[min=%d max=%d moy=%lld]", ok, reads,
-             ageMs, f[24], le32At(f, 16), lo, hi, sum / static_cast<long long>(kLevelCount)));
+    long long ageMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - at).count();
+    log(strf(
+        "Spectre FT4222 : ok=%lld/%lld âge=%lldms span=%d vfo=%u niveaux[min=%d max=%d moy=%lld]",
+        ok, reads, ageMs, f[24], le32At(f, 16), lo, hi, sum / static_cast<long long>(kLevelCount)));
 }
 
 }  // namespace tav

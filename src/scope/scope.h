@@ -33,7 +33,7 @@ struct ScopeHost {
     std::function<void(std::string frame)> pushFrame;    // binary, to every page
     std::function<void(const Json& d)> broadcastStatus;  // the record of a "scopestat"
     std::function<void(const std::string& line)> logf;
-    std::function<std::string()> libPath;                // the operator's FT4222 library path
+    std::function<std::string()> libPath;  // the operator's FT4222 library path
 };
 
 // Fills the radio members of `host` from the current engine given by `current`.
@@ -93,8 +93,7 @@ private:
     };
     std::vector<Worker> threads;
 
-
-    mutable std::mutex hwMu;  // the four hw fields
+    mutable std::mutex hwMu;                // the four hw fields
     std::shared_ptr<const Bytes> hwLatest;  // never changed in place
     SteadyTime hwAt{};
     long long hwReads = 0;

@@ -26,7 +26,11 @@ Bytes makeScopeFrame(const ScopeHeader& h);
 // Reads the header back; false when `f` is not a scope frame (wrong size or magic).
 bool readScopeHeader(const Bytes& f, ScopeHeader& h);
 
-inline std::uint8_t* levels(Bytes& f) { return f.data() + kLevelsOffset; }
-inline const std::uint8_t* levels(const Bytes& f) { return f.data() + kLevelsOffset; }
+inline std::uint8_t* levels(Bytes& f) {
+    return f.data() + kLevelsOffset;
+}
+inline const std::uint8_t* levels(const Bytes& f) {
+    return f.data() + kLevelsOffset;
+}
 
 }  // namespace tav

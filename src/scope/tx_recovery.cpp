@@ -44,7 +44,8 @@ void TxRecovery::apply(Bytes& frame, bool txOn, SteadyTime now) {
         if (stableCount >= kStableFrames || now - recoverStart > kMaxRecovery) {
             recovering = false;
         } else {
-            std::fill(frame.begin() + kLevelsOffset, frame.end(), static_cast<std::uint8_t>(baseFloor));
+            std::fill(frame.begin() + kLevelsOffset, frame.end(),
+                      static_cast<std::uint8_t>(baseFloor));
             return;
         }
     }

@@ -32,18 +32,28 @@ std::optional<int64_t> decimal(std::string_view s) {
     return n;
 }
 
-std::string& val(SimModel& m, const std::string& key) { return m.v[key]; }
+std::string& val(SimModel& m, const std::string& key) {
+    return m.v[key];
+}
 
 // Band up/down stays within the first ten rows of the band table: 160 m to 6 m.
 constexpr size_t hamBands = 10;
 static_assert(hamBands <= bands.size());
 
 // --- handlers -------------------------------------------------------------------------------
-Answer ignore(Call&) { return std::nullopt; }
-Answer identity(Call&) { return "ID0650"; }
+Answer ignore(Call&) {
+    return std::nullopt;
+}
+Answer identity(Call&) {
+    return "ID0650";
+}
 
-Answer readFreqA(Call& c) { return strf("FA%09lld", static_cast<long long>(c.m.freqA)); }
-Answer readFreqB(Call& c) { return strf("FB%09lld", static_cast<long long>(c.m.freqB)); }
+Answer readFreqA(Call& c) {
+    return strf("FA%09lld", static_cast<long long>(c.m.freqA));
+}
+Answer readFreqB(Call& c) {
+    return strf("FB%09lld", static_cast<long long>(c.m.freqB));
+}
 
 // The answers show the frequency in nine digits; anything that does not fit is refused rather
 // than shifting every field of the "IF" answer.
@@ -60,12 +70,20 @@ Answer writeFreqB(Call& c) {
     return std::nullopt;
 }
 
-Answer readInfoA(Call& c) { return "IF" + info(c.m, c.m.freqA, val(c.m, "MD0")); }
-Answer readInfoB(Call& c) { return "OI" + info(c.m, c.m.freqB, val(c.m, "MDB")); }
+Answer readInfoA(Call& c) {
+    return "IF" + info(c.m, c.m.freqA, val(c.m, "MD0"));
+}
+Answer readInfoB(Call& c) {
+    return "OI" + info(c.m, c.m.freqB, val(c.m, "MDB"));
+}
 
-bool receiving(SimModel& m) { return val(m, "TX") == "0"; }
+bool receiving(SimModel& m) {
+    return val(m, "TX") == "0";
+}
 
-int meterRange(double x) { return static_cast<int>(std::clamp(x, 0.0, 255.0)); }
+int meterRange(double x) {
+    return static_cast<int>(std::clamp(x, 0.0, 255.0));
+}
 
 Answer sMeter(Call& c) {
     int value = 0;
@@ -81,14 +99,26 @@ Answer txMeter(Call& c) {
     int value = 0;
     if (!receiving(c.m)) {
         // The radio's power setting has three digits; anything else reads as no power.
-        double p = static_cast<double>(std::clamp<int64_t>(decimal(val(c.m, "PC")).value_or(0), 0, 999));
+        double p =
+            static_cast<double>(std::clamp<int64_t>(decimal(val(c.m, "PC")).value_or(0), 0, 999));
         switch (meter) {
-            case '3': value = 40; break;
-            case '4': value = 60 + std::uniform_int_distribution<int>(0, 39)(c.rng); break;
-            case '5': value = meterRange(std::sqrt(p / 110) * 255); break;
-            case '6': value = 30; break;
-            case '7': value = meterRange(p + 50); break;
-            default: break;
+            case '3':
+                value = 40;
+                break;
+            case '4':
+                value = 60 + std::uniform_int_distribution<int>(0, 39)(c.rng);
+                break;
+            case '5':
+                value = meterRange(std::sqrt(p / 110) * 255);
+                break;
+            case '6':
+                value = 30;
+                break;
+            case '7':
+                value = meterRange(p + 50);
+                break;
+            default:
+                break;
         }
     }
     return strf("RM%c%03d", meter, value);
@@ -124,7 +154,9 @@ Answer clarStep(Call& c) {
     return std::nullopt;
 }
 
-void tuneBand(SimModel& m, const band& b) { m.freqA = b.Low + 70000; }
+void tuneBand(SimModel& m, const band& b) {
+    m.freqA = b.Low + 70000;
+}
 
 Answer bandSelect(Call& c) {
     const int64_t n = decimal(c.rest).value_or(0);
@@ -175,33 +207,13 @@ struct Rule {
 };
 
 constexpr Rule rules[] = {
-    {"ID", 2, identity},
-    {"AI0", 3, ignore},
-    {"AI1", 3, ignore},
-    {"FA", 2, readFreqA},
-    {"FB", 2, readFreqB},
-    {"FA", 0, writeFreqA},
-    {"FB", 0, writeFreqB},
-    {"IF", 2, readInfoA},
-    {"OI", 2, readInfoB},
-    {"SM0", 3, sMeter},
-    {"RM", 3, txMeter},
-    {"AB", 2, copyAtoB},
-    {"BA", 2, copyBtoA},
-    {"SV", 2, swapVfos},
-    {"RC", 2, clarClear},
-    {"RU", 0, clarStep},
-    {"RD", 0, clarStep},
-    {"BS", 0, bandSelect},
-    {"BU0", 3, bandStep},
-    {"BD0", 3, bandStep},
-    {"KY", 0, ignore},
-    {"PB", 0, ignore},
-    {"PS", 0, ignore},
-    {"ZI", 2, ignore},
-    {"MX", 0, ignore},
-    {"KM", 0, cwMemory},
-    {"EX", 0, menu},
+    {"ID", 2, identity},  {"AI0", 3, ignore},    {"AI1", 3, ignore},    {"FA", 2, readFreqA},
+    {"FB", 2, readFreqB}, {"FA", 0, writeFreqA}, {"FB", 0, writeFreqB}, {"IF", 2, readInfoA},
+    {"OI", 2, readInfoB}, {"SM0", 3, sMeter},    {"RM", 3, txMeter},    {"AB", 2, copyAtoB},
+    {"BA", 2, copyBtoA},  {"SV", 2, swapVfos},   {"RC", 2, clarClear},  {"RU", 0, clarStep},
+    {"RD", 0, clarStep},  {"BS", 0, bandSelect}, {"BU0", 3, bandStep},  {"BD0", 3, bandStep},
+    {"KY", 0, ignore},    {"PB", 0, ignore},     {"PS", 0, ignore},     {"ZI", 2, ignore},
+    {"MX", 0, ignore},    {"KM", 0, cwMemory},   {"EX", 0, menu},
 };
 
 // A query of a command family answers its value; a longer command sets it.
@@ -222,9 +234,9 @@ Answer generic(SimModel& m, std::string_view cmd) {
 std::string info(const SimModel& m, int64_t freq, std::string_view mode) {
     auto cf = m.v.find("CF0");
     const char clarFlag = cf != m.v.end() && !cf->second.empty() ? cf->second[0] : '0';
-    return strf("001%09lld%c%04lld%c0%.*s0000", static_cast<long long>(freq), m.clar < 0 ? '-' : '+',
-                static_cast<long long>(m.clar < 0 ? -m.clar : m.clar), clarFlag,
-                static_cast<int>(mode.size()), mode.data());
+    return strf("001%09lld%c%04lld%c0%.*s0000", static_cast<long long>(freq),
+                m.clar < 0 ? '-' : '+', static_cast<long long>(m.clar < 0 ? -m.clar : m.clar),
+                clarFlag, static_cast<int>(mode.size()), mode.data());
 }
 
 std::optional<std::string> command(SimModel& m, std::string_view cmd, double seconds,

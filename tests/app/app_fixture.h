@@ -21,10 +21,11 @@ using namespace std::chrono_literals;
 
 inline std::filesystem::path freshDir(const std::string& tag) {
     static std::atomic<int> n{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("tav-" + tag + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-                "-" + std::to_string(n++));
+    auto dir =
+        std::filesystem::temp_directory_path() /
+        ("tav-" + tag + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+         std::to_string(n++));
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -56,7 +57,9 @@ struct AppTestAccess {
 
 namespace tav::test {
 
-inline void drainLinks(App& app) { AppTestAccess::drainLinks(app); }
+inline void drainLinks(App& app) {
+    AppTestAccess::drainLinks(app);
+}
 
 class AppFixture : public ::testing::Test {
 protected:

@@ -77,7 +77,8 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
          }},
         {"JSON that is not an object changes nothing", R"(["COM5", 9600])",
          [](const Config& c) { EXPECT_EQ(c.Port, ""); }},
-        {"unknown keys ignored, raw values kept", R"({"zz":1,"ui":{"b":1,"a":[1,2]},"memories":[]})",
+        {"unknown keys ignored, raw values kept",
+         R"({"zz":1,"ui":{"b":1,"a":[1,2]},"memories":[]})",
          [](const Config& c) {
              EXPECT_EQ(c.UI, R"({"b":1,"a":[1,2]})");
              EXPECT_EQ(c.Memories, "[]");
@@ -145,15 +146,15 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
 
 TEST(ConfigLoad, IndentedRawValuesOfOlderFilesComeBackCompactInTheirOrder) {
     Config c;
-    ASSERT_TRUE(decodeConfig("{\n  \"ui\": {\n    \"zoom\": 2,\n    \"cols\": [\n      1\n    ],\n"
-                             "    \"a\": null\n  }\n}",
-                             c));
+    ASSERT_TRUE(
+        decodeConfig("{\n  \"ui\": {\n    \"zoom\": 2,\n    \"cols\": [\n      1\n    ],\n"
+                     "    \"a\": null\n  }\n}",
+                     c));
     EXPECT_EQ(c.UI, R"({"zoom":2,"cols":[1],"a":null})");
     // Nesting past the bound is refused whole, whatever it holds.
     Config deep;
-    EXPECT_FALSE(decodeConfig(R"({"port":"COM9","ui":)" + std::string(65, '[') +
-                                  std::string(65, ']') + "}",
-                              deep));
+    EXPECT_FALSE(decodeConfig(
+        R"({"port":"COM9","ui":)" + std::string(65, '[') + std::string(65, ']') + "}", deep));
     EXPECT_EQ(deep.Port, "");
 }
 
@@ -215,8 +216,14 @@ struct ApplyCase {
 TEST(ApplyConfig, TakesOnlyKnownKeysOfTheRightType) {
     const std::vector<ApplyCase> cases = {
         {"every key",
-         {{"ft4222Lib", "x.dll"}, {"scopeOffset", -250.7}, {"txTimeout", 60.9}, {"rts", true},
-          {"dtr", true}, {"autoConnect", false}, {"rigctlOn", false}, {"rigctlPort", 4600}},
+         {{"ft4222Lib", "x.dll"},
+          {"scopeOffset", -250.7},
+          {"txTimeout", 60.9},
+          {"rts", true},
+          {"dtr", true},
+          {"autoConnect", false},
+          {"rigctlOn", false},
+          {"rigctlPort", 4600}},
          [](const Config& c) {
              EXPECT_EQ(c.Ft4222Lib, "x.dll");
              EXPECT_EQ(c.ScopeOffset, -250);

@@ -17,11 +17,14 @@ TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
     const size_t logsBefore = app->logLines().size();
     size_t mark = p.count();
     p.send(R"({"t":"connect","port":"COM7"})");
-    auto failed = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"].contains("error"); });
+    auto failed =
+        p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"].contains("error"); });
     ASSERT_TRUE(failed);
-    EXPECT_EQ((*failed)["d"], (Json{{"port", "COM7"}, {"baud", 38400}, {"connected", false},
-                                   {"alive", false},
-                                   {"error", "ouverture impossible : Serial port busy"}}));
+    EXPECT_EQ((*failed)["d"], (Json{{"port", "COM7"},
+                                    {"baud", 38400},
+                                    {"connected", false},
+                                    {"alive", false},
+                                    {"error", "ouverture impossible : Serial port busy"}}));
     drainLinks(*app);
     EXPECT_EQ(app->config().Port, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
@@ -36,7 +39,7 @@ TEST_F(ConnectionTest, SpeedOfAConnectRequest) {
         int baud;
     };
     const Case cases[] = {
-        {R"({"t":"connect","port":"COM7"})", 38400},             // the configured speed
+        {R"({"t":"connect","port":"COM7"})", 38400},                // the configured speed
         {R"({"t":"connect","port":"COM7","baud":"9600"})", 38400},  // a text is not a number
         {R"({"t":"connect","port":"COM7","baud":19200.9})", 19200},
         {R"({"t":"connect","port":"COM7","baud":4800})", 4800},
@@ -47,7 +50,8 @@ TEST_F(ConnectionTest, SpeedOfAConnectRequest) {
     for (const auto& c : cases) {
         size_t mark = p.count();
         p.send(std::string(c.msg));
-        auto conn = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"].contains("error"); });
+        auto conn =
+            p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"].contains("error"); });
         ASSERT_TRUE(conn) << c.msg;
         EXPECT_EQ((*conn)["d"]["baud"], c.baud) << c.msg;
         EXPECT_EQ(bench.openedSoFar().back(), std::make_pair(std::string("COM7"), c.baud)) << c.msg;
@@ -58,10 +62,14 @@ TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
     WsTestClient& p = page();
     size_t mark = p.count();
     p.send(R"({"t":"connect","port":"COM7","baud":19200})");
-    auto up = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; });
+    auto up =
+        p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; });
     ASSERT_TRUE(up);
-    EXPECT_EQ((*up)["d"], (Json{{"port", "COM7"}, {"baud", 19200}, {"connected", true},
-                               {"alive", false}, {"demo", false}}));
+    EXPECT_EQ((*up)["d"], (Json{{"port", "COM7"},
+                                {"baud", 19200},
+                                {"connected", true},
+                                {"alive", false},
+                                {"demo", false}}));
     EXPECT_TRUE(p.waitType("log", 3s, mark, [](const Json& m) {
         return m["l"] == "Connexion CAT : COM7, 19200 bauds";
     }));
@@ -80,9 +88,11 @@ TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
     const std::string savedText = readText(dir / "config.json");
     mark = p.count();
     p.send(R"({"t":"demo"})");
-    auto down = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == false; });
+    auto down =
+        p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == false; });
     ASSERT_TRUE(down);
-    auto demo = p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; });
+    auto demo =
+        p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; });
     ASSERT_TRUE(demo);
     EXPECT_EQ((*demo)["d"]["port"], "démo");
     EXPECT_EQ((*demo)["d"]["baud"], 19200);  // the configured rate, not the simulator's
@@ -97,8 +107,9 @@ TEST_F(ConnectionTest, OverlappingRequestsLeaveOneOwnerPerPort) {
     WsTestClient& a = page();
     WsTestClient& b = page();
     const char* requests[] = {
-        R"({"t":"connect","port":"COM7"})", R"({"t":"demo"})", R"({"t":"connect","port":"COM8"})",
-        R"({"t":"disconnect"})", R"({"t":"connect","port":"COM7"})",
+        R"({"t":"connect","port":"COM7"})", R"({"t":"demo"})",
+        R"({"t":"connect","port":"COM8"})", R"({"t":"disconnect"})",
+        R"({"t":"connect","port":"COM7"})",
     };
     for (int round = 0; round < 3; ++round)
         for (const char* r : requests) {

@@ -53,8 +53,10 @@ TEST_F(DetectTest, PortListMarksLikelyCatPortsAndSortsByName) {
     EXPECT_EQ(l[0]["kind"], "cat");
     EXPECT_EQ(l[0]["likely"], true);
     EXPECT_EQ(l[0]["usb"], true);
-    EXPECT_EQ(l[4], (Json{{"name", "COM5"}, {"comments", "Prolific USB-to-Serial"},
-                          {"product", "Prolific USB-to-Serial"}, {"usb", true}}));
+    EXPECT_EQ(l[4], (Json{{"name", "COM5"},
+                          {"comments", "Prolific USB-to-Serial"},
+                          {"product", "Prolific USB-to-Serial"},
+                          {"usb", true}}));
 }
 
 TEST_F(DetectTest, PlainListWhenTheDetailedOneIsEmpty) {
@@ -87,7 +89,9 @@ TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
     auto result = p.waitType("detect", 6s, mark);
     ASSERT_TRUE(result);
     EXPECT_EQ((*result)["result"],
-              (Json{{"found", true}, {"port", "COM5"}, {"baud", 19200},
+              (Json{{"found", true},
+                    {"port", "COM5"},
+                    {"baud", 19200},
                     {"message", "Poste trouvé sur COM5 à 19200 bauds (ID 0650)"}}));
     using Try = std::pair<std::string, int>;
     const std::vector<Try> tries = {{"COM4", 38400}, {"COM4", 19200}, {"COM4", 9600},
@@ -106,7 +110,8 @@ TEST_F(DetectTest, NothingAnswersWhileConnected) {
     WsTestClient& p = page();
     size_t mark = p.count();
     p.send(R"({"t":"demo"})");
-    ASSERT_TRUE(p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; }));
+    ASSERT_TRUE(
+        p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"]["connected"] == true; }));
     mark = p.count();
     p.send(R"({"t":"detect"})");
     auto result = p.waitType("detect", 5s, mark);
@@ -129,8 +134,10 @@ TEST_F(DetectTest, NothingAnswersWhileConnected) {
 
 // Quitting does not wait for every port at every speed: the search ends at its next try.
 TEST_F(DetectTest, QuittingStopsASearchUnderWay) {
-    bench.ports = {{"COM1", false, "", ""}, {"COM2", false, "", ""},
-                   {"COM3", false, "", ""}, {"COM4", false, "", ""}};  // silent: 20 slow tries
+    bench.ports = {{"COM1", false, "", ""},
+                   {"COM2", false, "", ""},
+                   {"COM3", false, "", ""},
+                   {"COM4", false, "", ""}};  // silent: 20 slow tries
     WsTestClient& p = page();
     size_t mark = p.count();
     p.send(R"({"t":"detect"})");

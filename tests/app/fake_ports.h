@@ -82,8 +82,8 @@ struct FakeBench {
         App::SerialAccess s;
         s.list = [this] { return ports; };
         s.listNames = [this] { return names; };
-        s.open = [this](const std::string& name, int baud, bool, bool, std::string& error)
-            -> std::unique_ptr<ByteStream> {
+        s.open = [this](const std::string& name, int baud, bool, bool,
+                        std::string& error) -> std::unique_ptr<ByteStream> {
             std::lock_guard lk(mu);
             opened.emplace_back(name, baud);
             bool no = refuseAll;

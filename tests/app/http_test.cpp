@@ -45,7 +45,8 @@ Reply request(uint16_t port, const std::string& target, std::string host = {},
     parser.skip(method == http::verb::head);
     http::read(stream, buf, parser);
     const auto& res = parser.get();
-    return {static_cast<int>(res.result_int()), std::string(res[http::field::content_type]), res.body()};
+    return {static_cast<int>(res.result_int()), std::string(res[http::field::content_type]),
+            res.body()};
 }
 
 class HttpServe : public test::AppFixture {};
@@ -57,7 +58,8 @@ TEST_F(HttpServe, RootGivesIndexHtml) {
     const WebFile* index = findWebFile("index.html");
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(r.body, index->data);
-    EXPECT_EQ(request(app->port(), "/?v=3").body, index->data);  // the query is not part of the name
+    EXPECT_EQ(request(app->port(), "/?v=3").body,
+              index->data);  // the query is not part of the name
 }
 
 TEST_F(HttpServe, EveryFileUnderWebIsServedByteForByte) {
@@ -132,17 +134,12 @@ TEST_F(HttpServe, ForeignHostIsRefused) {
         std::string host;
         int status;
     } cases[] = {
-        {"127.0.0.1:" + p, 200},
-        {"localhost:" + p, 200},
-        {"LocalHost:" + p, 200},
-        {"evil.example:" + p, 403},
-        {"127.0.0.1", 403},
-        {"localhost", 403},
-        {"127.0.0.1:1" + p, 403},
-        {"127.0.0.2:" + p, 403},
-        {"-", 403},
+        {"127.0.0.1:" + p, 200},    {"localhost:" + p, 200}, {"LocalHost:" + p, 200},
+        {"evil.example:" + p, 403}, {"127.0.0.1", 403},      {"localhost", 403},
+        {"127.0.0.1:1" + p, 403},   {"127.0.0.2:" + p, 403}, {"-", 403},
     };
-    for (const auto& c : cases) EXPECT_EQ(request(app->port(), "/", c.host).status, c.status) << c.host;
+    for (const auto& c : cases)
+        EXPECT_EQ(request(app->port(), "/", c.host).status, c.status) << c.host;
     // The WebSocket path falls under the same rule.
     EXPECT_EQ(request(app->port(), "/ws", "evil.example:" + p).status, 403);
 }

@@ -81,7 +81,8 @@ protected:
     fs::path home;
 };
 
-bool processGone(platform::ChildProcess& p, std::chrono::milliseconds within, int* status = nullptr) {
+bool processGone(platform::ChildProcess& p, std::chrono::milliseconds within,
+                 int* status = nullptr) {
     auto st = p.waitExit(within);
     if (st && status) *status = *st;
     return st.has_value();
@@ -159,7 +160,8 @@ TEST_F(Lifetime, RigctlClientKeepsTheProgramUntilItLeaves) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket rig(io);
     boost::system::error_code ec;
-    for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(100ms)) {
+    for (auto until = Clock::now() + 10s; Clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
         rig.connect({boost::asio::ip::make_address("127.0.0.1"), rigPort}, ec);
         if (!ec) break;
         rig.close();
@@ -188,7 +190,10 @@ TEST_F(Lifetime, EndingWhileTransmittingPutsTheRadioInReceive) {
         void (*ask)(platform::ChildProcess&, WsTestClient&);
     };
     const Way ways[] = {
-        {"page quit", [](platform::ChildProcess&, WsTestClient& p) { p.send(Json{{"t", "quit"}}); }},
+        {"page quit",
+         [](platform::ChildProcess&, WsTestClient& p) {
+             p.send(Json{{"t", "quit"}});
+         }},
         {"SIGTERM", [](platform::ChildProcess& c, WsTestClient&) { EXPECT_TRUE(c.terminate()); }},
     };
     for (const auto& way : ways) {
@@ -322,9 +327,9 @@ TEST_F(Update, UnsettledOrForeignNewFilesAreLeftAlone) {
         EXPECT_EQ(fs::file_size(self), original);
         EXPECT_FALSE(processGone(prog.process(), 0ms));
         prog.waitLine("\n", 200ms);  // collect the console so far
-        const auto notices = std::count_if(prog.lines.begin(), prog.lines.end(), [&](const auto& l) {
-            return l.find(notice) != std::string::npos;
-        });
+        const auto notices =
+            std::count_if(prog.lines.begin(), prog.lines.end(),
+                          [&](const auto& l) { return l.find(notice) != std::string::npos; });
         EXPECT_EQ(notices, c.noticed ? 1 : 0);
         prog.lines.clear();
         fs::remove(fresh());

@@ -77,7 +77,9 @@ TEST(ConsoleLog, LineGoesToStandardOutputWithPrefixAndNewline) {
     slog("config lue : %s (port=%s baud=%d)", "/x/config.json", "COM5", 9600);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::regex_match(
-        out, std::regex(R"(\d\d:\d\d:\d\d\.\d{3} config lue : /x/config\.json \(port=COM5 baud=9600\)\n)")))
+        out,
+        std::regex(
+            R"(\d\d:\d\d:\d\d\.\d{3} config lue : /x/config\.json \(port=COM5 baud=9600\)\n)")))
         << out;
 }
 

@@ -23,7 +23,9 @@
 namespace tav {
 
 // Outside the unnamed namespace, so that the trace can name it.
-[[gnu::noinline]] void throwFromDeepInside() { throw std::runtime_error("boum"); }
+[[gnu::noinline]] void throwFromDeepInside() {
+    throw std::runtime_error("boum");
+}
 
 namespace {
 
@@ -76,8 +78,7 @@ public:
         return {};
     }
     int wait() {
-        while (!line().empty()) {
-        }
+        while (!line().empty()) {}
         const int st = pclose(pipe_);
         pipe_ = nullptr;
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -118,7 +119,8 @@ TEST(ProgramBlackBox, StartsServesAndSavesOnQuit) {
               "config lue : " + (cfgDir / "config.json").string() + " (port= baud=38400)");
     EXPECT_EQ(text(prog.lines[3]), servedText);
     EXPECT_EQ(text(prog.lines[4]), "ouverture de la fenêtre (Edge/Chrome)…");
-    EXPECT_EQ(text(prog.lines.back()), "fenêtre lancée — en service. (gardez cette console ouverte)");
+    EXPECT_EQ(text(prog.lines.back()),
+              "fenêtre lancée — en service. (gardez cette console ouverte)");
 
     std::string type;
     EXPECT_EQ(getStatus(port, "/", &type), 200);
@@ -128,8 +130,9 @@ TEST(ProgramBlackBox, StartsServesAndSavesOnQuit) {
     // A second copy on the same folder retires.
     {
         Program second(xdg);
-        EXPECT_FALSE(second.until("Une autre instance est déjà en cours — fermez-la d'abord "
-                                  "(cette copie se retire).")
+        EXPECT_FALSE(second
+                         .until("Une autre instance est déjà en cours — fermez-la d'abord "
+                                "(cette copie se retire).")
                          .empty());
         EXPECT_EQ(second.wait(), 0);
         for (const auto& l : second.lines) EXPECT_EQ(l.find("serveur web"), std::string::npos);
@@ -177,7 +180,10 @@ TEST(ProgramInProcess, RunsUntilQuitThenShutsDown) {
         const auto lines = app.logLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "710 Tavrin2 2.2 démarré (" + app.address() + ")");
-        std::thread([&app] { app.quitApp(); app.quitApp(); }).detach();
+        std::thread([&app] {
+            app.quitApp();
+            app.quitApp();
+        }).detach();
     };
     testing::internal::CaptureStdout();
     const int rc = runProgram(opt);

@@ -36,7 +36,8 @@ struct ScriptedRadio {
 
 size_t threadCount() {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
     return n;
 }
 
@@ -94,13 +95,14 @@ TEST_F(PtyLinkTest, OpeningPollsAndSetting) {
 
     // A setting goes out on the wire, and the radio's answer to the polls confirms it.
     app->handleSet("freqA", Json(7074000.0));
-    EXPECT_TRUE(radio.waitFor([](const auto& c) {
-        return std::find(c.begin(), c.end(), "FA007074000") != c.end();
-    }, 3s));
-    EXPECT_TRUE(eventually([&] {
-        auto s = app->engine()->Snapshot();
-        return s.count("freqA") && s["freqA"].is_number_integer() && s["freqA"] == 7074000;
-    }, 5s));
+    EXPECT_TRUE(radio.waitFor(
+        [](const auto& c) { return std::find(c.begin(), c.end(), "FA007074000") != c.end(); }, 3s));
+    EXPECT_TRUE(eventually(
+        [&] {
+            auto s = app->engine()->Snapshot();
+            return s.count("freqA") && s["freqA"].is_number_integer() && s["freqA"] == 7074000;
+        },
+        5s));
     app->disconnect();
 }
 
@@ -116,9 +118,12 @@ TEST_F(PtyLinkTest, CloseWhileTransmittingSendsTxOff) {
     e.reset();
     const size_t mark = radio.commands().size();
     app->disconnect();
-    EXPECT_TRUE(radio.waitFor([&](const auto& c) {
-        return std::find(c.begin() + static_cast<long>(std::min(mark, c.size())), c.end(), "TX0") != c.end();
-    }, 3s));
+    EXPECT_TRUE(radio.waitFor(
+        [&](const auto& c) {
+            return std::find(c.begin() + static_cast<long>(std::min(mark, c.size())), c.end(),
+                             "TX0") != c.end();
+        },
+        3s));
     EXPECT_FALSE(r.transmitting);
     EXPECT_EQ(app->engine(), nullptr);
 }
@@ -138,9 +143,8 @@ TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
             ASSERT_TRUE(radio.ok());
             app->connect(radio.slaveName(), 38400);
             ASSERT_NE(app->engine(), nullptr);
-            ASSERT_TRUE(p.waitType("conn", 3s, mark, [](const Json& m) {
-                return m["d"]["connected"] == true;
-            }));
+            ASSERT_TRUE(p.waitType("conn", 3s, mark,
+                                   [](const Json& m) { return m["d"]["connected"] == true; }));
             mark = p.count();  // past the "not connected" that came before the connect
             ASSERT_TRUE(radio.waitFor([](const auto& c) { return c.size() >= 8; }, 5s));
             radio.hangUp();

@@ -13,7 +13,9 @@ PtyRadio::PtyRadio(Script script) : script_(std::move(script)) {
     thread_ = std::thread([this] { run(); });
 }
 
-PtyRadio::~PtyRadio() { hangUp(); }
+PtyRadio::~PtyRadio() {
+    hangUp();
+}
 
 void PtyRadio::hangUp() {
     {

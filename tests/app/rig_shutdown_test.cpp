@@ -27,8 +27,8 @@ protected:
     std::unique_ptr<tcp::socket> servedClient(uint16_t port) {
         auto s = std::make_unique<tcp::socket>(io);
         boost::system::error_code ec;
-        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(50ms)) {
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
             s->connect({asio::ip::make_address("127.0.0.1"), port}, ec);
             if (!ec) break;
             s->close();
@@ -45,7 +45,8 @@ protected:
     static bool endedByServer(tcp::socket& s) {
         s.non_blocking(true);
         char buf[256];
-        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < until;) {
             boost::system::error_code ec;
             s.read_some(asio::buffer(buf), ec);
             if (ec == asio::error::eof || ec == asio::error::connection_reset) return true;

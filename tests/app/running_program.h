@@ -49,7 +49,8 @@ public:
     platform::ChildProcess& process() { return *child_; }
 
     // Reads on to the next line holding `text`; the whole line, or nullopt after `timeout`.
-    std::optional<std::string> waitLine(const std::string& text, std::chrono::milliseconds timeout) {
+    std::optional<std::string> waitLine(const std::string& text,
+                                        std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::string line;
         while (child_) {

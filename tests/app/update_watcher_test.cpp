@@ -89,8 +89,8 @@ TEST_F(Watcher, SwapsPreparesThenEnds) {
         w.start();
         for (int i = 0; i < 200 && seen().size() < 3; ++i) std::this_thread::sleep_for(20ms);
     }
-    const std::vector<std::string> want = {
-        "log: Mise à jour détectée : installation de prog.new", "beforeStart", "exit"};
+    const std::vector<std::string> want = {"log: Mise à jour détectée : installation de prog.new",
+                                           "beforeStart", "exit"};
     EXPECT_EQ(seen(), want);
     EXPECT_EQ(readText(files.self), "#!/bin/sh\nexit 0\n# new version\n");
     EXPECT_EQ(readText(files.old), "#!/bin/sh\nexit 0\n# old\n");
@@ -139,13 +139,16 @@ TEST(DelayedCallsTest, RunsWhenDueAndCancelsOnDestruction) {
 TEST(DelayedCallsTest, ABurstOfCallsTakesOneThread) {
     auto threads = [] {
         size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        for ([[maybe_unused]] const auto& e :
+             std::filesystem::directory_iterator("/proc/self/task"))
+            ++n;
         return n;
     };
     std::atomic<int> ran{0};
     DelayedCalls calls;
     const size_t before = threads();
-    for (int i = 0; i < 200; ++i) EXPECT_TRUE(calls.after(i < 100 ? 20ms : std::chrono::hours(1), [&] { ++ran; }));
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(calls.after(i < 100 ? 20ms : std::chrono::hours(1), [&] { ++ran; }));
     EXPECT_LE(threads(), before + 1);
     for (int i = 0; i < 300 && ran < 100; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(ran, 100);

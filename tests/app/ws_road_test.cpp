@@ -26,8 +26,11 @@ TEST_F(PageProtocolTest, HelloWithoutRadio) {
 
     const Json& tables = h["tables"];
     ASSERT_EQ(tables["bands"].size(), 12u);
-    EXPECT_EQ(tables["bands"][0], (Json{{"label", "160"}, {"name", "160 m"}, {"low", 1800000},
-                                       {"high", 2000000}, {"code", 0}}));
+    EXPECT_EQ(tables["bands"][0], (Json{{"label", "160"},
+                                        {"name", "160 m"},
+                                        {"low", 1800000},
+                                        {"high", 2000000},
+                                        {"code", 0}}));
     EXPECT_EQ(tables["spans"].size(), 10u);
     EXPECT_EQ(tables["delays"].size(), 34u);
     EXPECT_EQ(tables["widthsSSB"].size(), 24u);
@@ -36,8 +39,8 @@ TEST_F(PageProtocolTest, HelloWithoutRadio) {
     EXPECT_EQ(h["config"]["configDir"], dir.string());
     EXPECT_EQ(h["config"]["baud"], 38400);
     EXPECT_EQ(h["config"]["rigctlPort"], 4532);
-    EXPECT_EQ(h["conn"], (Json{{"port", ""}, {"baud", 38400}, {"connected", false},
-                              {"alive", false}}));
+    EXPECT_EQ(h["conn"],
+              (Json{{"port", ""}, {"baud", 38400}, {"connected", false}, {"alive", false}}));
     EXPECT_EQ(h["scope"], (Json{{"state", "idle"}}));
     EXPECT_TRUE(h["ui"].is_null());
     EXPECT_EQ(h["state"], Json::object());
@@ -82,12 +85,10 @@ TEST_F(PageProtocolTest, DemoFromStartToDisconnect) {
     }));
 
     // The simulator's answers come back as state updates, and the link becomes alive.
-    EXPECT_TRUE(p.waitType("upd", 3s, mark, [](const Json& m) {
-        return m["d"].value("freqA", 0) == 3645000;
-    }));
-    EXPECT_TRUE(p.waitType("conn", 4s, mark, [](const Json& m) {
-        return m["d"].value("alive", false) == true;
-    }));
+    EXPECT_TRUE(p.waitType("upd", 3s, mark,
+                           [](const Json& m) { return m["d"].value("freqA", 0) == 3645000; }));
+    EXPECT_TRUE(p.waitType("conn", 4s, mark,
+                           [](const Json& m) { return m["d"].value("alive", false) == true; }));
 
     // A page opened now sees the demonstration and the radio's state.
     WsTestClient late(app->port(), app->pageKey());
@@ -122,8 +123,8 @@ protected:
         pg = &p;
     }
     // The first "traffic" line from `from` on with this direction and text.
-    std::optional<Json> traffic(const std::string& dir, const std::function<bool(const std::string&)>& f,
-                                size_t from) {
+    std::optional<Json> traffic(const std::string& dir,
+                                const std::function<bool(const std::string&)>& f, size_t from) {
         return pg->waitType("traffic", 3s, from, [&](const Json& m) {
             return m["dir"] == dir && m["m"].is_string() && f(m["m"].get<std::string>());
         });
@@ -139,9 +140,12 @@ TEST_F(DemoPage, SettingReachesTheRadioAndComesBack) {
     pg->send(R"({"t":"set","k":"freqA","v":7074000})");
     EXPECT_TRUE(traffic("tx", is("FA007074000;"), mark));
     // The radio's own answer to a later poll carries the new frequency.
-    EXPECT_TRUE(traffic("rx", [](const std::string& s) {
-        return s.rfind("IF", 0) == 0 && s.find("007074000") != std::string::npos;
-    }, mark));
+    EXPECT_TRUE(traffic(
+        "rx",
+        [](const std::string& s) {
+            return s.rfind("IF", 0) == 0 && s.find("007074000") != std::string::npos;
+        },
+        mark));
     auto e = app->engine();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Snapshot()["freqA"].get<double>(), 7074000.0);
@@ -169,10 +173,12 @@ TEST_F(DemoPage, ActionsAndRawCommands) {
 
     size_t mark = pg->count();
     pg->send(R"({"t":"act","a":"syncClock"})");
-    auto date = traffic("tx", [](const std::string& s) { return s.rfind("DT0", 0) == 0; }, mark);
+    auto date = traffic(
+        "tx", [](const std::string& s) { return s.rfind("DT0", 0) == 0; }, mark);
     ASSERT_TRUE(date);
     EXPECT_EQ((*date)["m"].get<std::string>().size(), 12u);  // DT0yyyymmdd;
-    auto time = traffic("tx", [](const std::string& s) { return s.rfind("DT1", 0) == 0; }, mark);
+    auto time = traffic(
+        "tx", [](const std::string& s) { return s.rfind("DT1", 0) == 0; }, mark);
     ASSERT_TRUE(time);
     EXPECT_EQ((*time)["m"].get<std::string>().size(), 10u);  // DT1hhmmss;
 }
@@ -237,9 +243,9 @@ TEST_F(PageProtocolTest, PageDataIsStoredAndReturned) {
 
 TEST_F(PageProtocolTest, PageDataEdgeForms) {
     WsTestClient& p = page();
-    p.send(R"({"t":"ui"})");          // no data: nothing stored, nothing saved
+    p.send(R"({"t":"ui"})");  // no data: nothing stored, nothing saved
     p.send(R"({"t":"memories"})");
-    p.send(R"({"t":"ports"})");       // a marker: handled after the two above
+    p.send(R"({"t":"ports"})");  // a marker: handled after the two above
     ASSERT_TRUE(p.waitType("ports", 3s));
     EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
 
@@ -260,9 +266,20 @@ TEST_F(PageProtocolTest, RefusedMessagesKeepTheConnection) {
     WsTestClient& p = page();
     size_t mark = p.count();
     const char* junk[] = {
-        "not json", "[1,2,3]", "42", "\"text\"", "null", "{}", R"({"t":5})", R"({"t":"nope"})",
-        R"({"t":"raw","c":5})", R"({"t":"set","k":5,"v":1})", R"({"t":"act"})",
-        R"({"t":"config","data":[1]})", R"({"t":"scope","a":7})", "{\"t\":\"set\"",
+        "not json",
+        "[1,2,3]",
+        "42",
+        "\"text\"",
+        "null",
+        "{}",
+        R"({"t":5})",
+        R"({"t":"nope"})",
+        R"({"t":"raw","c":5})",
+        R"({"t":"set","k":5,"v":1})",
+        R"({"t":"act"})",
+        R"({"t":"config","data":[1]})",
+        R"({"t":"scope","a":7})",
+        "{\"t\":\"set\"",
     };
     for (const char* j : junk) p.send(std::string(j));
     p.send(R"({"t":"ports"})");

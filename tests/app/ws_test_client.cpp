@@ -23,7 +23,8 @@ WsTestClient::WsTestClient(uint16_t port, const std::string& key)
     : work_(net::make_work_guard(ioc_)), ws_(ioc_) {
     // Connect and handshake before the I/O thread exists: nothing else touches the stream yet.
     beast::error_code ec;
-    beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port),
+                                         ec);
     if (ec) return;
     ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?v=3&k=" + key, ec);
     if (ec) return;
@@ -104,7 +105,8 @@ void WsTestClient::send(const std::string& text) {
 }
 
 void WsTestClient::doWrite() {
-    ws_.async_write(net::buffer(out_.front()->text), [this](beast::error_code ec, size_t) { onWrite(ec); });
+    ws_.async_write(net::buffer(out_.front()->text),
+                    [this](beast::error_code ec, size_t) { onWrite(ec); });
 }
 
 void WsTestClient::onWrite(beast::error_code ec) {
@@ -157,9 +159,7 @@ std::optional<WsTestClient::Json> WsTestClient::waitType(const std::string& t,
                                                          std::chrono::milliseconds timeout,
                                                          size_t from, const Pred& also) const {
     return waitFor(
-        [&](const Json& m) {
-            return m.is_object() && m.value("t", "") == t && (!also || also(m));
-        },
+        [&](const Json& m) { return m.is_object() && m.value("t", "") == t && (!also || also(m)); },
         timeout, from);
 }
 

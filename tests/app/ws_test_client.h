@@ -41,7 +41,7 @@ public:
     void send(const char* text) { send(std::string(text)); }
     void send(const Json& msg) { send(msg.dump()); }
 
-    size_t count() const;            // messages received so far
+    size_t count() const;  // messages received so far
     // Arrival times of the binary messages (scope frames) received so far.
     std::vector<std::chrono::steady_clock::time_point> binaryTimes() const;
     std::vector<Json> since(size_t from) const;

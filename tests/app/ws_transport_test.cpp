@@ -206,8 +206,8 @@ TEST_F(WsTransport, SlowPageMissesMessagesButNeverHoldsUpTheOthers) {
     for (int i = 0; i < kCount; ++i) {
         app->broadcast({{"t", "log"}, {"l", pad}, {"seq", i}});
         // The fast page keeps up, so whatever it misses would be the sender's fault.
-        const auto got = fast.waitFor([i](const nlohmann::json& m) { return m.value("seq", -1) == i; },
-                                      5s, from);
+        const auto got = fast.waitFor(
+            [i](const nlohmann::json& m) { return m.value("seq", -1) == i; }, 5s, from);
         ASSERT_TRUE(got.has_value()) << "fast page missed " << i;
         from = fast.count() - 1;
     }

@@ -20,7 +20,9 @@ bool stressRun() {
     return v && std::string(v) == "1";
 }
 
-int trials(int reduced, int full) { return stressRun() ? full : reduced; }
+int trials(int reduced, int full) {
+    return stressRun() ? full : reduced;
+}
 
 void figure(const std::string& name, const std::string& value) {
     std::cout << "figure: " << name << " = " << value << std::endl;
@@ -56,8 +58,12 @@ size_t entries(const fs::path& dir) {
 
 }  // namespace
 
-size_t ProcView::threads() const { return entries(strf("/proc/%d/task", pid)); }
-size_t ProcView::fds() const { return entries(strf("/proc/%d/fd", pid)); }
+size_t ProcView::threads() const {
+    return entries(strf("/proc/%d/task", pid));
+}
+size_t ProcView::fds() const {
+    return entries(strf("/proc/%d/fd", pid));
+}
 
 long ProcView::rssKiB() const {
     std::ifstream f(strf("/proc/%d/status", pid));
@@ -97,7 +103,8 @@ std::vector<Listener> listeners() {
             std::istringstream in(line);
             std::string slot, local, remote, state, queues, timer, retr, uid, timeout;
             unsigned long inode = 0;
-            in >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+            in >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >>
+                inode;
             if (state != "0A") continue;  // LISTEN
             const auto colon = local.find(':');
             Listener l;
@@ -121,16 +128,23 @@ std::string TestRadio::answer(const std::string& cmd) {
     const Mood m = mood;
     if (m == Mood::Silent) return {};
     std::string reply;
-    if (cmd == "ID") reply = "ID0650;";
-    else if (cmd == "FA") reply = strf("FA%09lld;", freqA.load());
-    else if (cmd == "FB") reply = "FB014100000;";
-    else if (cmd == "MD0") reply = "MD02;";
-    else if (cmd == "IF") reply = strf("IF001%09lld+000000200000;", freqA.load());
-    else if (cmd == "SM0") reply = "SM0050;";
+    if (cmd == "ID")
+        reply = "ID0650;";
+    else if (cmd == "FA")
+        reply = strf("FA%09lld;", freqA.load());
+    else if (cmd == "FB")
+        reply = "FB014100000;";
+    else if (cmd == "MD0")
+        reply = "MD02;";
+    else if (cmd == "IF")
+        reply = strf("IF001%09lld+000000200000;", freqA.load());
+    else if (cmd == "SM0")
+        reply = "SM0050;";
     else if (cmd == "TX") {
         reply = transmitting ? "TX1;" : "TX0;";
         Steady::rep none = 0;
-        if (transmitting) firstTx1.compare_exchange_strong(none, Steady::now().time_since_epoch().count());
+        if (transmitting)
+            firstTx1.compare_exchange_strong(none, Steady::now().time_since_epoch().count());
     }
     if (m == Mood::Garbage) {
         // Noise before every good line: binary junk, a refusal, an unterminated overlong line.
@@ -159,7 +173,9 @@ bool TestRadio::keyedAndSeen() {
 
 // ---- the fixture
 
-void BlackBox::SetUp() { home = freshDir("bb"); }
+void BlackBox::SetUp() {
+    home = freshDir("bb");
+}
 
 void BlackBox::TearDown() {
     std::error_code ec;
@@ -177,7 +193,8 @@ Json BlackBox::radioConfig(const TestRadio& r) {
     return Json{{"port", r.port()}, {"baud", 38400}, {"autoConnect", true}};
 }
 
-std::unique_ptr<RunningProgram> BlackBox::start(const platform::EnvChanges& env, const std::string& exe) {
+std::unique_ptr<RunningProgram> BlackBox::start(const platform::EnvChanges& env,
+                                                const std::string& exe) {
     auto prog = std::make_unique<RunningProgram>(exe, home, env);
     if (!prog->started()) return nullptr;
     port = prog->waitPort();
@@ -194,7 +211,8 @@ std::unique_ptr<WsTestClient> BlackBox::page() {
     return p;
 }
 
-std::optional<std::string> runTool(const std::string& program, const std::vector<std::string>& args) {
+std::optional<std::string> runTool(const std::string& program,
+                                   const std::vector<std::string>& args) {
     std::string error;
     auto child = platform::startChild(program, args, {}, error);
     if (!child) return std::nullopt;

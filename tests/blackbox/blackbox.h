@@ -33,7 +33,7 @@ struct ProcView {
     int pid = 0;
     size_t threads() const;
     size_t fds() const;
-    long rssKiB() const;                         // -1 when unreadable
+    long rssKiB() const;  // -1 when unreadable
     std::vector<unsigned long> socketInodes() const;
 };
 
@@ -97,7 +97,8 @@ protected:
 };
 
 // Runs a system tool to its end; its first output line, nullopt when it failed.
-std::optional<std::string> runTool(const std::string& program, const std::vector<std::string>& args);
+std::optional<std::string> runTool(const std::string& program,
+                                   const std::vector<std::string>& args);
 
 bool gone(platform::ChildProcess& p, std::chrono::milliseconds within, int* status = nullptr);
 uint16_t freeTcpPort();

@@ -41,7 +41,8 @@ TEST_F(ConfigFile, UnusableFileIsKeptAsideSaidOnceAndNeverOverwritten) {
         std::function<void(const fs::path&)> plant;
         std::function<void(const fs::path&)> checkKept;
     };
-    const std::string brokenText = R"({"port":"/dev/ttyUSB7","baud":9600,"memories":[{"f":7074000})";
+    const std::string brokenText =
+        R"({"port":"/dev/ttyUSB7","baud":9600,"memories":[{"f":7074000})";
     const auto sameText = [](std::string text) {
         return [text](const fs::path& kept) { EXPECT_EQ(readText(kept), text); };
     };
@@ -74,16 +75,19 @@ TEST_F(ConfigFile, UnusableFileIsKeptAsideSaidOnceAndNeverOverwritten) {
         EXPECT_EQ((*hello)["config"].value("port", "?"), "");  // the defaults are in force
         // A save now writes a fresh file and leaves the kept one as it was.
         p->send(Json{{"t", "ui"}, {"data", {{"zoom", 2}}}});
-        ASSERT_TRUE(eventually([&] {
-            const Json saved = Json::parse(readText(configFile()), nullptr, false);
-            return saved.is_object() && saved.contains("ui");
-        }, 10s));
+        ASSERT_TRUE(eventually(
+            [&] {
+                const Json saved = Json::parse(readText(configFile()), nullptr, false);
+                return saved.is_object() && saved.contains("ui");
+            },
+            10s));
         const auto kept = keptAside(configFile());
         ASSERT_EQ(kept.size(), 1u);
         c.checkKept(kept[0]);
         prog->rest(300ms);
         int said = 0;
-        for (const auto& l : prog->lines) said += l.find("config.json inutilisable") != std::string::npos;
+        for (const auto& l : prog->lines)
+            said += l.find("config.json inutilisable") != std::string::npos;
         EXPECT_EQ(said, 1);
         EXPECT_FALSE(gone(prog->process(), 0ms));
     }
@@ -112,10 +116,13 @@ TEST_F(ConfigFile, LinkedFileIsSavedThroughTheLink) {
     ASSERT_TRUE(prog);
     auto p = page();
     p->send(Json{{"t", "ui"}, {"data", {{"zoom", 3}}}});
-    ASSERT_TRUE(eventually([&] {
-        const Json saved = Json::parse(readText(elsewhere / "tavrin.json"), nullptr, false);
-        return saved.is_object() && saved.contains("ui");
-    }, 10s)) << readText(elsewhere / "tavrin.json");
+    ASSERT_TRUE(eventually(
+        [&] {
+            const Json saved = Json::parse(readText(elsewhere / "tavrin.json"), nullptr, false);
+            return saved.is_object() && saved.contains("ui");
+        },
+        10s))
+        << readText(elsewhere / "tavrin.json");
     EXPECT_TRUE(fs::is_symlink(configFile()));
     const Json saved = Json::parse(readText(elsewhere / "tavrin.json"));
     EXPECT_EQ(saved.value("port", ""), "/dev/ttyUSB7");
@@ -141,10 +148,12 @@ TEST_F(ConfigFile, PageValuesAreStoredCompactInThePagesOrderAndCapped) {
     uiText.replace(uiText.find("deep"), 4, deepUi);
     p->send(R"({"t":"ui","data":)" + uiText + "}");
     p->send(R"({"t":"memories","data":[{"name":"FT8","f":7074000,"mode":"USB"}]})");
-    ASSERT_TRUE(eventually([&] { return readText(configFile()).find("\"memories\"") != std::string::npos; }, 10s));
+    ASSERT_TRUE(eventually(
+        [&] { return readText(configFile()).find("\"memories\"") != std::string::npos; }, 10s));
     const std::string file = readText(configFile());
     EXPECT_NE(file.find(R"("ui": )" + uiText), std::string::npos) << file.substr(0, 400);
-    EXPECT_NE(file.find(R"("memories": [{"name":"FT8","f":7074000,"mode":"USB"}])"), std::string::npos)
+    EXPECT_NE(file.find(R"("memories": [{"name":"FT8","f":7074000,"mode":"USB"}])"),
+              std::string::npos)
         << file.substr(0, 400);
     EXPECT_LT(file.size(), uiText.size() + 1000);
 

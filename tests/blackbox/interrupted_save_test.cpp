@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 // Each generation of the page's settings has its own size, so a torn file cannot pass for one.
 Json uiOf(int gen) {
-    return Json{{"gen", gen}, {"pad", std::string(2000 + (gen % 7) * 1500, static_cast<char>('a' + gen % 26))}};
+    return Json{{"gen", gen},
+                {"pad", std::string(2000 + (gen % 7) * 1500, static_cast<char>('a' + gen % 26))}};
 }
 
 class InterruptedSave : public BlackBox {};

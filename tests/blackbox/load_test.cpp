@@ -61,7 +61,8 @@ public:
 private:
     void run(uint16_t port, Steady::time_point until) {
         boost::system::error_code ec;
-        for (auto give = Steady::now() + 10s; Steady::now() < give; std::this_thread::sleep_for(100ms)) {
+        for (auto give = Steady::now() + 10s; Steady::now() < give;
+             std::this_thread::sleep_for(100ms)) {
             sock_.connect({net::ip::make_address("127.0.0.1"), port}, ec);
             if (!ec) break;
             sock_.close();
@@ -79,7 +80,8 @@ private:
                 ++errors;
                 return;
             }
-            latenciesMs.push_back(std::chrono::duration<double, std::milli>(Steady::now() - asked).count());
+            latenciesMs.push_back(
+                std::chrono::duration<double, std::milli>(Steady::now() - asked).count());
             std::string line;
             std::istream is(&in);
             std::getline(is, line);
@@ -109,13 +111,17 @@ TEST_F(Load, DemonstrationServesManyPagesAndRigctlClientsWithoutGrowing) {
     ASSERT_TRUE(stalled.ok);
     readers[0]->send(Json{{"t", "demo"}});
     for (auto& r : readers)
-        ASSERT_TRUE(r->waitType("conn", 10s, 0, [](const Json& m) { return body(m).is_object() && body(m).value("demo", false); }));
-    ASSERT_TRUE(eventually([&] { return readers[0]->binaryTimes().size() >= 5; }, 10s)) << "no scope frames";
+        ASSERT_TRUE(r->waitType("conn", 10s, 0, [](const Json& m) {
+            return body(m).is_object() && body(m).value("demo", false);
+        }));
+    ASSERT_TRUE(eventually([&] { return readers[0]->binaryTimes().size() >= 5; }, 10s))
+        << "no scope frames";
 
     const auto begin = Steady::now();
     const auto end = begin + std::chrono::seconds(seconds);
     std::vector<std::unique_ptr<RigctlClient>> rig;
-    for (int i = 0; i < rigClients; ++i) rig.push_back(std::make_unique<RigctlClient>(rigPort, end));
+    for (int i = 0; i < rigClients; ++i)
+        rig.push_back(std::make_unique<RigctlClient>(rigPort, end));
 
     // Resident memory once a second; the first part of the run lets caches and queues settle.
     const int settle = std::min(10, seconds / 3);
@@ -139,8 +145,8 @@ TEST_F(Load, DemonstrationServesManyPagesAndRigctlClientsWithoutGrowing) {
     std::vector<size_t> got;
     for (auto& r : readers) {
         const auto times = r->binaryTimes();
-        got.push_back(static_cast<size_t>(
-            std::count_if(times.begin(), times.end(), [&](auto t) { return t >= from && t < to; })));
+        got.push_back(static_cast<size_t>(std::count_if(
+            times.begin(), times.end(), [&](auto t) { return t >= from && t < to; })));
     }
     const size_t best = *std::max_element(got.begin(), got.end());
     const size_t worst = *std::min_element(got.begin(), got.end());
@@ -160,13 +166,14 @@ TEST_F(Load, DemonstrationServesManyPagesAndRigctlClientsWithoutGrowing) {
         << rssSettled << " KiB at " << settle << " s, up to " << rssMax << " KiB later";
 
     figure("load.seconds", std::to_string(seconds));
-    figure("load.frames", strf("reading pages %zu..%zu of best %zu (%.1f%%), nominal cadence %.0f (%.1f%%)",
-                               worst, best, best, 100.0 * static_cast<double>(worst) / static_cast<double>(best),
-                               nominal, 100.0 * static_cast<double>(worst) / nominal));
+    figure("load.frames",
+           strf("reading pages %zu..%zu of best %zu (%.1f%%), nominal cadence %.0f (%.1f%%)", worst,
+                best, best, 100.0 * static_cast<double>(worst) / static_cast<double>(best), nominal,
+                100.0 * static_cast<double>(worst) / nominal));
     figure("load.rigctl", strf("%zu requests, p50 %.2f ms, p99 %.2f ms, max %.2f ms", all.size(),
                                percentile(all, 50), p99, percentile(all, 100)));
-    figure("load.rss_kib", strf("%ld at %d s, max %ld after, %ld at %d s", rssSettled, settle, rssMax,
-                                rssLast, seconds));
+    figure("load.rss_kib", strf("%ld at %d s, max %ld after, %ld at %d s", rssSettled, settle,
+                                rssMax, rssLast, seconds));
 }
 
 // Seconds of CPU the process has used, from /proc/<pid>/stat.
@@ -196,15 +203,16 @@ bool pageServed(uint16_t port) {
     boost::beast::flat_buffer buf;
     bool ok = false;
     s.expires_after(10s);
-    s.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [&](boost::system::error_code ec) {
-        if (ec) return;
-        http::async_write(s, req, [&](boost::system::error_code wec, size_t) {
-            if (wec) return;
-            http::async_read(s, buf, res, [&](boost::system::error_code rec, size_t) {
-                ok = !rec && res.result() == http::status::ok;
+    s.async_connect(
+        tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [&](boost::system::error_code ec) {
+            if (ec) return;
+            http::async_write(s, req, [&](boost::system::error_code wec, size_t) {
+                if (wec) return;
+                http::async_read(s, buf, res, [&](boost::system::error_code rec, size_t) {
+                    ok = !rec && res.result() == http::status::ok;
+                });
             });
         });
-    });
     ioc.run();
     return ok;
 }
@@ -217,7 +225,8 @@ TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
     // The usual soft limit under a higher hard one, as most desktops have it.
     auto prog = std::make_unique<RunningProgram>(
         "/usr/bin/prlimit", std::vector<std::string>{"--nofile=1024:4096", TAV_PROGRAM},
-        platform::EnvChanges{{"XDG_CONFIG_HOME", home.string()}, {"APPDATA", std::nullopt}, {"BROWSER", "none"}});
+        platform::EnvChanges{
+            {"XDG_CONFIG_HOME", home.string()}, {"APPDATA", std::nullopt}, {"BROWSER", "none"}});
     ASSERT_TRUE(prog->started());
     port = prog->waitPort();
     ASSERT_NE(port, 0);
@@ -229,7 +238,8 @@ TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
         auto sock = std::make_unique<tcp::socket>(ioc);
         boost::system::error_code ec;
         sock->connect({net::ip::make_address("127.0.0.1"), port}, ec);
-        if (ec == boost::system::errc::too_many_files_open) GTEST_SKIP() << "this side cannot hold " << wanted;
+        if (ec == boost::system::errc::too_many_files_open)
+            GTEST_SKIP() << "this side cannot hold " << wanted;
         ASSERT_FALSE(ec) << ec.message();
         held.push_back(std::move(sock));
     }
@@ -244,8 +254,8 @@ TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
         EXPECT_TRUE(p->waitType("hello", 10s).has_value());
     }
     std::this_thread::sleep_for(1s);
-    const double cpuShare = (cpuSeconds(proc.pid) - cpu0) /
-                            std::chrono::duration<double>(Steady::now() - t0).count();
+    const double cpuShare =
+        (cpuSeconds(proc.pid) - cpu0) / std::chrono::duration<double>(Steady::now() - t0).count();
     const size_t fds = proc.fds();
     EXPECT_LT(fds, 600u);
     figure("idle_connections.fds", std::to_string(fds));

@@ -41,7 +41,8 @@ TEST_F(RadioFaults, VanishingRadioIsALostLinkEveryTimeAndLeavesNothingBehind) {
         ASSERT_TRUE(r.ok());
         size_t mark = p->count();
         p->send(Json{{"t", "connect"}, {"port", r.port()}, {"baud", 38400}});
-        ASSERT_TRUE(p->waitType("conn", 10s, mark, [](const Json& m) { return isConn(m, "connected", true); }));
+        ASSERT_TRUE(p->waitType("conn", 10s, mark,
+                                [](const Json& m) { return isConn(m, "connected", true); }));
         ASSERT_TRUE(r.pty().waitFor([](const auto& c) { return c.size() >= 8; }, 10s));
 
         mark = p->count();
@@ -51,7 +52,8 @@ TEST_F(RadioFaults, VanishingRadioIsALostLinkEveryTimeAndLeavesNothingBehind) {
             return m.value("l", "").rfind("CAT : liaison perdue", 0) == 0;
         });
         const long long logMs = msSince(pulled);
-        const auto down = p->waitType("conn", 10s, mark, [](const Json& m) { return isConn(m, "connected", false); });
+        const auto down = p->waitType("conn", 10s, mark,
+                                      [](const Json& m) { return isConn(m, "connected", false); });
         const long long downMs = msSince(pulled);
         ASSERT_TRUE(lost);
         ASSERT_TRUE(down);
@@ -67,7 +69,8 @@ TEST_F(RadioFaults, VanishingRadioIsALostLinkEveryTimeAndLeavesNothingBehind) {
             baseFds = proc.fds();
         }
     }
-    EXPECT_TRUE(eventually([&] { return proc.threads() == baseThreads && proc.fds() == baseFds; }, 5s))
+    EXPECT_TRUE(
+        eventually([&] { return proc.threads() == baseThreads && proc.fds() == baseFds; }, 5s))
         << proc.threads() << " threads, " << proc.fds() << " fds; after the first link "
         << baseThreads << " and " << baseFds;
     figure("vanish.rounds", std::to_string(rounds));
@@ -84,7 +87,8 @@ TEST_F(RadioFaults, SilentRadioIsNotAliveWithinFourSecondsAndAliveAgainAtItsFirs
     auto prog = start();
     ASSERT_TRUE(prog);
     auto p = page();
-    ASSERT_TRUE(p->waitType("conn", 10s, 0, [](const Json& m) { return isConn(m, "alive", true); }));
+    ASSERT_TRUE(
+        p->waitType("conn", 10s, 0, [](const Json& m) { return isConn(m, "alive", true); }));
     const int rounds = trials(1, 10);
     long long worstDead = 0, worstBack = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -93,7 +97,8 @@ TEST_F(RadioFaults, SilentRadioIsNotAliveWithinFourSecondsAndAliveAgainAtItsFirs
         const size_t polled = r.pty().commands().size();
         r.mood = TestRadio::Mood::Silent;
         const auto hushed = Steady::now();
-        ASSERT_TRUE(p->waitType("conn", 10s, mark, [](const Json& m) { return isConn(m, "alive", false); }));
+        ASSERT_TRUE(p->waitType("conn", 10s, mark,
+                                [](const Json& m) { return isConn(m, "alive", false); }));
         const long long deadMs = msSince(hushed);
         EXPECT_LE(deadMs, 4000 + kWakeUpMs);
         worstDead = std::max(worstDead, deadMs);
@@ -105,7 +110,8 @@ TEST_F(RadioFaults, SilentRadioIsNotAliveWithinFourSecondsAndAliveAgainAtItsFirs
         r.mood = TestRadio::Mood::Normal;
         ASSERT_TRUE(eventually([&] { return r.answers > before; }, 5s));
         const auto answered = Steady::now();
-        ASSERT_TRUE(p->waitType("conn", 10s, mark, [](const Json& m) { return isConn(m, "alive", true); }));
+        ASSERT_TRUE(
+            p->waitType("conn", 10s, mark, [](const Json& m) { return isConn(m, "alive", true); }));
         const long long backMs = msSince(answered);
         // Liveness is judged on every poll; the bound leaves room for a busy machine.
         EXPECT_LE(backMs, 1500 + kWakeUpMs);
@@ -124,7 +130,8 @@ TEST_F(RadioFaults, GarbageRefusalsAndOverlongLinesDoNotStopPollingOrDecoding) {
     auto prog = start();
     ASSERT_TRUE(prog);
     auto p = page();
-    ASSERT_TRUE(p->waitType("conn", 10s, 0, [](const Json& m) { return isConn(m, "alive", true); }));
+    ASSERT_TRUE(
+        p->waitType("conn", 10s, 0, [](const Json& m) { return isConn(m, "alive", true); }));
     r.mood = TestRadio::Mood::Garbage;
     const size_t garbageFrom = p->count();
     const int rounds = trials(3, 30);
@@ -145,7 +152,9 @@ TEST_F(RadioFaults, GarbageRefusalsAndOverlongLinesDoNotStopPollingOrDecoding) {
             EXPECT_TRUE(body(m).value("connected", false)) << m.dump();
             EXPECT_TRUE(body(m).value("alive", false)) << m.dump();
         }
-        if (m.value("t", "") == "log") { EXPECT_EQ(m.value("l", "").find("liaison perdue"), std::string::npos); }
+        if (m.value("t", "") == "log") {
+            EXPECT_EQ(m.value("l", "").find("liaison perdue"), std::string::npos);
+        }
     }
     EXPECT_FALSE(gone(prog->process(), 0ms));
 }

@@ -28,7 +28,8 @@ struct Reply {
 };
 
 // One GET on a fresh connection; an empty header value leaves the header out.
-Reply get(uint16_t port, const std::string& target, const std::string& host, const std::string& origin = {}) {
+Reply get(uint16_t port, const std::string& target, const std::string& host,
+          const std::string& origin = {}) {
     net::io_context ioc;
     beast::tcp_stream s(ioc);
     beast::error_code ec;
@@ -51,7 +52,8 @@ int handshake(uint16_t port, const std::string& host, const std::string& origin,
     net::io_context ioc;
     websocket::stream<beast::tcp_stream> ws(ioc);
     beast::error_code ec;
-    beast::get_lowest_layer(ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    beast::get_lowest_layer(ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port),
+                                        ec);
     if (ec) return 0;
     websocket::response_type res;
     ws.set_option(websocket::stream_base::decorator([&](websocket::request_type& req) {
@@ -71,13 +73,16 @@ TEST_F(Security, ListenersAreOnLoopbackOnly) {
     auto p = page();
     const ProcView proc{prog->process().pid()};
     std::vector<Listener> ours;
-    ASSERT_TRUE(eventually([&] {
-        ours.clear();
-        const auto inodes = proc.socketInodes();
-        for (const auto& l : listeners())
-            if (std::find(inodes.begin(), inodes.end(), l.inode) != inodes.end()) ours.push_back(l);
-        return ours.size() >= 2;
-    }, 10s));
+    ASSERT_TRUE(eventually(
+        [&] {
+            ours.clear();
+            const auto inodes = proc.socketInodes();
+            for (const auto& l : listeners())
+                if (std::find(inodes.begin(), inodes.end(), l.inode) != inodes.end())
+                    ours.push_back(l);
+            return ours.size() >= 2;
+        },
+        10s));
     std::string seen;
     bool web = false, rig = false;
     for (const auto& l : ours) {
@@ -181,7 +186,8 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
         fs::permissions(home, fs::perms::others_exec, fs::perm_options::add);
         fs::permissions(home / "Tavrin710", fs::perms::others_exec, fs::perm_options::add);
         std::ofstream(home / "Tavrin710" / "open.txt") << "open\n";
-        fs::permissions(home / "Tavrin710" / "open.txt", fs::perms::others_read, fs::perm_options::add);
+        fs::permissions(home / "Tavrin710" / "open.txt", fs::perms::others_read,
+                        fs::perm_options::add);
         const auto asNobody = [](const fs::path& f) {
             return runTool("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                                 "/bin/cat", f.string()});
@@ -256,10 +262,15 @@ TEST_F(Security, MalformedRequestsGetAnAnswer) {
         int status;
     };
     const Case cases[] = {
-        {"two hosts, ours first", "GET / HTTP/1.1\r\nHost: " + own + "\r\nHost: evil.example\r\n\r\n", 400},
-        {"two hosts, ours second", "GET / HTTP/1.1\r\nHost: evil.example\r\nHost: " + own + "\r\n\r\n", 400},
-        {"two hosts on /ws", "GET /ws HTTP/1.1\r\nHost: " + own + "\r\nHost: " + own + "\r\n" + ws + "\r\n", 400},
-        {"headers over the limit", "GET / HTTP/1.1\r\nHost: " + own + "\r\nX-Pad: " + std::string(16000, 'a') + "\r\n\r\n", 431},
+        {"two hosts, ours first",
+         "GET / HTTP/1.1\r\nHost: " + own + "\r\nHost: evil.example\r\n\r\n", 400},
+        {"two hosts, ours second",
+         "GET / HTTP/1.1\r\nHost: evil.example\r\nHost: " + own + "\r\n\r\n", 400},
+        {"two hosts on /ws",
+         "GET /ws HTTP/1.1\r\nHost: " + own + "\r\nHost: " + own + "\r\n" + ws + "\r\n", 400},
+        {"headers over the limit",
+         "GET / HTTP/1.1\r\nHost: " + own + "\r\nX-Pad: " + std::string(16000, 'a') + "\r\n\r\n",
+         431},
         {"one host", "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n", 200},
     };
     for (const auto& c : cases) {
@@ -297,8 +308,8 @@ TEST_F(Security, DeeplyNestedPageMessagesAreRefused) {
     EXPECT_FALSE(gone(prog->process(), 0ms));
     // Nothing of them was taken.
     const Json saved = Json::parse(readText(configFile()), nullptr, false);
-    EXPECT_FALSE(saved.is_object() && (saved.contains("ui") || saved.contains("memories") ||
-                                       saved.value("rts", false)));
+    EXPECT_FALSE(saved.is_object() &&
+                 (saved.contains("ui") || saved.contains("memories") || saved.value("rts", false)));
 }
 
 // Files planted where a request could land if a path reached the disk.

@@ -46,14 +46,19 @@ TEST_F(TransmitSafety, ClosingTheLinkWhileTransmittingSendsTxOffEveryTime) {
         SCOPED_TRACE(strf("round %d", round));
         size_t mark = p->count();
         p->send(Json{{"t", "connect"}, {"port", r.port()}, {"baud", 38400}});
-        ASSERT_TRUE(p->waitType("conn", 10s, mark, [](const Json& m) { return connected(m, true); }));
+        ASSERT_TRUE(
+            p->waitType("conn", 10s, mark, [](const Json& m) { return connected(m, true); }));
         ASSERT_TRUE(r.keyedAndSeen());
         const size_t offs = r.count("TX0");
         mark = p->count();
         p->send(Json{{"t", "disconnect"}});
-        ASSERT_TRUE(p->waitType("conn", 10s, mark, [](const Json& m) { return connected(m, false); }));
+        ASSERT_TRUE(
+            p->waitType("conn", 10s, mark, [](const Json& m) { return connected(m, false); }));
         const bool off = r.pty().waitFor(
-            [&](const auto& c) { return static_cast<size_t>(std::count(c.begin(), c.end(), "TX0")) > offs; }, 5s);
+            [&](const auto& c) {
+                return static_cast<size_t>(std::count(c.begin(), c.end(), "TX0")) > offs;
+            },
+            5s);
         EXPECT_TRUE(off);
         EXPECT_FALSE(r.transmitting);
         sent += off;
@@ -69,10 +74,14 @@ TEST_F(TransmitSafety, EndingTheProgramWhileTransmittingSendsTxOffEveryTime) {
         void (*ask)(RunningProgram&, std::unique_ptr<WsTestClient>&);
     };
     const Way ways[] = {
-        {"page_quit", [](RunningProgram&, std::unique_ptr<WsTestClient>& p) { p->send(Json{{"t", "quit"}}); }},
+        {"page_quit",
+         [](RunningProgram&, std::unique_ptr<WsTestClient>& p) {
+             p->send(Json{{"t", "quit"}});
+         }},
         // The last page leaves; the idle quit follows 3 s later.
         {"idle_quit", [](RunningProgram&, std::unique_ptr<WsTestClient>& p) { p.reset(); }},
-        {"sigterm", [](RunningProgram& prog, std::unique_ptr<WsTestClient>&) {
+        {"sigterm",
+         [](RunningProgram& prog, std::unique_ptr<WsTestClient>&) {
              EXPECT_TRUE(prog.process().terminate());
          }},
     };
@@ -91,14 +100,17 @@ TEST_F(TransmitSafety, EndingTheProgramWhileTransmittingSendsTxOffEveryTime) {
             int status = -1;
             ASSERT_TRUE(gone(prog->process(), 20s, &status));
             worstExit = std::max<long long>(
-                worstExit, std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - asked).count());
+                worstExit,
+                std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - asked)
+                    .count());
             EXPECT_EQ(status, 0);
             const bool off = r.count("TX0") >= 1;
             EXPECT_TRUE(off);
             EXPECT_FALSE(r.transmitting);
             sent += off;
         }
-        figure(strf("tx_off.%s", way.name), strf("%d/%d, slowest exit %lld ms", sent, rounds, worstExit));
+        figure(strf("tx_off.%s", way.name),
+               strf("%d/%d, slowest exit %lld ms", sent, rounds, worstExit));
     }
 }
 
@@ -129,29 +141,34 @@ TEST_F(TransmitSafety, ARadioThatStopsReadingBlocksNeitherTheLinkNorTheEnd) {
         const auto asked = Steady::now();
         bool ended = false;
         switch (way.ending) {
-        case Ending::Nothing:
-            ended = p->waitType("log", 15s, mark, [](const Json& m) {
-                return m.value("l", "").starts_with("CAT : liaison perdue");
-            }).has_value();
-            EXPECT_TRUE(p->waitType("conn", 10s, mark, [](const Json& m) { return connected(m, false); }));
-            break;
-        case Ending::Disconnect:
-            mark = p->count();
-            p->send(Json{{"t", "disconnect"}});
-            ended = p->waitType("conn", 15s, mark, [](const Json& m) { return connected(m, false); }).has_value();
-            break;
-        case Ending::Quit:
-            p->send(Json{{"t", "quit"}});
-            ended = gone(prog->process(), 15s);
-            break;
-        case Ending::Sigterm:
-            EXPECT_TRUE(prog->process().terminate());
-            ended = gone(prog->process(), 15s);
-            break;
+            case Ending::Nothing:
+                ended = p->waitType("log", 15s, mark, [](const Json& m) {
+                             return m.value("l", "").starts_with("CAT : liaison perdue");
+                         }).has_value();
+                EXPECT_TRUE(p->waitType("conn", 10s, mark,
+                                        [](const Json& m) { return connected(m, false); }));
+                break;
+            case Ending::Disconnect:
+                mark = p->count();
+                p->send(Json{{"t", "disconnect"}});
+                ended = p->waitType("conn", 15s, mark, [](const Json& m) {
+                             return connected(m, false);
+                         }).has_value();
+                break;
+            case Ending::Quit:
+                p->send(Json{{"t", "quit"}});
+                ended = gone(prog->process(), 15s);
+                break;
+            case Ending::Sigterm:
+                EXPECT_TRUE(prog->process().terminate());
+                ended = gone(prog->process(), 15s);
+                break;
         }
         EXPECT_TRUE(ended);
         figure(strf("stuck_radio.%s_ms", way.name),
-               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - asked).count()));
+               std::to_string(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - asked)
+                       .count()));
         r.pty().setReading(true);
     }
 }
@@ -181,7 +198,8 @@ TEST_F(TransmitSafety, TimeOutCutsAStuckTransmissionAgainAfterEachLimit) {
     int n = 0;
     for (const auto& got : r.pty().received()) {
         if (got.cmd != "TX0" || n == cuts) continue;
-        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(got.at - from).count();
+        const long long ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(got.at - from).count();
         SCOPED_TRACE(strf("cut %d", n));
         // The program aims at the limit plus one second; a loaded 2-core machine can hold a
         // thread back past that, so the test allows more and the figure shows the worst.

@@ -21,9 +21,13 @@ constexpr perms kLib = perms::owner_all | perms::group_read | perms::group_exec 
 constexpr const char* kNobody = "65534";
 
 // Gives `p` to another user; only the administrator can, so false elsewhere.
-bool giveAway(const fs::path& p) { return runTool("/usr/bin/chown", {kNobody, p.string()}).has_value(); }
+bool giveAway(const fs::path& p) {
+    return runTool("/usr/bin/chown", {kNobody, p.string()}).has_value();
+}
 
-std::string ownerOf(const fs::path& p) { return runTool("/usr/bin/stat", {"-c", "%u", p.string()}).value_or("?"); }
+std::string ownerOf(const fs::path& p) {
+    return runTool("/usr/bin/stat", {"-c", "%u", p.string()}).value_or("?");
+}
 
 class TrustedFiles : public BlackBox {
 protected:
@@ -41,7 +45,9 @@ protected:
         if (!prog) return false;
         auto p = page();
         // Logged before the page came, the line is among the "hello"'s earlier lines.
-        const auto started = [](const std::string& l) { return l.find("lecture FT4222 démarrée") != std::string::npos; };
+        const auto started = [](const std::string& l) {
+            return l.find("lecture FT4222 démarrée") != std::string::npos;
+        };
         EXPECT_TRUE(p->waitFor(
             [&](const Json& m) {
                 const std::string t = m.value("t", "");
@@ -81,8 +87,12 @@ TEST_F(TrustedFiles, BridgeLibraryIsLoadedOnlyFromPlacesNoOtherUserCanWrite) {
         fs::copy_file(TAV_PLANTED_LIB, lib);
         fs::permissions(lib, c.libMode);
         fs::permissions(dir, c.dirMode);
-        if (c.libAway) { ASSERT_TRUE(giveAway(lib)); }
-        if (c.dirAway) { ASSERT_TRUE(giveAway(dir)); }
+        if (c.libAway) {
+            ASSERT_TRUE(giveAway(lib));
+        }
+        if (c.dirAway) {
+            ASSERT_TRUE(giveAway(dir));
+        }
         EXPECT_EQ(plantedLibraryRuns({{"ft4222Lib", lib.string()}}), c.loads);
     }
 }
@@ -107,13 +117,17 @@ TEST_F(TrustedFiles, BrowserProfileIsNeverAFolderAnotherUserPrepared) {
     const fs::path bin = home / "fakebin", tmp = home / "tmp", args = home / "browser.args";
     fs::create_directories(bin);
     {
-        std::ofstream(bin / "chromium") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TAV_ARGS_FILE\"\n";
+        std::ofstream(bin / "chromium")
+            << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TAV_ARGS_FILE\"\n";
     }
     fs::permissions(bin / "chromium", kLib);
     const char* path = std::getenv("PATH");
     const platform::EnvChanges env = {
-        {"BROWSER", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp.string()},
-        {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}, {"TAV_ARGS_FILE", args.string()}};
+        {"BROWSER", std::nullopt},
+        {"XDG_RUNTIME_DIR", std::nullopt},
+        {"TMPDIR", tmp.string()},
+        {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
+        {"TAV_ARGS_FILE", args.string()}};
     const std::string me = ownerOf(home);
 
     struct Case {
@@ -156,7 +170,8 @@ TEST_F(TrustedFiles, BrowserProfileIsNeverAFolderAnotherUserPrepared) {
             if (p == home) break;
             SCOPED_TRACE(p.string());
             EXPECT_EQ(ownerOf(p), me);
-            EXPECT_EQ(fs::status(p).permissions() & (perms::group_write | perms::others_write), perms::none);
+            EXPECT_EQ(fs::status(p).permissions() & (perms::group_write | perms::others_write),
+                      perms::none);
         }
     }
 }

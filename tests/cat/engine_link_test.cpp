@@ -17,9 +17,14 @@ using J = Json;
 
 // A radio in USB on 20 m that answers the engine's usual queries at once.
 const std::map<std::string, std::string> kAnswers = {
-    {"ID;", "ID0800;"},      {"FA;", "FA014074000;"}, {"FB;", "FB007074000;"},
-    {"MD0;", "MD02;"},       {"IF;", "IF001014074000+00000020000;"},
-    {"SM0;", "SM0130;"},     {"TX;", "TX0;"},         {"EX010114;", "EX0101140;"},
+    {"ID;", "ID0800;"},
+    {"FA;", "FA014074000;"},
+    {"FB;", "FB007074000;"},
+    {"MD0;", "MD02;"},
+    {"IF;", "IF001014074000+00000020000;"},
+    {"SM0;", "SM0130;"},
+    {"TX;", "TX0;"},
+    {"EX010114;", "EX0101140;"},
 };
 
 std::string answer(const std::string& cmd) {
@@ -39,7 +44,11 @@ struct Recorder {
 
     EngineCallbacks callbacks() {
         EngineCallbacks cb;
-        cb.update = [this](StateMap m) { note([&] { for (auto& [k, v] : m) state[k] = v; }); };
+        cb.update = [this](StateMap m) {
+            note([&] {
+                for (auto& [k, v] : m) state[k] = v;
+            });
+        };
         cb.logf = [this](const std::string& s) { note([&] { logs.push_back(s); }); };
         cb.traffic = [this](const std::string& d, const std::string& l) {
             note([&] { traffic.emplace_back(d, l); });
@@ -62,7 +71,8 @@ struct Recorder {
         return cv.wait_for(lk, t, [&] { return pred(*this); });
     }
     bool hasState(const std::string& k, const J& v) {
-        return waitFor([&](Recorder& r) { return r.state.contains(k) && sameValue(r.state[k], v); });
+        return waitFor(
+            [&](Recorder& r) { return r.state.contains(k) && sameValue(r.state[k], v); });
     }
 };
 
@@ -175,7 +185,10 @@ TEST_F(EngineLink, ReaderFramesLines) {
     } cases[] = {
         {{"FA0140", "74000;"}, "FA014074000;"},
         {{"\r\nFB007", "030000;"}, "FB007030000;"},
-        {{"M\x01" "D0\xff" "3;"}, "MD03;"},
+        {{"M\x01"
+          "D0\xff"
+          "3;"},
+         "MD03;"},
         {{"  KS025  ;"}, "KS025;"},
         {{"ID" + std::string(248, 'x') + ";"}, "ID" + std::string(198, 'x') + ";"},
     };
@@ -360,7 +373,9 @@ TEST_F(EngineLink, WriteFailuresAreLoggedOnceAndNeverEndTheLink) {
 
 TEST_F(EngineLink, TxTimeOutCutsALongTransmission) {
     make(clock);
-    port->responder = [](const std::string& c) { return c == "TX;" ? std::string("TX1;") : answer(c); };
+    port->responder = [](const std::string& c) {
+        return c == "TX;" ? std::string("TX1;") : answer(c);
+    };
     engine->setTxLimit(60s);
     engine->Start();
     ASSERT_TRUE(rec.waitFor([&](Recorder&) { return engine->TxOn(); }));
@@ -369,7 +384,9 @@ TEST_F(EngineLink, TxTimeOutCutsALongTransmission) {
     clock.advance(61s);
     ASSERT_TRUE(port->waitForCommand("TX0;", 1, 3000ms));
     std::lock_guard lk(rec.mu);
-    EXPECT_EQ(std::count(rec.logs.begin(), rec.logs.end(), "Émission coupée au bout de 1m0s (sécurité)"), 1);
+    EXPECT_EQ(
+        std::count(rec.logs.begin(), rec.logs.end(), "Émission coupée au bout de 1m0s (sécurité)"),
+        1);
 }
 
 // A silent radio is declared dead by the writer's next turn after its 3 s, not at the next

@@ -60,7 +60,11 @@ TEST_F(EngineSteps, SameNumberOfAnotherTypeIsAChange) {
 // A setting is reported at once: another page (or a rigctl user) would otherwise never see a
 // switch or a mode set elsewhere, since the radio's answer then equals the stored value.
 TEST_F(EngineSteps, SettingIsReportedToOtherListeners) {
-    struct Case { const char* key; J value; const char* reportedKey; } cases[] = {
+    struct Case {
+        const char* key;
+        J value;
+        const char* reportedKey;
+    } cases[] = {
         {"nb", J(true), "nb"},
         {"modeA", J("CW-U"), "modeA"},
         {"af", J(80.0), "af"},
@@ -154,7 +158,8 @@ TEST_F(EngineSteps, RefusedSetChangesNothing) {
 TEST_F(EngineSteps, ModeSetFollowsTheOperatingVfo) {
     e.handle("VS1");
     ASSERT_TRUE(e.set("modeSet", J("CW-U")));
-    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"modeSet|MD03;", "modeSet|SH0;", "modeSet|NA0;"}));
+    EXPECT_EQ(queuedCmds(),
+              (std::vector<std::string>{"modeSet|MD03;", "modeSet|SH0;", "modeSet|NA0;"}));
     EXPECT_EQ(stateOf("modeB"), "CW-U");
     EXPECT_EQ(stateOf("modeSet"), "CW-U");
     EXPECT_FALSE(e.state.contains("modeA"));

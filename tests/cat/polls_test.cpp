@@ -8,16 +8,18 @@
 namespace tav {
 namespace {
 
-std::vector<std::string> run(uint64_t from, int n, long long tx, const std::string& mode, size_t& slowIdx) {
+std::vector<std::string> run(uint64_t from, int n, long long tx, const std::string& mode,
+                             size_t& slowIdx) {
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.emplace_back(choosePoll(from + static_cast<uint64_t>(i), tx, mode, slowIdx));
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(choosePoll(from + static_cast<uint64_t>(i), tx, mode, slowIdx));
     return out;
 }
 
 TEST(Polls, ReceiveCycle) {
     size_t slow = 0;
-    EXPECT_EQ(run(1, 8, 0, "USB", slow),
-              (std::vector<std::string>{"SM0;", "TX;", "KM1;", "IF;", "SM0;", "TX;", "KM2;", "IF;"}));
+    EXPECT_EQ(run(1, 8, 0, "USB", slow), (std::vector<std::string>{"SM0;", "TX;", "KM1;", "IF;",
+                                                                   "SM0;", "TX;", "KM2;", "IF;"}));
     EXPECT_EQ(slow, 2u);
 }
 
@@ -41,7 +43,7 @@ TEST(Polls, MicGainOnlyInVoiceModes) {
     struct {
         const char* mode;
         bool readsMic;
-    } cases[] = {{"USB", true}, {"LSB", true}, {"AM-N", true}, {"FM", true},
+    } cases[] = {{"USB", true},   {"LSB", true},     {"AM-N", true}, {"FM", true},
                  {"CW-U", false}, {"DATA-U", false}, {"", false}};
     for (auto& c : cases) {
         size_t slow = 0;

@@ -56,8 +56,11 @@ TEST(TablesJson, HelloShape) {
     Json t = tablesJSON();
     ASSERT_TRUE(t["bands"].is_array());
     ASSERT_EQ(t["bands"].size(), 12u);
-    EXPECT_EQ(t["bands"][0], Json({{"label", "160"}, {"name", "160 m"}, {"low", 1800000},
-                                   {"high", 2000000}, {"code", 0}}));
+    EXPECT_EQ(t["bands"][0], Json({{"label", "160"},
+                                   {"name", "160 m"},
+                                   {"low", 1800000},
+                                   {"high", 2000000},
+                                   {"code", 0}}));
     EXPECT_EQ(t["bands"][10]["name"], "couverture générale");
     EXPECT_EQ(t["bands"][11]["label"], "MW");
     EXPECT_EQ(t["spans"].size(), 10u);

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const unsigned char c = data[i];
         if (c == ';') {
             const auto b = line.find_first_not_of(' ');
-            if (b != std::string::npos) engine.handle(line.substr(b, line.find_last_not_of(' ') - b + 1));
+            if (b != std::string::npos)
+                engine.handle(line.substr(b, line.find_last_not_of(' ') - b + 1));
             line.clear();
         } else if (c >= 32 && c <= 126 && line.size() < tav::Engine::Impl::kMaxLine) {
             line.push_back(static_cast<char>(c));

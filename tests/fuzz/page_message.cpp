@@ -13,7 +13,8 @@ namespace {
 
 // Messages that open ports, replace the link or end the program: they act on the machine and
 // the process, not on the text, and run on the link thread where an input cannot be timed.
-constexpr std::string_view kSkipped[] = {"connect", "disconnect", "demo", "detect", "ports", "quit"};
+constexpr std::string_view kSkipped[] = {"connect", "disconnect", "demo",
+                                         "detect",  "ports",      "quit"};
 
 tav::App& app() {
     static tav::fuzz::ScratchDir dir("page");
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (std::string_view skip : kSkipped)
                 if (t->get_ref<const std::string&>() == skip) return 0;
         auto d = msg.find("data");
-        if (t != msg.end() && *t == "config" && d != msg.end() && d->is_object() && d->contains("rigctlOn")) {
+        if (t != msg.end() && *t == "config" && d != msg.end() && d->is_object() &&
+            d->contains("rigctlOn")) {
             (*d)["rigctlOn"] = false;
             bytes = msg.dump(-1, ' ', false, tav::Json::error_handler_t::replace);
         }

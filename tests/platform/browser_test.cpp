@@ -64,8 +64,10 @@ TEST(OpenWindow, BrowserVariableCommandsGetTheAddress) {
     };
     const Case cases[] = {
         {"bare command", "mybrowser", "mybrowser\n" + kUrl + "\ndone\n"},
-        {"placeholder with words", "mybrowser --new-window %s --x", "mybrowser\n--new-window\n" + kUrl + "\n--x\ndone\n"},
-        {"first of a list missing", "/nonexistent/browser:@/mybrowser", "mybrowser\n" + kUrl + "\ndone\n"},
+        {"placeholder with words", "mybrowser --new-window %s --x",
+         "mybrowser\n--new-window\n" + kUrl + "\n--x\ndone\n"},
+        {"first of a list missing", "/nonexistent/browser:@/mybrowser",
+         "mybrowser\n" + kUrl + "\ndone\n"},
     };
     for (const auto& c : cases) {
         Bench b;

@@ -107,11 +107,11 @@ TEST(Paths, RemoveInterruptedWritesTakesOnlyOurOwnTemporaries) {
     std::vector<Entry> entries = {
         {".config.json.Ab12Cd", Entry::File, true},
         {".config.json.zzzzzz", Entry::File, true},
-        {".config.json.Qq9Xy0", Entry::Link, false},    // the link stays, and what it names
+        {".config.json.Qq9Xy0", Entry::Link, false},  // the link stays, and what it names
         {".config.json.dir123", Entry::Folder, false},
-        {".config.json.Ab12C", Entry::File, false},     // five characters
-        {".config.json.Ab12Cd7", Entry::File, false},   // seven
-        {".config.json.ab-12c", Entry::File, false},    // not a letter or digit
+        {".config.json.Ab12C", Entry::File, false},    // five characters
+        {".config.json.Ab12Cd7", Entry::File, false},  // seven
+        {".config.json.ab-12c", Entry::File, false},   // not a letter or digit
         {"config.json.Ab12Cd", Entry::File, false},
         {".config.jsonXAb12Cd", Entry::File, false},
         {".other.json.Ab12Cd", Entry::File, false},
@@ -122,13 +122,19 @@ TEST(Paths, RemoveInterruptedWritesTakesOnlyOurOwnTemporaries) {
     for (const auto& e : entries) {
         const std::string p = d / e.name;
         switch (e.kind) {
-        case Entry::File: ASSERT_TRUE(writeFileAtomic(p, "x")); break;
-        case Entry::Link: fs::create_symlink(target, p); break;
-        case Entry::Folder: fs::create_directory(p); break;
-        case Entry::Foreign:
-            ASSERT_TRUE(writeFileAtomic(p, "x"));
-            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-            break;
+            case Entry::File:
+                ASSERT_TRUE(writeFileAtomic(p, "x"));
+                break;
+            case Entry::Link:
+                fs::create_symlink(target, p);
+                break;
+            case Entry::Folder:
+                fs::create_directory(p);
+                break;
+            case Entry::Foreign:
+                ASSERT_TRUE(writeFileAtomic(p, "x"));
+                ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+                break;
         }
     }
     int expected = 0;
@@ -183,10 +189,12 @@ TEST(Paths, FileIsPrivateJudgesTheNameItselfNotWhatItLinksTo) {
         {"missing", [](const std::string&) {}, false},
     };
     if (::geteuid() == 0)
-        cases.push_back({"foreign", [&](const std::string& p) {
+        cases.push_back({"foreign",
+                         [&](const std::string& p) {
                              file(0644)(p);
                              ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-                         }, false});
+                         },
+                         false});
     for (const auto& c : cases) {
         const std::string p = d / c.name;
         c.make(p);

@@ -27,12 +27,15 @@ struct Case {
     Sets sets;
 };
 
-const StateMap onA{{"vfo", 0}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "DATA-U"}, {"modeB", "CW-L"}};
-const StateMap onB{{"vfo", 1}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "DATA-U"}, {"modeB", "CW-L"}};
+const StateMap onA{
+    {"vfo", 0}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "DATA-U"}, {"modeB", "CW-L"}};
+const StateMap onB{
+    {"vfo", 1}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "DATA-U"}, {"modeB", "CW-L"}};
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     std::string n;
-    for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (char ch : std::string(info.param.what))
+        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return n;
 }
 
@@ -49,15 +52,16 @@ TEST_P(CommandTable, RepliesAndSettings) {
     for (size_t i = 0; i < sets.size(); ++i) {
         EXPECT_EQ(sets[i].first, c.sets[i].first);
         // type matters: the engine stores what it receives
-        EXPECT_TRUE(sets[i].second.type() == c.sets[i].second.type() && sets[i].second == c.sets[i].second) << sets[i].second << " vs " << c.sets[i].second;
+        EXPECT_TRUE(sets[i].second.type() == c.sets[i].second.type() &&
+                    sets[i].second == c.sets[i].second)
+            << sets[i].second << " vs " << c.sets[i].second;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, CommandTable,
     ::testing::Values(
-        Case{"freq on A", onA, "f", "7074000\n", {}},
-        Case{"freq on B", onB, "f", "14074000\n", {}},
+        Case{"freq on A", onA, "f", "7074000\n", {}}, Case{"freq on B", onB, "f", "14074000\n", {}},
         Case{"vfo as real 1.0 is B", {{"vfo", 1.0}, {"freqB", 3}}, "get_freq", "3\n", {}},
         Case{"vfo 2 is not B", {{"vfo", 2}, {"freqA", 4}, {"freqB", 3}}, "f", "4\n", {}},
         Case{"extra fields ignored", onA, "get_freq x y", "7074000\n", {}},
@@ -65,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"real frequency truncated", {{"freqA", 7074000.9}}, "f", "7074000\n", {}},
         Case{"negative real truncated toward zero", {{"freqA", -2.7}}, "f", "-2\n", {}},
         Case{"text frequency reads 0", {{"freqA", "7074000"}}, "f", "0\n", {}},
-        Case{"no radio", {}, "f", "0\n", {}},
-        Case{"vfo token B", onA, "f VFOB", "14074000\n", {}},
+        Case{"no radio", {}, "f", "0\n", {}}, Case{"vfo token B", onA, "f VFOB", "14074000\n", {}},
         Case{"vfo token A", onB, "f VFOA", "7074000\n", {}},
         Case{"vfo token Sub", onA, "f Sub", "14074000\n", {}},
         Case{"vfo token Main", onB, "f Main", "7074000\n", {}},
@@ -77,10 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"mode unknown is USB", {{"modeA", "PSK"}}, "m", "USB\n2400\n", {}},
         Case{"mode not text is USB", {{"modeA", 5}}, "m", "USB\n2400\n", {}},
         Case{"mode missing is USB", {}, "m", "USB\n2400\n", {}},
-        Case{"vfo B", onB, "v", "VFOB\n", {}},
-        Case{"vfo A", onA, "get_vfo", "VFOA\n", {}},
-        Case{"no vfo is A", {}, "v", "VFOA\n", {}},
-        Case{"ptt", {{"tx", 1}}, "t", "1\n", {}},
+        Case{"vfo B", onB, "v", "VFOB\n", {}}, Case{"vfo A", onA, "get_vfo", "VFOA\n", {}},
+        Case{"no vfo is A", {}, "v", "VFOA\n", {}}, Case{"ptt", {{"tx", 1}}, "t", "1\n", {}},
         Case{"ptt with token", {{"tx", 2}}, "get_ptt VFOA", "2\n", {}},
         Case{"no ptt", {}, "t", "0\n", {}},
         Case{"split true", {{"split", true}}, "s", "1\nVFOB\n", {}},
@@ -90,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"split freq on B is A's", onB, "get_split_freq VFOB", "7074000\n", {}},
         Case{"split mode on A is B's", onA, "x VFOA", "CWR\n500\n", {}},
         Case{"split mode on B is A's", onB, "get_split_mode", "PKTUSB\n500\n", {}},
-        Case{"trn", {}, "get_trn", "OFF\n", {}},
-        Case{"powerstat", {}, "get_powerstat", "1\n", {}},
+        Case{"trn", {}, "get_trn", "OFF\n", {}}, Case{"powerstat", {}, "get_powerstat", "1\n", {}},
         Case{"chk_vfo", {}, "\\chk_vfo", "CHKVFO 0\n", {}},
         Case{"lock mode", {}, "\\get_lock_mode", "0\n", {}}),
     caseName);
@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"exponent", onA, "F 1.4074e7", "RPRT 0\n", {{"freqA", 14074000}}},
         Case{"plus sign", onA, "F +7074000", "RPRT 0\n", {{"freqA", 7074000}}},
         Case{"hamlib decimals", onA, "F 14074000.500000", "RPRT 0\n", {{"freqA", 14074000}}},
-        Case{"token A while on B", onB, "F VFOA 14074000.000000", "RPRT 0\n", {{"freqA", 14074000}}},
+        Case{
+            "token A while on B", onB, "F VFOA 14074000.000000", "RPRT 0\n", {{"freqA", 14074000}}},
         Case{"token B while on A", onA, "F VFOB 7000000", "RPRT 0\n", {{"freqB", 7000000}}},
         Case{"token currVFO", onB, "F currVFO 7000000", "RPRT 0\n", {{"freqB", 7000000}}},
         Case{"freq missing", onA, "F", "RPRT -1\n", {}},
@@ -113,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"freq trailing junk", onA, "F 7074000Hz", "RPRT -1\n", {}},
         Case{"freq NaN", onA, "F nan", "RPRT -1\n", {}},
         Case{"freq infinite", onA, "F inf", "RPRT -1\n", {}},
-        Case{"freq huge still an integer", onA, "F 1e300", "RPRT 0\n", {{"freqA", std::numeric_limits<int64_t>::max()}}},
+        Case{"freq huge still an integer",
+             onA,
+             "F 1e300",
+             "RPRT 0\n",
+             {{"freqA", std::numeric_limits<int64_t>::max()}}},
         Case{"mode with passband", onA, "M PKTUSB 3000", "RPRT 0\n", {{"modeSet", "DATA-U"}}},
         Case{"mode lower case, passband 0", onA, "M cw 0", "RPRT 0\n", {{"modeSet", "CW-U"}}},
         Case{"mode passband -1", onA, "set_mode LSB -1", "RPRT 0\n", {{"modeSet", "LSB"}}},
@@ -188,18 +193,34 @@ TEST(Commands, CapabilityBlockIsExact) {
 // Random lines from the protocol's own words and odd numbers: every reply is whole, and only
 // the keys of the table are ever set, with integer numbers.
 TEST(Commands, RandomLinesStayWithinTheTable) {
-    const char* words[] = {"f",    "F",     "m",      "M",       "v",    "V",        "t",     "T",
-                           "s",    "S",     "i",      "I",       "x",    "X",        "q",     "\\dump_state",
-                           "VFOA", "VFOB",  "currVFO", "Sub",    "TX",   "PKTUSB",   "cw",    "1e400",
-                           "-0",   "nan",   "-1e19",  "9223372036854775808", "0x10", "14074000.5", "+",  "\xff",
-                           "",     "\\",  "-",      "1.",      ".5e1", "18446744073709551616"};
-    const std::set<std::string> keys{"freqA", "freqB", "modeA", "modeB", "modeSet", "vfo", "tx", "split"};
+    const char* words[] = {"f",       "F",
+                           "m",       "M",
+                           "v",       "V",
+                           "t",       "T",
+                           "s",       "S",
+                           "i",       "I",
+                           "x",       "X",
+                           "q",       "\\dump_state",
+                           "VFOA",    "VFOB",
+                           "currVFO", "Sub",
+                           "TX",      "PKTUSB",
+                           "cw",      "1e400",
+                           "-0",      "nan",
+                           "-1e19",   "9223372036854775808",
+                           "0x10",    "14074000.5",
+                           "+",       "\xff",
+                           "",        "\\",
+                           "-",       "1.",
+                           ".5e1",    "18446744073709551616"};
+    const std::set<std::string> keys{"freqA",   "freqB", "modeA", "modeB",
+                                     "modeSet", "vfo",   "tx",    "split"};
     std::mt19937 gen(42);
     test::FakeRig rig(onB);
     for (int n = 0; n < 20000; ++n) {
         std::string line;
         int count = 1 + static_cast<int>(gen() % 5);
-        for (int w = 0; w < count; ++w) line += std::string(words[gen() % std::size(words)]) + (gen() % 2 ? " " : "\t");
+        for (int w = 0; w < count; ++w)
+            line += std::string(words[gen() % std::size(words)]) + (gen() % 2 ? " " : "\t");
         Reply r = handle(rig, line);
         if (r.quit) {
             EXPECT_TRUE(r.text.empty());
@@ -225,12 +246,12 @@ TEST(Modes, StateToHamlib) {
         int passband;
     };
     const Row rows[] = {
-        {"LSB", "LSB", 2400},        {"USB", "USB", 2400},       {"CW-U", "CW", 500},
-        {"CW-L", "CWR", 500},        {"AM", "AM", 6000},         {"AM-N", "AM", 6000},
-        {"FM", "FM", 12000},         {"FM-N", "FM", 12000},      {"RTTY-L", "RTTY", 500},
-        {"RTTY-U", "RTTYR", 500},    {"DATA-L", "PKTLSB", 500},  {"DATA-U", "PKTUSB", 500},
-        {"DATA-FM", "PKTFM", 2400},  {"DATA-FM-N", "USB", 2400}, {"PSK", "USB", 2400},
-        {"cw-u", "USB", 2400},       {Json(), "USB", 2400},      {true, "USB", 2400},
+        {"LSB", "LSB", 2400},       {"USB", "USB", 2400},       {"CW-U", "CW", 500},
+        {"CW-L", "CWR", 500},       {"AM", "AM", 6000},         {"AM-N", "AM", 6000},
+        {"FM", "FM", 12000},        {"FM-N", "FM", 12000},      {"RTTY-L", "RTTY", 500},
+        {"RTTY-U", "RTTYR", 500},   {"DATA-L", "PKTLSB", 500},  {"DATA-U", "PKTUSB", 500},
+        {"DATA-FM", "PKTFM", 2400}, {"DATA-FM-N", "USB", 2400}, {"PSK", "USB", 2400},
+        {"cw-u", "USB", 2400},      {Json(), "USB", 2400},      {true, "USB", 2400},
     };
     for (const auto& r : rows) {
         HamlibMode m = toHamlib(r.radio);

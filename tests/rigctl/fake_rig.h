@@ -24,7 +24,8 @@ public:
         state_[key] = value;
         if (key == "modeSet") {
             auto vfo = state_.find("vfo");
-            bool b = vfo != state_.end() && vfo->second.is_number() && vfo->second.get<double>() == 1;
+            bool b =
+                vfo != state_.end() && vfo->second.is_number() && vfo->second.get<double>() == 1;
             state_[b ? "modeB" : "modeA"] = value;
         }
     }

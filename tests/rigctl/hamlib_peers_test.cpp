@@ -68,7 +68,9 @@ protected:
         return false;
     }
 
-    std::string rigctl(const std::string& commands) { return rigctl::test::rigctlTool(addr, commands); }
+    std::string rigctl(const std::string& commands) {
+        return rigctl::test::rigctlTool(addr, commands);
+    }
 
     std::shared_ptr<Engine> engine;
     std::shared_ptr<RigCtl> server;

@@ -27,7 +27,9 @@ int freePort() {
     return a.local_endpoint().port();
 }
 
-bool isRigStatus(const Json& m, const Json& d) { return m.value("t", "") == "rigctl" && m["d"] == d; }
+bool isRigStatus(const Json& m, const Json& d) {
+    return m.value("t", "") == "rigctl" && m["d"] == d;
+}
 
 class ProgramPeers : public ::testing::Test {
 protected:
@@ -47,11 +49,13 @@ protected:
         const Json listening{{"on", true}, {"addr", addr}, {"clients", 0}};
         ASSERT_TRUE(page->waitFor(
             [&](const Json& m) {
-                return (m.value("t", "") == "hello" && m["rigctl"] == listening) || isRigStatus(m, listening);
+                return (m.value("t", "") == "hello" && m["rigctl"] == listening) ||
+                       isRigStatus(m, listening);
             },
             10s));
         page->send(Json{{"t", "demo"}});
-        ASSERT_TRUE(page->waitType("conn", 10s, 0, [](const Json& m) { return m["d"].value("demo", false); }));
+        ASSERT_TRUE(page->waitType("conn", 10s, 0,
+                                   [](const Json& m) { return m["d"].value("demo", false); }));
         ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
     }
     void TearDown() override {
@@ -86,10 +90,16 @@ TEST_F(ProgramPeers, RigctlToolDrivesTheDemoRadio) {
     const size_t before = page->count();
     EXPECT_EQ(tool("F 14074000.5"), "");
     // each run of the tool is one client, counted and then gone
-    EXPECT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 1}}); },
-                              5s, before));
-    EXPECT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 0}}); },
-                              5s, before));
+    EXPECT_TRUE(page->waitFor(
+        [&](const Json& m) {
+            return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 1}});
+        },
+        5s, before));
+    EXPECT_TRUE(page->waitFor(
+        [&](const Json& m) {
+            return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 0}});
+        },
+        5s, before));
     EXPECT_EQ(state()["freqA"], 14074000);
     EXPECT_EQ(tool("f"), "14074000\n");
 
@@ -124,15 +134,22 @@ TEST_F(ProgramPeers, LibraryClientDrivesTheDemoRadio) {
 TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
     rigctl::test::TcpClient kept(rigPort);
     ASSERT_TRUE(kept.connected());
-    ASSERT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 1}}); }, 5s));
+    ASSERT_TRUE(page->waitFor(
+        [&](const Json& m) {
+            return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 1}});
+        },
+        5s));
 
     // a new port: the old connection is still served, the count starts again at 0
     const int next = freePort();
     const std::string nextAddr = "127.0.0.1:" + std::to_string(next);
     size_t from = page->count();
     page->send(Json{{"t", "config"}, {"data", {{"rigctlPort", next}}}});
-    EXPECT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", true}, {"addr", nextAddr}, {"clients", 0}}); },
-                              5s, from));
+    EXPECT_TRUE(page->waitFor(
+        [&](const Json& m) {
+            return isRigStatus(m, {{"on", true}, {"addr", nextAddr}, {"clients", 0}});
+        },
+        5s, from));
     kept.send("f\n");
     EXPECT_EQ(kept.readLines(1), std::to_string(state()["freqA"].get<long long>()) + "\n");
     rigctl::test::TcpClient fresh(next);
@@ -142,7 +159,11 @@ TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
     // switched off: no server, and the page is told
     from = page->count();
     page->send(Json{{"t", "config"}, {"data", {{"rigctlOn", false}}}});
-    EXPECT_TRUE(page->waitFor([&](const Json& m) { return isRigStatus(m, {{"on", false}}); }, 5s, from));
+    EXPECT_TRUE(page->waitFor(
+        [&](const Json& m) {
+            return isRigStatus(m, {{"on", false}});
+        },
+        5s, from));
     EXPECT_FALSE(rigctl::test::TcpClient(next).connected());
 
     // on again, on a port someone else holds: the page shows why

@@ -19,8 +19,8 @@ namespace {
 
 using rigctl::capabilities;
 using namespace std::chrono_literals;
-using rigctl::test::TcpClient;
 using rigctl::test::FakeRig;
+using rigctl::test::TcpClient;
 
 // Polls until `pred` holds; generous, the server has nothing slow to do.
 template <class Pred>
@@ -36,8 +36,11 @@ bool eventually(Pred pred, std::chrono::milliseconds within = 5s) {
 class Server : public ::testing::Test {
 protected:
     void SetUp() override {
-        rig = std::make_shared<FakeRig>(
-            StateMap{{"vfo", 0}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "USB"}, {"modeB", "CW-U"}});
+        rig = std::make_shared<FakeRig>(StateMap{{"vfo", 0},
+                                                 {"freqA", 7074000},
+                                                 {"freqB", 14074000},
+                                                 {"modeA", "USB"},
+                                                 {"modeB", "CW-U"}});
         server = start(0);
         ASSERT_TRUE(server->Listening());
         port = server->Port();
@@ -325,7 +328,8 @@ TEST_F(Server, BusyPortReportedInStatusAndLog) {
 
     EXPECT_EQ(rigStatusRecord(true, busy.get()),
               Json({{"on", true}, {"addr", st.addr}, {"clients", 0}, {"error", st.lastErr}}));
-    EXPECT_EQ(rigStatusRecord(true, server.get()), Json({{"on", true}, {"addr", st.addr}, {"clients", 0}}));
+    EXPECT_EQ(rigStatusRecord(true, server.get()),
+              Json({{"on", true}, {"addr", st.addr}, {"clients", 0}}));
     EXPECT_EQ(rigStatusRecord(false, nullptr), Json({{"on", false}}));
 
     auto outOfRange = start(70000);
@@ -337,7 +341,8 @@ TEST_F(Server, ListensOnLoopbackAddressOnly) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket s(io);
     boost::system::error_code ec;
-    s.connect({boost::asio::ip::make_address_v4("127.0.0.2"), static_cast<unsigned short>(port)}, ec);
+    s.connect({boost::asio::ip::make_address_v4("127.0.0.2"), static_cast<unsigned short>(port)},
+              ec);
     EXPECT_TRUE(ec) << "connected through 127.0.0.2";
 }
 

@@ -17,7 +17,9 @@ public:
 
     explicit TcpClient(int port) : sock_(io_) {
         boost::system::error_code ec;
-        sock_.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), ec);
+        sock_.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(),
+                                    static_cast<unsigned short>(port)),
+                      ec);
         connected_ = !ec;
     }
     bool connected() const { return connected_; }

@@ -24,7 +24,8 @@ TEST(BindEngine, FollowsWhicheverEngineIsCurrent) {
     EXPECT_FALSE(h.txOn());
     EXPECT_FALSE(h.snapshot().has_value());
 
-    current = std::make_shared<Engine>(std::make_unique<SilentPort>(), "/dev/ttyUSB0", 38400, false);
+    current =
+        std::make_shared<Engine>(std::make_unique<SilentPort>(), "/dev/ttyUSB0", 38400, false);
     EXPECT_FALSE(h.demo());
     EXPECT_FALSE(h.txOn());
     EXPECT_TRUE(h.snapshot().has_value());

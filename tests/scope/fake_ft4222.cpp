@@ -26,7 +26,9 @@ bool openNull = false;
 unsigned initStatus = 0;
 long openCount = 0;
 
-const char* h(void* handle) { return handle == &device ? "h" : "bad"; }
+const char* h(void* handle) {
+    return handle == &device ? "h" : "bad";
+}
 
 void record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void record(const char* fmt, ...) {
@@ -123,8 +125,9 @@ FAKE_EXPORT unsigned FT4222_SetClock(void* handle, int clock) {
     return 0;
 }
 
-FAKE_EXPORT unsigned FT4222_SPIMaster_SingleRead(void* handle, unsigned char* buf, unsigned short size,
-                                                 unsigned short* got, int endTransaction) {
+FAKE_EXPORT unsigned FT4222_SPIMaster_SingleRead(void* handle, unsigned char* buf,
+                                                 unsigned short size, unsigned short* got,
+                                                 int endTransaction) {
     std::lock_guard lk(mu);
     record("FT4222_SPIMaster_SingleRead(%s,%u,%d)", h(handle), size, endTransaction);
     *got = 0;

@@ -200,8 +200,12 @@ TEST_F(Ft4222Test, ResetClosesOnceAndTheNextReadReopens) {
 }
 
 TEST_F(Ft4222Test, ReadHWFrameBuildsTheScopeFrame) {
-    fake.feed(radioFrame({.vfo = 14'250'000, .spanByte = 7, .family = 2, .modeByte = 0x9C,
-                          .fixedLow = 14'000'000, .fill = 0}));
+    fake.feed(radioFrame({.vfo = 14'250'000,
+                          .spanByte = 7,
+                          .family = 2,
+                          .modeByte = 0x9C,
+                          .fixedLow = 14'000'000,
+                          .fill = 0}));
     auto f = bridge.readHWFrame();
     ASSERT_TRUE(f);
     ScopeHeader h;
@@ -233,14 +237,20 @@ TEST(Ft4222Library, SearchOrderPutsTheOperatorFirstAndNeverTheTempFolder) {
         bool windows;
         std::vector<std::string> ft4222, d2xx;
     } cases[] = {
-        {"windows, configured", "D:\\ftdi\\LibFT4222-64.dll", true,
-         {"D:\\ftdi\\LibFT4222-64.dll", "C:/prog/LibFT4222-64.dll", "C:/prog/LibFT4222.dll", "LibFT4222-64.dll",
-          "LibFT4222.dll"},
+        {"windows, configured",
+         "D:\\ftdi\\LibFT4222-64.dll",
+         true,
+         {"D:\\ftdi\\LibFT4222-64.dll", "C:/prog/LibFT4222-64.dll", "C:/prog/LibFT4222.dll",
+          "LibFT4222-64.dll", "LibFT4222.dll"},
          {"C:/prog/ftd2xx.dll", "ftd2xx.dll"}},
-        {"windows, automatic", "", true,
+        {"windows, automatic",
+         "",
+         true,
          {"C:/prog/LibFT4222-64.dll", "C:/prog/LibFT4222.dll", "LibFT4222-64.dll", "LibFT4222.dll"},
          {"C:/prog/ftd2xx.dll", "ftd2xx.dll"}},
-        {"linux, configured", "/opt/ftdi/libft4222.so", false,
+        {"linux, configured",
+         "/opt/ftdi/libft4222.so",
+         false,
          {"/opt/ftdi/libft4222.so", "C:/prog/libft4222.so", "libft4222.so"},
          {}},
         {"linux, automatic", "", false, {"C:/prog/libft4222.so", "libft4222.so"}, {}},

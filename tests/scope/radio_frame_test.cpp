@@ -83,7 +83,8 @@ TEST(RadioFields, ReadsTheRadiosFields) {
         RadioSpec in;
         RadioFields want;
     } cases[] = {
-        {"centre 100 kHz", {.vfo = 14'074'000, .spanByte = 6, .family = 0, .modeByte = 0x2F},
+        {"centre 100 kHz",
+         {.vfo = 14'074'000, .spanByte = 6, .family = 0, .modeByte = 0x2F},
          {0, 6, '2', 14'074'000, 14'024'000, 14'124'000}},
         {"family 7 counts as centre, nibble 12 as span 6",
          {.vfo = 7'100'000, .spanByte = 0xFC, .family = 7, .modeByte = 0xC0},
@@ -94,11 +95,14 @@ TEST(RadioFields, ReadsTheRadiosFields) {
         {"fixed window from 14.0 MHz, 200 kHz",
          {.vfo = 14'250'000, .spanByte = 7, .family = 2, .modeByte = 0x10, .fixedLow = 14'000'000},
          {2, 7, '1', 14'250'000, 14'000'000, 14'200'000}},
-        {"odd span halves round down", {.vfo = 1'000'000, .spanByte = 0, .family = 0, .modeByte = 0xF0},
+        {"odd span halves round down",
+         {.vfo = 1'000'000, .spanByte = 0, .family = 0, .modeByte = 0xF0},
          {0, 0, 'F', 1'000'000, 999'500, 1'000'500}},
-        {"edges wrap in 32 bits", {.vfo = 100, .spanByte = 9, .family = 0, .modeByte = 0},
+        {"edges wrap in 32 bits",
+         {.vfo = 100, .spanByte = 9, .family = 0, .modeByte = 0},
          {0, 9, '0', 100, 100u - 500'000u, 500'100}},
-        {"largest big-endian value", {.vfo = 0xFFFFFFFF, .spanByte = 1, .family = 2, .fixedLow = 0xFFFFFF00},
+        {"largest big-endian value",
+         {.vfo = 0xFFFFFFFF, .spanByte = 1, .family = 2, .fixedLow = 0xFFFFFF00},
          {2, 1, '2', 0xFFFFFFFF, 0xFFFFFF00, 0xFFFFFF00u + 2000u}},
     };
     for (auto& c : cases) {
@@ -114,8 +118,8 @@ TEST(RadioFields, ReadsTheRadiosFields) {
 }
 
 TEST(ScopeFrameFromRadio, CarriesHeaderAndInvertsLevels) {
-    Bytes radio = radioFrame({.vfo = 14'250'000, .spanByte = 7, .family = 2, .modeByte = 0xB3,
-                              .fixedLow = 14'000'000});
+    Bytes radio = radioFrame(
+        {.vfo = 14'250'000, .spanByte = 7, .family = 2, .modeByte = 0xB3, .fixedLow = 14'000'000});
     radio[0] = 0;
     radio[1] = 255;
     radio[849] = 200;

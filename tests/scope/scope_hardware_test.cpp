@@ -24,7 +24,9 @@ Bytes hwFrame(int low, int lowCount, int high) {
     return f;
 }
 
-Bytes flat(int level) { return hwFrame(level, 0, level); }
+Bytes flat(int level) {
+    return hwFrame(level, 0, level);
+}
 
 // A scope with a real radio (no demo) on a fake clock.
 struct HwRig {
@@ -72,9 +74,17 @@ struct RecoveryCase {
 
 TEST_F(HardwareTest, RecoveryAfterTransmission) {
     const RecoveryCase cases[] = {
-        {"stable at once: five flat, the sixth passes", 0, {100, 100, 100, 100, 100, 100, 100}, 85ms, 5},
+        {"stable at once: five flat, the sixth passes",
+         0,
+         {100, 100, 100, 100, 100, 100, 100},
+         85ms,
+         5},
         {"exactly 90 % counts as stable", 0, {90, 90, 90, 90, 90, 90, 90}, 85ms, 5},
-        {"89 % restarts the count", 0, {100, 100, 100, 89, 100, 100, 100, 100, 100, 100, 100}, 85ms, 9},
+        {"89 % restarts the count",
+         0,
+         {100, 100, 100, 89, 100, 100, 100, 100, 100, 100, 100},
+         85ms,
+         9},
         {"never stable: the 4 s limit", 0, std::vector<int>(60, 50), 85ms, 48},
         {"a quiet base (mean 5) always takes 4 s", 5, std::vector<int>(60, 100), 85ms, 48},
         {"slow frames: the first one past 4 s passes", 0, {10, 10, 10, 10, 10}, 1500ms, 3},
@@ -154,10 +164,11 @@ TEST_F(HardwareTest, StatisticsLine) {
     clock.advance(250ms);
     scope.logStats();
     EXPECT_EQ(rec.logCopy(),
-              (std::vector<std::string>{
-                  "Spectre FT4222 : aucune trame valide (lectures=2) — vérifier menu SCU-LAN10=ON, câble USB, "
-                  "LibFT4222",
-                  "Spectre FT4222 : ok=1/3 âge=250ms span=7 vfo=14250000 niveaux[min=10 max=31 moy=20]"}));
+              (std::vector<std::string>{"Spectre FT4222 : aucune trame valide (lectures=2) — "
+                                        "vérifier menu SCU-LAN10=ON, câble USB, "
+                                        "LibFT4222",
+                                        "Spectre FT4222 : ok=1/3 âge=250ms span=7 vfo=14250000 "
+                                        "niveaux[min=10 max=31 moy=20]"}));
 }
 
 TEST_F(HardwareTest, HardwareRunStopsSendingWhenFramesStopAndResets) {
@@ -199,7 +210,8 @@ TEST_F(HardwareTest, EndWaitsForAReaderInsideTheBridge) {
     ASSERT_TRUE(source.waitInRead());
     scope.stopScope();
     auto ended = std::async(std::launch::async, [&] { scope.end(); });
-    EXPECT_EQ(ended.wait_for(200ms), std::future_status::timeout) << "returned with the reader still reading";
+    EXPECT_EQ(ended.wait_for(200ms), std::future_status::timeout)
+        << "returned with the reader still reading";
     source.hold(false);
     EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
     const int reads = source.readCount();

@@ -28,7 +28,8 @@ class ScopePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("tav-scope-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+              ("tav-scope-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directories(dir);
         app = std::make_unique<App>(dir.string());
         app->createScope();

@@ -14,9 +14,10 @@ WsFrameClient::WsFrameClient(std::uint16_t port, const std::string& key) : ws_(i
     tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
     beast::get_lowest_layer(ws_).socket().connect(ep, ec);
     if (ec) return;
-    ws_.set_option(beast::websocket::stream_base::decorator([port](beast::websocket::request_type& req) {
-        req.set(beast::http::field::origin, "http://127.0.0.1:" + std::to_string(port));
-    }));
+    ws_.set_option(
+        beast::websocket::stream_base::decorator([port](beast::websocket::request_type& req) {
+            req.set(beast::http::field::origin, "http://127.0.0.1:" + std::to_string(port));
+        }));
     ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?k=" + key, ec);
     if (ec) return;
     ok_ = true;

@@ -92,7 +92,8 @@ protected:
     // The key holds this integer, as decoded from a reply (a setting stores a real).
     static bool hasInt(const StateMap& s, const char* key, long long want) {
         auto it = s.find(key);
-        return it != s.end() && it->second.is_number_integer() && it->second.get<long long>() == want;
+        return it != s.end() && it->second.is_number_integer() &&
+               it->second.get<long long>() == want;
     }
     static bool hasText(const StateMap& s, const char* key, const char* want) {
         auto it = s.find(key);
@@ -126,7 +127,8 @@ TEST_F(EngineOverSim, OpensThenPollsTheRadioIntoTheState) {
     })) << "opening answers and fast polls did not reach the state";
 
     // The seven opening commands go out in order, before any poll but one taken beforehand.
-    const std::vector<std::string> opening = {"AI0;", "ID;", "FA;", "FB;", "MD0;", "IF;", "EX010114;"};
+    const std::vector<std::string> opening = {"AI0;", "ID;", "FA;",      "FB;",
+                                              "MD0;", "IF;", "EX010114;"};
     const auto writes = port->writes();
     ASSERT_GE(writes.size(), opening.size() + 1);
     const size_t first = writes[0] == "AI0;" ? 0 : 1;

@@ -11,7 +11,10 @@ TEST(Strf, FormatsShortAndLongTexts) {
 }
 
 TEST(Strf, DurationTextLikeGo) {
-    struct Case { long long s; const char* want; } cases[] = {
+    struct Case {
+        long long s;
+        const char* want;
+    } cases[] = {
         {0, "0s"}, {45, "45s"}, {60, "1m0s"}, {180, "3m0s"}, {3723, "1h2m3s"}, {7200, "2h0m0s"},
     };
     for (const auto& c : cases) EXPECT_EQ(tav::durationText(c.s), c.want) << c.s;

@@ -135,7 +135,8 @@ void WinePrefix::killAll() const {
     if (!fs::exists(dir_ / "system.reg")) return;
     const std::string server = (fs::path(wine_).parent_path() / "wineserver").string();
     std::string error;
-    auto child = platform::startChild(fs::exists(server) ? server : "wineserver", {"-k"}, env(), error);
+    auto child =
+        platform::startChild(fs::exists(server) ? server : "wineserver", {"-k"}, env(), error);
     if (child) child->waitExit(30s);
 }
 

@@ -47,7 +47,6 @@ public:
     void killAll() const;
 
 private:
-
     std::string wine_;
     std::filesystem::path dir_;
     std::string appDataWin_;

@@ -122,9 +122,8 @@ protected:
     }
 
     static std::unique_ptr<RunningProgram> start() {
-        return std::make_unique<RunningProgram>(prefix->wine(),
-                                                std::vector<std::string>{TAV_WINDOWS_EXE},
-                                                prefix->env());
+        return std::make_unique<RunningProgram>(
+            prefix->wine(), std::vector<std::string>{TAV_WINDOWS_EXE}, prefix->env());
     }
 
     // Waits for the program's end, reading what it still prints.
@@ -172,7 +171,8 @@ TEST_F(WineSmoke, DemonstrationRoadRigctlScopeSingleCopyAndQuit) {
     ASSERT_NE(port, 0) << dumpLines(*prog);
     ASSERT_TRUE(prog->waitLine("fenêtre lancée — en service.", kReply)) << dumpLines(*prog);
     // BROWSER=none: the address is given, nothing is started.
-    EXPECT_TRUE(prog->saw("fenêtre : si rien ne s'ouvre, ouvre ton navigateur et va à http://127.0.0.1:"));
+    EXPECT_TRUE(
+        prog->saw("fenêtre : si rien ne s'ouvre, ouvre ton navigateur et va à http://127.0.0.1:"));
     EXPECT_FALSE(prog->saw("fenêtre : essai"));
 
     // The page files, from the table built into the .exe.
@@ -207,12 +207,10 @@ TEST_F(WineSmoke, DemonstrationRoadRigctlScopeSingleCopyAndQuit) {
     size_t mark = a.count();
     a.send(Json{{"t", "demo"}});
     ASSERT_TRUE(a.waitType("conn", kReply, mark, isDemoUp));
-    EXPECT_TRUE(a.waitType("upd", kReply, mark, [](const Json& m) {
-        return m["d"].value("freqA", 0) == 3645000;
-    }));
-    EXPECT_TRUE(a.waitType("conn", kReply, mark, [](const Json& m) {
-        return m["d"].value("alive", false);
-    }));
+    EXPECT_TRUE(a.waitType("upd", kReply, mark,
+                           [](const Json& m) { return m["d"].value("freqA", 0) == 3645000; }));
+    EXPECT_TRUE(a.waitType("conn", kReply, mark,
+                           [](const Json& m) { return m["d"].value("alive", false); }));
     const auto framesBy = std::chrono::steady_clock::now() + kReply;
     while (a.binaryTimes().size() < 10 && std::chrono::steady_clock::now() < framesBy)
         std::this_thread::sleep_for(100ms);
@@ -223,9 +221,8 @@ TEST_F(WineSmoke, DemonstrationRoadRigctlScopeSingleCopyAndQuit) {
     ASSERT_TRUE(b.waitType("hello", kReply));
     mark = b.count();
     a.send(R"({"t":"set","k":"freqA","v":7074000})");
-    EXPECT_TRUE(b.waitType("upd", kReply, mark, [](const Json& m) {
-        return m["d"].value("freqA", 0) == 7074000;
-    }));
+    EXPECT_TRUE(b.waitType("upd", kReply, mark,
+                           [](const Json& m) { return m["d"].value("freqA", 0) == 7074000; }));
 
     // rigctl, from Hamlib's own client on the Linux side.
     mark = b.count();
@@ -233,13 +230,12 @@ TEST_F(WineSmoke, DemonstrationRoadRigctlScopeSingleCopyAndQuit) {
     ASSERT_GE(out.size(), 4u) << testing::PrintToString(out);
     EXPECT_EQ(out[0], "7074000");
     EXPECT_EQ(out[1], "14074000");
-    const char* const modes[] = {"LSB", "USB", "CW", "CWR", "AM", "FM", "RTTY", "RTTYR",
-                                 "PKTLSB", "PKTUSB", "PKTFM"};
+    const char* const modes[] = {"LSB",  "USB",   "CW",     "CWR",    "AM",   "FM",
+                                 "RTTY", "RTTYR", "PKTLSB", "PKTUSB", "PKTFM"};
     EXPECT_NE(std::find(std::begin(modes), std::end(modes), out[2]), std::end(modes)) << out[2];
     EXPECT_EQ(out.back(), "0");  // not transmitting
-    EXPECT_TRUE(b.waitType("upd", kReply, mark, [](const Json& m) {
-        return m["d"].value("freqA", 0) == 14074000;
-    }));
+    EXPECT_TRUE(b.waitType("upd", kReply, mark,
+                           [](const Json& m) { return m["d"].value("freqA", 0) == 14074000; }));
 
     // The page asks to quit: an orderly end that writes the configuration back, indented.
     a.send(Json{{"t", "quit"}});

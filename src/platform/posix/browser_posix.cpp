@@ -10,8 +10,8 @@ namespace {
 
 // Browsers that offer an application window, by the names their packages install.
 const char* const kAppBrowsers[] = {
-    "chromium",        "chromium-browser",     "google-chrome",
-    "google-chrome-stable", "microsoft-edge", "microsoft-edge-stable",
+    "chromium",       "chromium-browser",      "google-chrome", "google-chrome-stable",
+    "microsoft-edge", "microsoft-edge-stable",
 };
 
 std::vector<std::string> splitOn(const std::string& s, char sep) {
@@ -19,7 +19,8 @@ std::vector<std::string> splitOn(const std::string& s, char sep) {
     size_t start = 0;
     for (;;) {
         size_t end = s.find(sep, start);
-        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            s.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) return parts;
         start = end + 1;
     }
@@ -81,12 +82,14 @@ std::vector<std::string> edgePaths() {
     return out;
 }
 
-WindowResult openWindow(const std::string& url, const std::function<void(const std::string&)>& log) {
+WindowResult openWindow(const std::string& url,
+                        const std::function<void(const std::string&)>& log) {
     WindowResult res;
     std::string userChoice = envVar("BROWSER");
     if (userChoice == "none") {
         res.way = WindowWay::Disabled;
-        say(log, strf("fenêtre : si rien ne s'ouvre, ouvre ton navigateur et va à %s", url.c_str()));
+        say(log,
+            strf("fenêtre : si rien ne s'ouvre, ouvre ton navigateur et va à %s", url.c_str()));
         return res;
     }
     if (!userChoice.empty() && tryUserCommands(userChoice, url, res, log)) return res;

@@ -97,7 +97,8 @@ std::string FdStream::write(std::string_view bytes) {
             break;
         }
         // Output buffer full: wait for room, for close(), for wakeWriter() or the deadline.
-        auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
+        auto waitMs =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
         if (waitMs <= 0) {
             err = kWriteTimedOut;
             break;

@@ -46,14 +46,17 @@ std::string baseOf(const std::string& path) {
 // The name mkostemp gives the temporary file of writeFileAtomic: "." + base + "." and six
 // letters or digits.
 constexpr size_t kTempSuffix = 6;
-std::string tempPrefix(const std::string& path) { return "." + baseOf(path) + "."; }
+std::string tempPrefix(const std::string& path) {
+    return "." + baseOf(path) + ".";
+}
 
 bool isTempName(const std::string& name, const std::string& prefix) {
     if (name.size() != prefix.size() + kTempSuffix || name.compare(0, prefix.size(), prefix) != 0)
         return false;
     for (size_t i = prefix.size(); i < name.size(); ++i) {
         const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
     }
     return true;
 }
@@ -138,9 +141,12 @@ ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::strin
     if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
     struct stat st {};
     ReadOutcome res = ReadOutcome::read;
-    if (::fstat(fd, &st) != 0) res = ReadOutcome::failed;
-    else if (!S_ISREG(st.st_mode)) res = ReadOutcome::notRegular;
-    else if (static_cast<uint64_t>(st.st_size) > maxBytes) res = ReadOutcome::tooLarge;
+    if (::fstat(fd, &st) != 0)
+        res = ReadOutcome::failed;
+    else if (!S_ISREG(st.st_mode))
+        res = ReadOutcome::notRegular;
+    else if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        res = ReadOutcome::tooLarge;
     std::string data;
     if (res == ReadOutcome::read) {
         // The size may change under us: never more than the cap, whatever fstat said.
@@ -148,8 +154,10 @@ ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::strin
         size_t have = 0;
         while (res == ReadOutcome::read) {
             if (have == data.size()) {
-                if (data.size() > maxBytes) res = ReadOutcome::tooLarge;
-                else data.resize(std::min(data.size() * 2, maxBytes + 1));
+                if (data.size() > maxBytes)
+                    res = ReadOutcome::tooLarge;
+                else
+                    data.resize(std::min(data.size() * 2, maxBytes + 1));
                 continue;
             }
             ssize_t n = ::read(fd, data.data() + have, data.size() - have);
@@ -188,8 +196,8 @@ bool writeAtomic(const std::string& path, const std::string& content, mode_t mod
     std::string tmpl = joinPath(dir, tempPrefix(path) + std::string(kTempSuffix, 'X'));
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content.data(), content.size()) &&
-              ::fsync(fd) == 0;
+    bool ok =
+        ::fchmod(fd, mode) == 0 && writeAll(fd, content.data(), content.size()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(tmpl.c_str(), path.c_str()) != 0) {
         ::unlink(tmpl.c_str());
@@ -252,7 +260,9 @@ int64_t fileSize(const std::string& path) {
     return static_cast<int64_t>(st.st_size);
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool renameFile(const std::string& from, const std::string& to, std::string& error) {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
@@ -277,9 +287,13 @@ bool ownFileWithout(const std::string& path, mode_t denied) {
 
 }  // namespace
 
-bool fileIsPrivate(const std::string& path) { return ownFileWithout(path, S_IWGRP | S_IWOTH); }
+bool fileIsPrivate(const std::string& path) {
+    return ownFileWithout(path, S_IWGRP | S_IWOTH);
+}
 
-bool fileIsOwnerOnly(const std::string& path) { return ownFileWithout(path, S_IRWXG | S_IRWXO); }
+bool fileIsOwnerOnly(const std::string& path) {
+    return ownFileWithout(path, S_IRWXG | S_IRWXO);
+}
 
 namespace {
 

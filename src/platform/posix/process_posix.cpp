@@ -110,8 +110,7 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     }
     ::close(pipefd[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     // The pipe closes without data when exec succeeded.
     int err = 0;
     ssize_t n;
@@ -155,7 +154,7 @@ void onSignal(int) {
 void useUtf8Console() {}
 
 void raiseDescriptorLimit() {
-    rlimit rl {};
+    rlimit rl{};
     if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= rl.rlim_max) return;
     rl.rlim_cur = rl.rlim_max;
     (void)::setrlimit(RLIMIT_NOFILE, &rl);

@@ -11,7 +11,9 @@ namespace tav::platform {
 
 namespace {
 
-std::string text(const char* s) { return s ? std::string(s) : std::string(); }
+std::string text(const char* s) {
+    return s ? std::string(s) : std::string();
+}
 
 }  // namespace
 

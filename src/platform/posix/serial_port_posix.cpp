@@ -37,18 +37,18 @@ bool speedCode(int baud, speed_t& code) {
 
 std::string openErrorText(int err) {
     switch (err) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case ENOTDIR:
-        return "Serial port not found";
-    case EBUSY:
-    case EACCES:
-    case EPERM:
-    case EWOULDBLOCK:
-        return "Serial port busy";
-    default:
-        return std::strerror(err);
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+            return "Serial port not found";
+        case EBUSY:
+        case EACCES:
+        case EPERM:
+        case EWOULDBLOCK:
+            return "Serial port busy";
+        default:
+            return std::strerror(err);
     }
 }
 
@@ -77,7 +77,7 @@ std::unique_ptr<ByteStream> openSerial(const std::string& name, int baud, bool r
         error = text;
         return nullptr;
     };
-    termios tio {};
+    termios tio{};
     if (!::isatty(fd) || ::tcgetattr(fd, &tio) != 0) return fail("Invalid serial port");
     // POSIX ports are shared by default; the lock makes a second program see "busy", as on
     // Windows. It goes with the descriptor.

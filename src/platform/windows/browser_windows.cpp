@@ -41,7 +41,8 @@ std::vector<std::string> edgePaths() {
     return out;
 }
 
-WindowResult openWindow(const std::string& url, const std::function<void(const std::string&)>& log) {
+WindowResult openWindow(const std::string& url,
+                        const std::function<void(const std::string&)>& log) {
     const std::string byHand =
         strf("fenêtre : si rien ne s'ouvre, ouvre ton navigateur et va à %s", url.c_str());
     // Same headless switch as elsewhere (tests, a machine without a desktop).

@@ -17,7 +17,9 @@ namespace {
 
 const char kAppFolder[] = "Tavrin710";
 
-bool isSep(char c) { return c == '\\' || c == '/'; }
+bool isSep(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::string dirOf(const std::string& path) {
     auto sep = path.find_last_of("\\/");
@@ -150,10 +152,14 @@ ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::strin
     char buf[65536];
     while (res == ReadOutcome::read) {
         DWORD n = 0;
-        if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) res = ReadOutcome::failed;
-        else if (n == 0) break;
-        else if (data.size() + n > maxBytes) res = ReadOutcome::tooLarge;
-        else data.append(buf, n);
+        if (!::ReadFile(h, buf, sizeof buf, &n, nullptr))
+            res = ReadOutcome::failed;
+        else if (n == 0)
+            break;
+        else if (data.size() + n > maxBytes)
+            res = ReadOutcome::tooLarge;
+        else
+            data.append(buf, n);
     }
     ::CloseHandle(h);
     if (res == ReadOutcome::read) out = std::move(data);
@@ -219,8 +225,8 @@ bool writeAtomic(const std::string& path, const std::string& content, SECURITY_A
     std::string tmp = path + kTempMark + std::to_string(::GetCurrentProcessId()) + "-" +
                       std::to_string(counter++);
     std::wstring wtmp = widen(tmp);
-    HANDLE h = ::CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = ::CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     bool ok = writeAll(h, content) && ::FlushFileBuffers(h);
     ok = ::CloseHandle(h) && ok;
@@ -257,7 +263,8 @@ bool isTempName(const std::string& name, const std::string& prefix) {
     const auto digits = [](const std::string& t) {
         return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
     };
-    return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+    return dash != std::string::npos && digits(rest.substr(0, dash)) &&
+           digits(rest.substr(dash + 1));
 }
 
 }  // namespace
@@ -272,7 +279,8 @@ int removeInterruptedWrites(const std::string& path) {
     std::vector<std::string> names;
     do {
         // Links and junctions are reparse points: never followed, never removed.
-        if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
         const std::string name = narrow(fd.cFileName);
         if (isTempName(name, prefix)) names.push_back(name);
     } while (::FindNextFileW(h, &fd));
@@ -297,7 +305,9 @@ int64_t fileSize(const std::string& path) {
     return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool removeFile(const std::string& path) { return ::DeleteFileW(widen(path).c_str()) != 0; }
+bool removeFile(const std::string& path) {
+    return ::DeleteFileW(widen(path).c_str()) != 0;
+}
 
 bool renameFile(const std::string& from, const std::string& to, std::string& error) {
     // A running program's file can be renamed, not overwritten; that is what the update uses.
@@ -316,10 +326,16 @@ bool fileIsPrivate(const std::string& path) {
 }
 
 // The access list is the one writePrivateFileAtomic gave the file.
-bool fileIsOwnerOnly(const std::string& path) { return fileIsPrivate(path); }
+bool fileIsOwnerOnly(const std::string& path) {
+    return fileIsPrivate(path);
+}
 
-bool placedByUsOnly(const std::string&) { return true; }
+bool placedByUsOnly(const std::string&) {
+    return true;
+}
 
-bool makeExecutable(const std::string& path) { return fileSize(path) >= 0; }
+bool makeExecutable(const std::string& path) {
+    return fileSize(path) >= 0;
+}
 
 }  // namespace tav::platform

@@ -67,8 +67,8 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(wexe.c_str(), line.data(), nullptr, nullptr, FALSE,
-                          CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr,
-                          nullptr, &si, &pi)) {
+                          CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                          &si, &pi)) {
         if (error) *error = systemMessage(::GetLastError());
         return false;
     }

@@ -8,7 +8,8 @@ namespace tav::platform {
 bool secureRandom(unsigned char* out, size_t n) {
     while (n > 0) {
         const ULONG chunk = n > (1u << 30) ? (1u << 30) : static_cast<ULONG>(n);
-        if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, out, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        if (!BCRYPT_SUCCESS(
+                ::BCryptGenRandom(nullptr, out, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
             return false;
         out += chunk;
         n -= chunk;

@@ -27,8 +27,8 @@ std::wstring portName(HDEVINFO set, SP_DEVINFO_DATA& dev) {
     if (key == INVALID_HANDLE_VALUE) return {};
     wchar_t buf[64] = {};
     DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
-    LONG rc = ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(buf),
-                                 &size);
+    LONG rc =
+        ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
     ::RegCloseKey(key);
     return rc == ERROR_SUCCESS && type == REG_SZ ? std::wstring(buf) : std::wstring();
 }
@@ -85,8 +85,8 @@ std::vector<SerialPortEntry> listSerialPorts() {
 std::vector<std::string> listSerialPortNames() {
     std::vector<std::string> names;
     HKEY key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                        &key) != ERROR_SUCCESS)
         return names;
     for (DWORD i = 0;; ++i) {
         wchar_t valueName[256];

@@ -32,9 +32,12 @@ public:
         }
         DWORD n = 0;
         DWORD err = transfer(false, buf, static_cast<DWORD>(cap > 65536 ? 65536 : cap), n);
-        if (err == ERROR_OPERATION_ABORTED && closing()) r.error = kClosed;
-        else if (err != 0) r.error = systemMessage(err);
-        else r.n = n;
+        if (err == ERROR_OPERATION_ABORTED && closing())
+            r.error = kClosed;
+        else if (err != 0)
+            r.error = systemMessage(err);
+        else
+            r.n = n;
         leave();
         return r;
     }
@@ -85,7 +88,8 @@ private:
         OVERLAPPED ov{};
         ov.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!ov.hEvent) return ::GetLastError();
-        BOOL ok = out ? ::WriteFile(h_, buf, len, nullptr, &ov) : ::ReadFile(h_, buf, len, nullptr, &ov);
+        BOOL ok =
+            out ? ::WriteFile(h_, buf, len, nullptr, &ov) : ::ReadFile(h_, buf, len, nullptr, &ov);
         DWORD err = ok ? 0 : ::GetLastError();
         if (!ok && err == ERROR_IO_PENDING) {
             HANDLE waits[2] = {ov.hEvent, closeEvent_};
@@ -136,16 +140,16 @@ std::unique_ptr<ByteStream> openSerial(const std::string& name, int baud, bool r
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = ::GetLastError();
         switch (e) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            error = "Serial port not found";
-            break;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-            error = "Serial port busy";
-            break;
-        default:
-            error = systemMessage(e);
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+                error = "Serial port not found";
+                break;
+            case ERROR_ACCESS_DENIED:
+            case ERROR_SHARING_VIOLATION:
+                error = "Serial port busy";
+                break;
+            default:
+                error = systemMessage(e);
         }
         return nullptr;
     }
