@@ -22,7 +22,7 @@ describe('screens and backgrounds against the program', () => {
     browser = await launchBrowser();
     page = await browser.context.newPage();
     page.on('pageerror', (e) => problems.push(String(e)));
-    await page.goto(`http://127.0.0.1:${prog.port}/`);
+    await page.goto(prog.url);
     // Held open so the page's resizes and reloads never leave the program without a page.
     await openProbe(page);
     await waitFor(() => page.evaluate(() => !!document.querySelector('#bands .key')
