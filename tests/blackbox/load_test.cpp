@@ -249,7 +249,7 @@ TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
     const bool served = pageServed(port);
     EXPECT_TRUE(served);
     if (served) {  // a handshake the program never answers would wait for good
-        auto p = std::make_unique<WsTestClient>(port);
+        auto p = std::make_unique<WsTestClient>(port, prog->pageKey());
         EXPECT_TRUE(p->ok());
         EXPECT_TRUE(p->waitType("hello", 10s).has_value());
     }
