@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/log.h"
+#include "app/ws_client.h"
 #include "cat/engine.h"
 #include "cat/tables.h"
 #include "util/strf.h"
