@@ -131,19 +131,6 @@ describe('screens and backgrounds against the program', () => {
     assert.deepEqual(alike, [], `backgrounds that look alike (closest: ${JSON.stringify(result.pairs.slice(0, 3))})`);
   });
 
-  it('shows the chosen background behind the spectrum', { skip: !SHOTS }, async () => {
-    await resizeTo(1920, 1080);
-    for (const key of ['aurora', 'hubart', 'christmas', 'shack', 'cockpit']) {
-      await page.evaluate((k) => {
-        const sel = document.getElementById('bgSide');
-        sel.value = k;
-        sel.dispatchEvent(new Event('change', { bubbles: true }));
-      }, key);
-      await new Promise((r) => setTimeout(r, 1500));
-      await page.locator('#scopeView').screenshot({ path: `${SHOTS}/bg-${key}.png` });
-    }
-  });
-
   it('raised no page errors', () => {
     assert.deepEqual(problems, []);
   });
