@@ -29,8 +29,11 @@ void DelayedCalls::run() {
             continue;
         }
         auto first = due_.begin();
-        if (std::chrono::steady_clock::now() < first->first) {
-            cv_.wait_until(lk, first->first);
+        // A copy: cancelAll() may free the entry while this waits, and the wait reads the
+        // deadline again when it wakes.
+        const auto when = first->first;
+        if (std::chrono::steady_clock::now() < when) {
+            cv_.wait_until(lk, when);
             continue;
         }
         auto call = std::move(first->second);
