@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -209,6 +211,18 @@ TEST(PageKey, StoredOnceOwnerOnlyAndReplacedWhenUnfit) {
         EXPECT_NE(note, "") << damage;
         EXPECT_EQ(test::readText(file), next + "\n");
     }
+    // Not a regular file: a FIFO would hang the start, a device would never end.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(loadPageKey(dir.string(), note).size(), 64u);
+    EXPECT_NE(note, "");
+    EXPECT_TRUE(fs::is_regular_file(file));
+    fs::remove(file);
+    fs::create_symlink("/dev/zero", file);
+    EXPECT_EQ(loadPageKey(dir.string(), note).size(), 64u);
+    EXPECT_NE(note, "");
+    EXPECT_FALSE(fs::is_symlink(file));
+
     const std::string kept = loadPageKey(dir.string(), note);
     fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
     EXPECT_NE(loadPageKey(dir.string(), note), kept);
