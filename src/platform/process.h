@@ -29,10 +29,6 @@ void raiseDescriptorLimit();
 // After that first request the default handling is back, so a second Ctrl-C ends the process.
 void onTerminationRequest(std::function<void()> onQuit);
 
-}  // namespace tav::platform
-
-namespace tav::platform {
-
 // Given what the error says (empty when it is not a standard exception, or not an exception at
 // all) and the stack of the thread that raised it, one line per frame.
 using FatalReport = std::function<void(const std::string& what, const std::string& trace)>;
