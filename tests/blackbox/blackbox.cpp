@@ -73,6 +73,21 @@ long ProcView::rssKiB() const {
     return -1;
 }
 
+double ProcView::cpuSeconds() const {
+    std::ifstream f(strf("/proc/%d/stat", pid));
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto end = text.rfind(')');  // the name before it may hold spaces
+    if (end == std::string::npos) return 0;
+    std::istringstream rest(text.substr(end + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / 100.0;  // USER_HZ
+}
+
 std::vector<unsigned long> ProcView::socketInodes() const {
     std::vector<unsigned long> out;
     std::error_code ec;

@@ -33,7 +33,8 @@ struct ProcView {
     int pid = 0;
     size_t threads() const;
     size_t fds() const;
-    long rssKiB() const;  // -1 when unreadable
+    long rssKiB() const;        // -1 when unreadable
+    double cpuSeconds() const;  // user and system time so far
     std::vector<unsigned long> socketInodes() const;
 };
 

@@ -176,22 +176,6 @@ TEST_F(Load, DemonstrationServesManyPagesAndRigctlClientsWithoutGrowing) {
                                 rssMax, rssLast, seconds));
 }
 
-// Seconds of CPU the process has used, from /proc/<pid>/stat.
-double cpuSeconds(int pid) {
-    std::ifstream f(strf("/proc/%d/stat", pid));
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    auto end = text.rfind(')');
-    if (end == std::string::npos) return 0;
-    std::istringstream rest(text.substr(end + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return double(utime + stime) / 100.0;  // USER_HZ
-}
-
 // The page's file over a fresh connection, within a time limit.
 bool pageServed(uint16_t port) {
     namespace http = boost::beast::http;
@@ -244,7 +228,7 @@ TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
         held.push_back(std::move(sock));
     }
     std::this_thread::sleep_for(1s);
-    const double cpu0 = cpuSeconds(proc.pid);
+    const double cpu0 = proc.cpuSeconds();
     const auto t0 = Steady::now();
     const bool served = pageServed(port);
     EXPECT_TRUE(served);
@@ -255,7 +239,7 @@ TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
     }
     std::this_thread::sleep_for(1s);
     const double cpuShare =
-        (cpuSeconds(proc.pid) - cpu0) / std::chrono::duration<double>(Steady::now() - t0).count();
+        (proc.cpuSeconds() - cpu0) / std::chrono::duration<double>(Steady::now() - t0).count();
     const size_t fds = proc.fds();
     EXPECT_LT(fds, 600u);
     figure("idle_connections.fds", std::to_string(fds));
