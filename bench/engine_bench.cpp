@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     auto port = std::make_unique<InstantRadio>();
     InstantRadio* radio = port.get();
     tav::Engine engine(std::move(port), "FT-710", 38400, false);
-    engine.Start();
+    engine.start();
 
     // Poll rate, after the opening commands.
     std::this_thread::sleep_for(500ms);
@@ -176,11 +176,11 @@ int main(int argc, char** argv) {
         char cmd[16];
         std::snprintf(cmd, sizeof cmd, "AG0%03d;", v);
         sets.emplace_back(cmd, Clock::now());
-        engine.Set("af", tav::Json(static_cast<double>(v)));
+        engine.set("af", tav::Json(static_cast<double>(v)));
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
     }
     std::this_thread::sleep_for(200ms);
-    engine.Close();
+    engine.close();
 
     auto log = radio->log();
     std::vector<double> delays;

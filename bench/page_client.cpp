@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     page.timesOnly(true);
     page.send({{"t", "demo"}});
     page.send({{"t", "scope"}, {"a", "start"}});
-    auto give_up = steady_clock::now() + 10s;
-    while (page.frameCount() == 0 && steady_clock::now() < give_up)
+    auto giveUp = steady_clock::now() + 10s;
+    while (page.frameCount() == 0 && steady_clock::now() < giveUp)
         std::this_thread::sleep_for(10ms);
     if (page.frameCount() == 0) {
         std::fprintf(stderr, "page_client: no frame in 10 s\n");

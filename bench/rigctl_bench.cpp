@@ -114,10 +114,10 @@ int main(int argc, char** argv) {
 
     auto engine =
         std::make_shared<tav::Engine>(std::make_unique<tav::SimRadio>(), "demo", 38400, true);
-    engine->Start();
-    auto server = tav::RigCtl::Start(
+    engine->start();
+    auto server = tav::RigCtl::start(
         0, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }), {});
-    int ours = server->Port();
+    int ours = server->port();
 
     int theirs = freePort();
     std::string pidFile = tav::strf("/tmp/rigctl_bench_rigctld_%d.pid", theirs);
@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
 
     if (pid > 0) std::system(tav::strf("kill %ld", pid).c_str());
     std::remove(pidFile.c_str());
-    server->Stop();
-    server->WaitIdle(std::chrono::seconds(5));
-    engine->Close();
+    server->stop();
+    server->waitIdle(std::chrono::seconds(5));
+    engine->close();
     return 0;
 }

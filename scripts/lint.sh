@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The code's shape, as CONTRIBUTING.md states it: clang-format over the C++ of src/, tests/ and
-# bench/; clang-tidy (naming and a few fault checks, .clang-tidy) over src/ through the compile
-# database of the `tidy` preset; ESLint over the page, its tests and the benchmarks.
+# bench/; clang-tidy (naming and a few fault checks, .clang-tidy) over the same through the
+# compile database of the `tidy` preset; ESLint over the page, its tests and the benchmarks.
 #   scripts/lint.sh          check, as the test command does; fails on any finding
 #   scripts/lint.sh --fix    let clang-format and ESLint rewrite what they can, then check
 set -euo pipefail
@@ -22,7 +22,11 @@ clang-format --dry-run --Werror "${cxx[@]}"
 echo "lint: clang-format, ${#cxx[@]} files clean"
 
 cmake --preset tidy >/dev/null
-mapfile -t tidy < <(find "$PWD/src" -name '*.cpp' -not -path '*/windows/*' | sort)
+# Every translation unit of the compile database that is ours (the fuzzers and the Windows-only
+# files are not in it: their trees need another compiler).
+mapfile -t tidy < <(grep -o '"file": "[^"]*"' build-tidy/compile_commands.json | cut -d'"' -f4 |
+                    grep -E "^$PWD/(src|tests|bench)/" | sort -u)
+[ ${#tidy[@]} -gt 0 ] || { echo "lint: no files in build-tidy/compile_commands.json" >&2; exit 1; }
 # run-clang-tidy takes regular expressions: one alternative per file, anchored.
 pattern="^($(printf '%s|' "${tidy[@]}" | sed 's/|$//; s/\./\\./g'))\$"
 run-clang-tidy -p build-tidy -quiet -j "$(nproc)" "$pattern" >build-tidy/clang-tidy.log 2>&1 || {

@@ -39,7 +39,7 @@ node_tests() {
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"
 if [ $quick = 1 ]; then
-  ctest --preset dev -j"$jobs" -L unit
+  ctest --preset quick -j"$jobs"
   node_tests node tests/web/*.test.mjs
   echo "quick tests passed"
   exit 0

@@ -16,10 +16,10 @@
 
 namespace tav {
 
-App::App(std::string cfgDirOverride) : cfgDir(std::move(cfgDirOverride)) {
+App::App(std::string cfgDirOverride) : cfgDir_(std::move(cfgDirOverride)) {
     initConfig();
     std::string note;
-    pageKey_ = loadPageKey(cfgDir, note);
+    pageKey_ = loadPageKey(cfgDir_, note);
     if (!note.empty()) slog("%s", note.c_str());
     if (pageKey_.empty())
         throw std::runtime_error("pas de source aléatoire pour la clé de la page");
@@ -31,17 +31,17 @@ App::~App() {
     // The scope's threads call into this App: they end before its members go.
     std::shared_ptr<Scope> sc;
     {
-        std::lock_guard lk(mu);
-        sc = std::move(scope);
+        std::lock_guard lk(mu_);
+        sc = std::move(scope_);
     }
     sc.reset();
     stopServer();
     std::shared_ptr<Engine> e;
     {
-        std::lock_guard lk(mu);
-        e = std::move(eng);
+        std::lock_guard lk(mu_);
+        e = std::move(eng_);
     }
-    if (e) e->Close();
+    if (e) e->close();
 }
 
 // ---- application log
@@ -56,33 +56,33 @@ void App::logf(const char* fmt, ...) {
 
 void App::logLine(const std::string& line) {
     {
-        std::lock_guard lk(mu);
-        logbuf.push_back(line);
-        while (logbuf.size() > kLogLines) logbuf.pop_front();
+        std::lock_guard lk(mu_);
+        logbuf_.push_back(line);
+        while (logbuf_.size() > kLogLines) logbuf_.pop_front();
     }
     broadcast({{"t", "log"}, {"l", line}});
 }
 
 std::vector<std::string> App::logLines() {
-    std::lock_guard lk(mu);
-    return {logbuf.begin(), logbuf.end()};
+    std::lock_guard lk(mu_);
+    return {logbuf_.begin(), logbuf_.end()};
 }
 
 // ---- pages
 
 bool App::listen(std::string& error) {
-    if (http) {
+    if (http_) {
         error = "déjà en écoute";
         return false;
     }
-    http = std::make_unique<HttpServer>(*this);
-    if (http->listen(error)) return true;
-    http.reset();
+    http_ = std::make_unique<HttpServer>(*this);
+    if (http_->listen(error)) return true;
+    http_.reset();
     return false;
 }
 
 uint16_t App::port() const {
-    return http ? http->port() : 0;
+    return http_ ? http_->port() : 0;
 }
 
 // The key goes in the query: the page's files and modules load relative to "/" as before.
@@ -101,39 +101,39 @@ bool App::pageKeyAccepted(std::string_view target) {
 }
 
 void App::stopServer() {
-    if (!http) return;
-    std::set<std::shared_ptr<client>> open;
+    if (!http_) return;
+    std::set<std::shared_ptr<Client>> open;
     {
-        std::lock_guard lk(cmu);
-        open.swap(clients);
+        std::lock_guard lk(cmu_);
+        open.swap(clients_);
     }
     for (const auto& c : open) {
         c->closeQueue();
         c->close();
     }
-    http->stop();
+    http_->stop();
     {
         // A handshake that completed meanwhile registered one more page.
-        std::lock_guard lk(cmu);
-        clients.clear();
+        std::lock_guard lk(cmu_);
+        clients_.clear();
     }
     open.clear();
-    http.reset();
+    http_.reset();
 }
 
-void App::handleWS(const std::shared_ptr<client>& c) {
+void App::handleWS(const std::shared_ptr<Client>& c) {
     {
-        std::lock_guard lk(cmu);
-        clients.insert(c);
-        hadClient = true;
+        std::lock_guard lk(cmu_);
+        clients_.insert(c);
+        hadClient_ = true;
     }
     sendHello(c);
 }
 
-void App::dropClient(const std::shared_ptr<client>& c) {
+void App::dropClient(const std::shared_ptr<Client>& c) {
     {
-        std::lock_guard lk(cmu);
-        clients.erase(c);
+        std::lock_guard lk(cmu_);
+        clients_.erase(c);
     }
     // Out of the set first, so no broadcast lands in a closed queue.
     c->closeQueue();
@@ -142,8 +142,8 @@ void App::dropClient(const std::shared_ptr<client>& c) {
 }
 
 size_t App::clientCount() {
-    std::lock_guard lk(cmu);
-    return clients.size();
+    std::lock_guard lk(cmu_);
+    return clients_.size();
 }
 
 namespace {
@@ -157,29 +157,29 @@ std::shared_ptr<const std::string> encode(const Json& msg) {
 }
 }  // namespace
 
-void App::push(wsMsg::Type typ, std::shared_ptr<const std::string> data) {
+void App::push(WsMsg::Type typ, std::shared_ptr<const std::string> data) {
     if (!data) return;
-    std::lock_guard lk(cmu);
-    for (const auto& c : clients) c->deliver(wsMsg{typ, data});
+    std::lock_guard lk(cmu_);
+    for (const auto& c : clients_) c->deliver(WsMsg{typ, data});
 }
 
 void App::broadcast(const Json& msg) {
-    push(wsMsg::Type::text, encode(msg));
+    push(WsMsg::Type::Text, encode(msg));
 }
 
 void App::broadcastBin(std::string bytes) {
-    push(wsMsg::Type::binary, std::make_shared<const std::string>(std::move(bytes)));
+    push(WsMsg::Type::Binary, std::make_shared<const std::string>(std::move(bytes)));
 }
 
-void App::sendTo(const std::shared_ptr<client>& c, const Json& msg) {
-    if (auto data = encode(msg)) c->deliver(wsMsg{wsMsg::Type::text, std::move(data)});
+void App::sendTo(const std::shared_ptr<Client>& c, const Json& msg) {
+    if (auto data = encode(msg)) c->deliver(WsMsg{WsMsg::Type::Text, std::move(data)});
 }
 
 // ---- engine
 
 std::shared_ptr<Engine> App::engine() {
-    std::lock_guard lk(mu);
-    return eng;
+    std::lock_guard lk(mu_);
+    return eng_;
 }
 
 EngineProvider App::engineProvider() {
@@ -191,26 +191,26 @@ EngineProvider App::engineProvider() {
 void App::startRig() {
     int port;
     {
-        std::lock_guard lk(mu);
-        if (rig) return;
-        port = cfg.RigctlPort != 0 ? cfg.RigctlPort : kDefaultRigctlPort;
+        std::lock_guard lk(mu_);
+        if (rig_) return;
+        port = cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort;
     }
     RigCtlHooks hooks;
     hooks.logf = [this](const std::string& line) { logLine(line); };
     hooks.statusChanged = [this] { broadcast({{"t", "rigctl"}, {"d", rigStatus()}}); };
     hooks.clientLeft = [this] { armIdleQuit(); };
     // Started outside the lock: it logs through this App.
-    auto r = RigCtl::Start(port, std::make_shared<rigctl::EngineRig>(engineProvider()),
+    auto r = RigCtl::start(port, std::make_shared<rigctl::EngineRig>(engineProvider()),
                            std::move(hooks));
     {
-        std::lock_guard lk(mu);
-        if (rig) {
-            r->Stop();  // another start won meanwhile
+        std::lock_guard lk(mu_);
+        if (rig_) {
+            r->stop();  // another start won meanwhile
             return;
         }
-        rig = r;
-        std::erase_if(rigsMade, [](const std::weak_ptr<RigCtl>& w) { return w.expired(); });
-        rigsMade.push_back(r);
+        rig_ = r;
+        std::erase_if(rigsMade_, [](const std::weak_ptr<RigCtl>& w) { return w.expired(); });
+        rigsMade_.push_back(r);
     }
     broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
 }
@@ -218,27 +218,27 @@ void App::startRig() {
 void App::stopRig() {
     std::shared_ptr<RigCtl> r;
     {
-        std::lock_guard lk(mu);
-        r.swap(rig);
+        std::lock_guard lk(mu_);
+        r.swap(rig_);
     }
     // Its connections live on: they hold the server until they end.
-    if (r) r->Stop();
+    if (r) r->stop();
 }
 
 void App::endRigs() {
     stopRig();
     std::vector<std::weak_ptr<RigCtl>> made;
     {
-        std::lock_guard lk(mu);
-        made.swap(rigsMade);
+        std::lock_guard lk(mu_);
+        made.swap(rigsMade_);
     }
     for (auto& w : made) {
         auto r = w.lock();
         if (!r) continue;
-        r->Stop();
-        r->EndConnections();
+        r->stop();
+        r->endConnections();
         // A connection thread only finishes its current reply, which never waits for the radio.
-        r->WaitIdle(std::chrono::seconds(5));
+        r->waitIdle(std::chrono::seconds(5));
     }
 }
 
@@ -246,8 +246,8 @@ void App::restartRig() {
     stopRig();
     bool on;
     {
-        std::lock_guard lk(mu);
-        on = cfg.RigctlOn.value_or(true);
+        std::lock_guard lk(mu_);
+        on = cfg_.rigctlOn.value_or(true);
     }
     if (on)
         startRig();
@@ -259,9 +259,9 @@ Json App::rigStatus() {
     bool on;
     std::shared_ptr<RigCtl> r;
     {
-        std::lock_guard lk(mu);
-        on = cfg.RigctlOn.value_or(true);
-        r = rig;
+        std::lock_guard lk(mu_);
+        on = cfg_.rigctlOn.value_or(true);
+        r = rig_;
     }
     return rigStatusRecord(on, r.get());
 }
@@ -269,10 +269,10 @@ Json App::rigStatus() {
 int App::rigClients() {
     std::shared_ptr<RigCtl> r;
     {
-        std::lock_guard lk(mu);
-        r = rig;
+        std::lock_guard lk(mu_);
+        r = rig_;
     }
-    return r ? r->Clients() : 0;
+    return r ? r->clients() : 0;
 }
 
 // ---- lifetime: lifetime.cpp

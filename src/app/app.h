@@ -28,7 +28,7 @@ class RigCtl;
 class HttpServer;
 class LinkWorker;
 class UpdateWatcher;
-class client;
+class Client;
 
 inline constexpr const char* kVersion = "2.2";
 inline constexpr size_t kLogLines = 400;
@@ -37,13 +37,13 @@ inline constexpr size_t kLogLines = 400;
 using EngineProvider = std::function<std::shared_ptr<Engine>()>;
 
 // One serial port as the page sees it ("list" of "ports").
-struct portInfo {
-    std::string Name;
-    std::string Kind;  // "cat" for a likely CAT port
-    bool Likely = false;
-    std::string Comments;
-    std::string Product;
-    bool USB = false;
+struct PortInfo {
+    std::string name;
+    std::string kind;  // "cat" for a likely CAT port
+    bool likely = false;
+    std::string comments;
+    std::string product;
+    bool usb = false;
 };
 
 class App {
@@ -61,7 +61,7 @@ public:
     void applyConfig(const Json& data);
     Json configForJS();
     Config config();  // a copy of the configuration in force
-    std::string configDir() const { return cfgDir; }
+    std::string configDir() const { return cfgDir_; }
     std::string configPath();
     void logf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void logLine(const std::string& line);  // already formatted
@@ -77,17 +77,17 @@ public:
     bool pageKeyAccepted(std::string_view target);
     void stopServer();  // closes the listener and every page; idempotent
     // A page's handshake succeeded: register it and send "hello".
-    void handleWS(const std::shared_ptr<client>& c);
+    void handleWS(const std::shared_ptr<Client>& c);
     // A page's read loop ended: unregister it, close its queue, arm the idle quit.
-    void dropClient(const std::shared_ptr<client>& c);
+    void dropClient(const std::shared_ptr<Client>& c);
     void broadcast(const Json& msg);
-    void push(wsMsg::Type typ, std::shared_ptr<const std::string> data);
+    void push(WsMsg::Type typ, std::shared_ptr<const std::string> data);
     void broadcastBin(std::string bytes);  // one scope frame to every page
-    void sendTo(const std::shared_ptr<client>& c, const Json& msg);
+    void sendTo(const std::shared_ptr<Client>& c, const Json& msg);
     size_t clientCount();
 
     // ---- page protocol (protocol.cpp)
-    void sendHello(const std::shared_ptr<client>& c);
+    void sendHello(const std::shared_ptr<Client>& c);
     void onMessage(const std::string& bytes);
     void handleSet(const std::string& key, const Json& value);
     void handleAct(const std::string& name, const Json& msg);
@@ -101,7 +101,7 @@ public:
     void disconnect();
     void attachEngine(
         const std::shared_ptr<Engine>& e);  // wires it to this App, then makes it current
-    std::vector<portInfo> listPorts();
+    std::vector<PortInfo> listPorts();
     void sendPorts();
     void detect();
 
@@ -131,8 +131,8 @@ public:
     void startUpdateWatcher();  // watches for a new program file beside this one
     void armIdleQuit();         // idle check after a page or rigctl client leaves
     void quitApp();             // fires `quit` once
-    bool quitFired() const { return quit.fired(); }
-    void waitQuit() const { quit.wait(); }
+    bool quitFired() const { return quit_.fired(); }
+    void waitQuit() const { quit_.wait(); }
     void shutdown();
 
     // ---- protocol developer's declarations
@@ -161,7 +161,7 @@ private:
         PageHandler handle;
         bool own;  // runs on the link thread, not the page's reader
     };
-    static const PageMessage pageMessages[];
+    static const PageMessage kPageMessages[];
     void onSet(const Json& msg);
     void onAct(const Json& msg);
     void onRaw(const Json& msg);
@@ -184,41 +184,41 @@ private:
     bool linksEnding();
     void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
 
-    std::mutex linkMu;        // held for a whole link operation
-    SerialAccess serial;      // guarded by mu
-    std::mutex linkWorkerMu;  // guards linkWorker
-    std::shared_ptr<LinkWorker> linkWorker;
-    bool linksStopped = false;  // guarded by linkWorkerMu
+    std::mutex linkMu_;        // held for a whole link operation
+    SerialAccess serial_;      // guarded by mu
+    std::mutex linkWorkerMu_;  // guards linkWorker
+    std::shared_ptr<LinkWorker> linkWorker_;
+    bool linksStopped_ = false;  // guarded by linkWorkerMu
 
 public:
     // ---- end of protocol developer's declarations
 
 private:
-    mutable std::mutex mu;  // eng, cfg, cfgPath, logbuf, rig, rigsMade
-    std::shared_ptr<Engine> eng;
-    std::shared_ptr<Scope> scope;
-    Config cfg;
-    std::string cfgDir;
-    std::string cfgPath;
+    mutable std::mutex mu_;  // eng, cfg, cfgPath, logbuf, rig, rigsMade
+    std::shared_ptr<Engine> eng_;
+    std::shared_ptr<Scope> scope_;
+    Config cfg_;
+    std::string cfgDir_;
+    std::string cfgPath_;
     std::string pageKey_;  // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
-    std::deque<std::string> logbuf;
-    std::mutex cmu;  // clients, hadClient
-    std::set<std::shared_ptr<client>> clients;
-    std::shared_ptr<RigCtl> rig;
+    std::deque<std::string> logbuf_;
+    std::mutex cmu_;  // clients, hadClient
+    std::set<std::shared_ptr<Client>> clients_;
+    std::shared_ptr<RigCtl> rig_;
     std::vector<std::weak_ptr<RigCtl>>
-        rigsMade;  // stopped ones live on while they serve connections
-    OneShot quit;
-    bool hadClient = false;
-    std::once_flag quitOnce;
+        rigsMade_;  // stopped ones live on while they serve connections
+    OneShot quit_;
+    bool hadClient_ = false;
+    std::once_flag quitOnce_;
 
-    std::mutex saveMu;  // one config.json write at a time, so the later save wins whole
-    std::unique_ptr<HttpServer> http;
+    std::mutex saveMu_;  // one config.json write at a time, so the later save wins whole
+    std::unique_ptr<HttpServer> http_;
 
     // Last, so they go first: their threads call into the members above.
-    std::unique_ptr<platform::InstanceLock> instance;  // guarded by mu
-    std::unique_ptr<UpdateWatcher> updater;            // guarded by mu
-    DelayedCalls idleChecks;
+    std::unique_ptr<platform::InstanceLock> instance_;  // guarded by mu
+    std::unique_ptr<UpdateWatcher> updater_;            // guarded by mu
+    DelayedCalls idleChecks_;
 };
 
 }  // namespace tav

@@ -10,7 +10,7 @@
 namespace tav {
 
 void App::initConfig() {
-    std::string dir = cfgDir.empty() ? platform::configDir() : cfgDir;
+    std::string dir = cfgDir_.empty() ? platform::configDir() : cfgDir_;
     platform::makeDirs(dir);  // a failure shows up later as a failed save
     const std::string path = platform::joinPath(dir, "config.json");
     // A save cut short (the process killed) leaves its temporary file behind; only one copy of
@@ -20,29 +20,29 @@ void App::initConfig() {
     std::string text;
     const char* problem = nullptr;
     switch (platform::readRegularFile(path, kMaxConfigBytes, text)) {
-        case platform::ReadOutcome::read:
+        case platform::ReadOutcome::Read:
             if (text.find_first_not_of(" \t\r\n") != std::string::npos &&
                 !decodeConfig(text, loaded))
                 problem = "illisible";
             break;
-        case platform::ReadOutcome::missing:
+        case platform::ReadOutcome::Missing:
             break;
-        case platform::ReadOutcome::notRegular:
+        case platform::ReadOutcome::NotRegular:
             problem = "pas un fichier ordinaire";
             break;
-        case platform::ReadOutcome::tooLarge:
+        case platform::ReadOutcome::TooLarge:
             problem = "trop grand";
             break;
-        case platform::ReadOutcome::failed:
+        case platform::ReadOutcome::Failed:
             problem = "lecture impossible";
             break;
     }
-    if (loaded.Baud == 0) loaded.Baud = kDefaultBaud;
+    if (loaded.baud == 0) loaded.baud = kDefaultBaud;
     const bool keep = !problem || keepAside(path, problem);
-    std::lock_guard lk(mu);
-    cfgDir = dir;
-    cfgPath = keep ? path : std::string();  // never save over a file we could not set aside
-    cfg = std::move(loaded);
+    std::lock_guard lk(mu_);
+    cfgDir_ = dir;
+    cfgPath_ = keep ? path : std::string();  // never save over a file we could not set aside
+    cfg_ = std::move(loaded);
 }
 
 bool App::keepAside(const std::string& path, const char* problem) {
@@ -74,12 +74,12 @@ bool App::keepAside(const std::string& path, const char* problem) {
 void App::saveConfig() {
     // Encoding and writing happen one save at a time, so the file always ends with the
     // encoding of the later save.
-    std::lock_guard save(saveMu);
+    std::lock_guard save(saveMu_);
     std::string text, path;
     {
-        std::lock_guard lk(mu);
-        text = encodeConfig(cfg);
-        path = cfgPath;
+        std::lock_guard lk(mu_);
+        text = encodeConfig(cfg_);
+        path = cfgPath_;
     }
     if (!path.empty()) platform::writeFileAtomic(path, text);  // a failure keeps the old file
 }
@@ -88,7 +88,7 @@ void App::applyConfig(const Json& data) {
     std::shared_ptr<Engine> e;
     int txTimeout = 0;
     if (data.is_object()) {
-        std::lock_guard lk(mu);
+        std::lock_guard lk(mu_);
         const auto str = [&](const char* key, std::string& out) {
             if (auto it = data.find(key); it != data.end() && it->is_string()) out = *it;
         };
@@ -99,17 +99,17 @@ void App::applyConfig(const Json& data) {
         const auto boolean = [&](const char* key, bool& out) {
             if (auto it = data.find(key); it != data.end() && it->is_boolean()) out = *it;
         };
-        str("ft4222Lib", cfg.Ft4222Lib);
-        num("scopeOffset", cfg.ScopeOffset);
-        num("txTimeout", cfg.TxTimeout);
-        boolean("rts", cfg.RTS);
-        boolean("dtr", cfg.DTR);
-        boolean("autoConnect", cfg.AutoConnect);
+        str("ft4222Lib", cfg_.ft4222Lib);
+        num("scopeOffset", cfg_.scopeOffset);
+        num("txTimeout", cfg_.txTimeout);
+        boolean("rts", cfg_.rts);
+        boolean("dtr", cfg_.dtr);
+        boolean("autoConnect", cfg_.autoConnect);
         if (auto it = data.find("rigctlOn"); it != data.end() && it->is_boolean())
-            cfg.RigctlOn = it->get<bool>();
-        num("rigctlPort", cfg.RigctlPort);
-        e = eng;
-        txTimeout = cfg.TxTimeout;
+            cfg_.rigctlOn = it->get<bool>();
+        num("rigctlPort", cfg_.rigctlPort);
+        e = eng_;
+        txTimeout = cfg_.txTimeout;
     }
     // The engine is called without the App's lock.
     if (e) e->setTxLimit(std::chrono::seconds(txTimeout));
@@ -118,30 +118,30 @@ void App::applyConfig(const Json& data) {
 }
 
 Json App::configForJS() {
-    std::lock_guard lk(mu);
+    std::lock_guard lk(mu_);
     return Json{
-        {"port", cfg.Port},
-        {"baud", cfg.Baud},
-        {"rts", cfg.RTS},
-        {"dtr", cfg.DTR},
-        {"autoConnect", cfg.AutoConnect},
-        {"txTimeout", cfg.TxTimeout},
-        {"ft4222Lib", cfg.Ft4222Lib},
-        {"scopeOffset", cfg.ScopeOffset},
-        {"rigctlOn", cfg.RigctlOn.value_or(true)},
-        {"rigctlPort", cfg.RigctlPort != 0 ? cfg.RigctlPort : kDefaultRigctlPort},
-        {"configDir", cfgDir},
+        {"port", cfg_.port},
+        {"baud", cfg_.baud},
+        {"rts", cfg_.rts},
+        {"dtr", cfg_.dtr},
+        {"autoConnect", cfg_.autoConnect},
+        {"txTimeout", cfg_.txTimeout},
+        {"ft4222Lib", cfg_.ft4222Lib},
+        {"scopeOffset", cfg_.scopeOffset},
+        {"rigctlOn", cfg_.rigctlOn.value_or(true)},
+        {"rigctlPort", cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort},
+        {"configDir", cfgDir_},
     };
 }
 
 Config App::config() {
-    std::lock_guard lk(mu);
-    return cfg;
+    std::lock_guard lk(mu_);
+    return cfg_;
 }
 
 std::string App::configPath() {
-    std::lock_guard lk(mu);
-    return cfgPath;
+    std::lock_guard lk(mu_);
+    return cfgPath_;
 }
 
 }  // namespace tav

@@ -11,20 +11,20 @@ void App::createScope() {
     h.broadcastStatus = [this](const Json& d) { broadcast({{"t", "scopestat"}, {"d", d}}); };
     h.logf = [this](const std::string& line) { logLine(line); };
     h.libPath = [this] {
-        std::lock_guard lk(mu);
-        return cfg.Ft4222Lib;
+        std::lock_guard lk(mu_);
+        return cfg_.ft4222Lib;
     };
     auto s = newScope(std::move(h));
-    std::lock_guard lk(mu);
-    scope = std::move(s);
+    std::lock_guard lk(mu_);
+    scope_ = std::move(s);
 }
 
 // The scope is called with the App's lock released: it calls back into the App.
 void App::startScope() {
     std::shared_ptr<Scope> s;
     {
-        std::lock_guard lk(mu);
-        s = scope;
+        std::lock_guard lk(mu_);
+        s = scope_;
     }
     if (s) s->start();
 }
@@ -32,8 +32,8 @@ void App::startScope() {
 void App::stopScope() {
     std::shared_ptr<Scope> s;
     {
-        std::lock_guard lk(mu);
-        s = scope;
+        std::lock_guard lk(mu_);
+        s = scope_;
     }
     if (s) s->stopScope();
 }
@@ -41,8 +41,8 @@ void App::stopScope() {
 void App::endScope() {
     std::shared_ptr<Scope> s;
     {
-        std::lock_guard lk(mu);
-        s = scope;
+        std::lock_guard lk(mu_);
+        s = scope_;
     }
     if (s) s->end();
 }
@@ -50,8 +50,8 @@ void App::endScope() {
 void App::scopeCmd(const std::string& a) {
     std::shared_ptr<Scope> s;
     {
-        std::lock_guard lk(mu);
-        s = scope;
+        std::lock_guard lk(mu_);
+        s = scope_;
     }
     if (s) s->cmd(a);
 }
@@ -59,8 +59,8 @@ void App::scopeCmd(const std::string& a) {
 void App::setScopeSpan(int idx) {
     std::shared_ptr<Scope> s;
     {
-        std::lock_guard lk(mu);
-        s = scope;
+        std::lock_guard lk(mu_);
+        s = scope_;
     }
     if (s) s->setSpan(idx);
 }
@@ -68,8 +68,8 @@ void App::setScopeSpan(int idx) {
 Json App::scopeStatus() {
     std::shared_ptr<Scope> s;
     {
-        std::lock_guard lk(mu);
-        s = scope;
+        std::lock_guard lk(mu_);
+        s = scope_;
     }
     return s ? s->status() : Json{{"state", "idle"}};
 }

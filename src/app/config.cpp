@@ -69,24 +69,24 @@ std::string encodeConfig(const Config& cfg) {
     const auto value = [&](const char* key, const OJson& v) {
         member(key, v.dump(-1, ' ', false, OJson::error_handler_t::replace));
     };
-    value("port", cfg.Port);
-    value("baud", cfg.Baud);
-    value("rts", cfg.RTS);
-    value("dtr", cfg.DTR);
-    value("autoConnect", cfg.AutoConnect);
-    value("txTimeout", cfg.TxTimeout);
-    if (!cfg.Ft4222Lib.empty()) value("ft4222Lib", cfg.Ft4222Lib);
-    if (cfg.ScopeOffset != 0) value("scopeOffset", cfg.ScopeOffset);
-    if (cfg.RigctlOn) value("rigctlOn", *cfg.RigctlOn);
-    if (cfg.RigctlPort != 0) value("rigctlPort", cfg.RigctlPort);
+    value("port", cfg.port);
+    value("baud", cfg.baud);
+    value("rts", cfg.rts);
+    value("dtr", cfg.dtr);
+    value("autoConnect", cfg.autoConnect);
+    value("txTimeout", cfg.txTimeout);
+    if (!cfg.ft4222Lib.empty()) value("ft4222Lib", cfg.ft4222Lib);
+    if (cfg.scopeOffset != 0) value("scopeOffset", cfg.scopeOffset);
+    if (cfg.rigctlOn) value("rigctlOn", *cfg.rigctlOn);
+    if (cfg.rigctlPort != 0) value("rigctlPort", cfg.rigctlPort);
     // Raw values are written as stored; one that is not JSON, or nests so deep that the file
     // would not be read back, would spoil the whole file.
     const auto raw = [&](const char* key, const std::string& text) {
         if (!text.empty() && nestingWithin(text, kMaxJsonDepth - 1) && OJson::accept(text))
             member(key, text);
     };
-    raw("ui", cfg.UI);
-    raw("memories", cfg.Memories);
+    raw("ui", cfg.ui);
+    raw("memories", cfg.memories);
     out += "\n}";
     return out;
 }
@@ -111,19 +111,19 @@ bool decodeConfig(const std::string& text, Config& cfg) {
         auto it = j.find(key);
         if (it != j.end()) out = it->dump(-1, ' ', false, OJson::error_handler_t::replace);
     };
-    str("port", cfg.Port);
-    integer("baud", cfg.Baud);
-    boolean("rts", cfg.RTS);
-    boolean("dtr", cfg.DTR);
-    boolean("autoConnect", cfg.AutoConnect);
-    integer("txTimeout", cfg.TxTimeout);
-    str("ft4222Lib", cfg.Ft4222Lib);
-    integer("scopeOffset", cfg.ScopeOffset);
+    str("port", cfg.port);
+    integer("baud", cfg.baud);
+    boolean("rts", cfg.rts);
+    boolean("dtr", cfg.dtr);
+    boolean("autoConnect", cfg.autoConnect);
+    integer("txTimeout", cfg.txTimeout);
+    str("ft4222Lib", cfg.ft4222Lib);
+    integer("scopeOffset", cfg.scopeOffset);
     if (auto it = j.find("rigctlOn"); it != j.end() && it->is_boolean())
-        cfg.RigctlOn = it->get<bool>();
-    integer("rigctlPort", cfg.RigctlPort);
-    raw("ui", cfg.UI);
-    raw("memories", cfg.Memories);
+        cfg.rigctlOn = it->get<bool>();
+    integer("rigctlPort", cfg.rigctlPort);
+    raw("ui", cfg.ui);
+    raw("memories", cfg.memories);
     return true;
 }
 

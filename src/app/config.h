@@ -7,18 +7,18 @@
 namespace tav {
 
 struct Config {
-    std::string Port;              // "port": serial port name; empty = none chosen
-    int Baud = 38400;              // "baud"
-    bool RTS = false;              // "rts"
-    bool DTR = false;              // "dtr"
-    bool AutoConnect = true;       // "autoConnect"
-    int TxTimeout = 180;           // "txTimeout", seconds; 0 = no limit
-    std::string Ft4222Lib;         // "ft4222Lib", left out when empty
-    int ScopeOffset = 0;           // "scopeOffset", Hz, left out when 0
-    std::optional<bool> RigctlOn;  // "rigctlOn", left out when absent (absent = on)
-    int RigctlPort = 0;            // "rigctlPort", left out when 0 (0 = 4532)
-    std::string UI;                // "ui": raw JSON text as the page sent it; empty = absent
-    std::string Memories;          // "memories": raw JSON text; empty = absent
+    std::string port;              // "port": serial port name; empty = none chosen
+    int baud = 38400;              // "baud"
+    bool rts = false;              // "rts"
+    bool dtr = false;              // "dtr"
+    bool autoConnect = true;       // "autoConnect"
+    int txTimeout = 180;           // "txTimeout", seconds; 0 = no limit
+    std::string ft4222Lib;         // "ft4222Lib", left out when empty
+    int scopeOffset = 0;           // "scopeOffset", Hz, left out when 0
+    std::optional<bool> rigctlOn;  // "rigctlOn", left out when absent (absent = on)
+    int rigctlPort = 0;            // "rigctlPort", left out when 0 (0 = 4532)
+    std::string ui;                // "ui": raw JSON text as the page sent it; empty = absent
+    std::string memories;          // "memories": raw JSON text; empty = absent
 };
 
 constexpr int kDefaultBaud = 38400;

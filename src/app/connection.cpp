@@ -19,24 +19,24 @@ constexpr int kUnsetBaud = 9600;  // what a port opened at speed 0 runs at
 }  // namespace
 
 void App::setSerialAccess(SerialAccess s) {
-    std::lock_guard lk(mu);
-    serial = std::move(s);
+    std::lock_guard lk(mu_);
+    serial_ = std::move(s);
 }
 
 bool App::postLink(std::function<void()> op) {
     std::shared_ptr<LinkWorker> w;
     std::string error;
     {
-        std::lock_guard lk(linkWorkerMu);
-        if (linksStopped) return false;
-        if (!linkWorker) {
+        std::lock_guard lk(linkWorkerMu_);
+        if (linksStopped_) return false;
+        if (!linkWorker_) {
             try {
-                linkWorker = std::make_shared<LinkWorker>();
+                linkWorker_ = std::make_shared<LinkWorker>();
             } catch (const std::system_error& e) {
                 error = e.what();
             }
         }
-        w = linkWorker;
+        w = linkWorker_;
     }
     if (!w) {
         // No thread to be had (a process limit): the operation is dropped, not the program.
@@ -49,31 +49,31 @@ bool App::postLink(std::function<void()> op) {
 void App::stopLinks() {
     std::shared_ptr<LinkWorker> w;
     {
-        std::lock_guard lk(linkWorkerMu);
-        linksStopped = true;
-        w = linkWorker;
+        std::lock_guard lk(linkWorkerMu_);
+        linksStopped_ = true;
+        w = linkWorker_;
     }
     if (w) w->stop();
 }
 
 bool App::linksEnding() {
     if (quitFired()) return true;
-    std::lock_guard lk(linkWorkerMu);
-    return linksStopped;
+    std::lock_guard lk(linkWorkerMu_);
+    return linksStopped_;
 }
 
 void App::connect(const std::string& port, int baud) {
-    std::lock_guard link(linkMu);
+    std::lock_guard link(linkMu_);
     disconnectLocked();
     // The port runs at 9600 when asked for no speed; the engine's pacing must know it.
     if (baud <= 0) baud = kUnsetBaud;
     SerialAccess s;
     bool rts, dtr;
     {
-        std::lock_guard lk(mu);
-        s = serial;
-        rts = cfg.RTS;
-        dtr = cfg.DTR;
+        std::lock_guard lk(mu_);
+        s = serial_;
+        rts = cfg_.rts;
+        dtr = cfg_.dtr;
     }
     std::string error;
     std::unique_ptr<ByteStream> stream = s.open(port, baud, rts, dtr, error);
@@ -89,13 +89,13 @@ void App::connect(const std::string& port, int baud) {
     }
     auto e = std::make_shared<Engine>(std::move(stream), kRadioName, baud, false);
     {
-        std::lock_guard lk(mu);
-        cfg.Port = port;
-        cfg.Baud = baud;
+        std::lock_guard lk(mu_);
+        cfg_.port = port;
+        cfg_.baud = baud;
     }
     attachEngine(e);
     saveConfig();
-    e->Start();
+    e->start();
     broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
     logf("Connexion CAT : %s, %d bauds", port.c_str(), baud);
     stopScope();
@@ -103,11 +103,11 @@ void App::connect(const std::string& port, int baud) {
 }
 
 void App::startDemo() {
-    std::lock_guard link(linkMu);
+    std::lock_guard link(linkMu_);
     disconnectLocked();
     auto e = std::make_shared<Engine>(std::make_unique<SimRadio>(), kDemoName, kDemoBaud, true);
     attachEngine(e);
-    e->Start();
+    e->start();
     broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
     logf("Mode démo : poste virtuel FT-710");
     stopScope();
@@ -115,18 +115,18 @@ void App::startDemo() {
 }
 
 void App::disconnect() {
-    std::lock_guard link(linkMu);
+    std::lock_guard link(linkMu_);
     disconnectLocked();
 }
 
 void App::disconnectLocked() {
     std::shared_ptr<Engine> old;
     {
-        std::lock_guard lk(mu);
-        old = std::move(eng);
-        eng = nullptr;
+        std::lock_guard lk(mu_);
+        old = std::move(eng_);
+        eng_ = nullptr;
     }
-    if (old) old->Close();  // outside mu: it may write "TX0;" and waits for the threads
+    if (old) old->close();  // outside mu: it may write "TX0;" and waits for the threads
     broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
 }
 
@@ -146,9 +146,9 @@ void App::attachEngine(const std::shared_ptr<Engine>& e) {
     // Made current only now: a page's setting may reach it at once, and calls its callbacks.
     int limit;
     {
-        std::lock_guard lk(mu);
-        eng = e;
-        limit = cfg.TxTimeout;
+        std::lock_guard lk(mu_);
+        eng_ = e;
+        limit = cfg_.txTimeout;
     }
     e->setTxLimit(std::chrono::seconds(limit));
 }
@@ -158,11 +158,11 @@ void App::onLost(const std::weak_ptr<Engine>& which, const std::string& error) {
     // On the engine's reader thread: the close happens on the link thread, so that the reader
     // never waits behind a link operation that is itself closing this engine.
     postLink([this, which] {
-        std::lock_guard link(linkMu);
+        std::lock_guard link(linkMu_);
         std::shared_ptr<Engine> current;
         {
-            std::lock_guard lk(mu);
-            current = eng;
+            std::lock_guard lk(mu_);
+            current = eng_;
         }
         // A link replaced meanwhile was closed by whoever replaced it.
         if (current && current == which.lock()) disconnectLocked();

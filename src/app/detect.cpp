@@ -22,56 +22,56 @@ std::string lower(std::string s) {
     return s;
 }
 
-Json portJSON(const portInfo& p) {
+Json portJSON(const PortInfo& p) {
     Json j = Json::object();
-    j["name"] = p.Name;
-    if (!p.Kind.empty()) j["kind"] = p.Kind;
-    if (p.Likely) j["likely"] = true;
-    if (!p.Comments.empty()) j["comments"] = p.Comments;
-    if (!p.Product.empty()) j["product"] = p.Product;
-    if (p.USB) j["usb"] = true;
+    j["name"] = p.name;
+    if (!p.kind.empty()) j["kind"] = p.kind;
+    if (p.likely) j["likely"] = true;
+    if (!p.comments.empty()) j["comments"] = p.comments;
+    if (!p.product.empty()) j["product"] = p.product;
+    if (p.usb) j["usb"] = true;
     return j;
 }
 
 }  // namespace
 
-std::vector<portInfo> App::listPorts() {
+std::vector<PortInfo> App::listPorts() {
     SerialAccess s;
     {
-        std::lock_guard lk(mu);
-        s = serial;
+        std::lock_guard lk(mu_);
+        s = serial_;
     }
-    std::vector<portInfo> out;
+    std::vector<PortInfo> out;
     auto entries = s.list ? s.list() : std::vector<platform::SerialPortEntry>{};
     if (entries.empty()) {
         if (s.listNames)
             for (auto& name : s.listNames()) {
-                portInfo p;
-                p.Name = std::move(name);
+                PortInfo p;
+                p.name = std::move(name);
                 out.push_back(std::move(p));
             }
         return out;
     }
     for (const auto& e : entries) {
-        portInfo p;
-        p.Name = e.name;
-        p.USB = e.usb;
+        PortInfo p;
+        p.name = e.name;
+        p.usb = e.usb;
         if (e.usb) {
-            p.Product = e.product;
-            p.Comments = e.product;
+            p.product = e.product;
+            p.comments = e.product;
         }
         const std::string text = lower(e.product + " " + e.serial);
         for (const char* mark : kLikelyMarks) {
             if (text.find(mark) != std::string::npos) {
-                p.Likely = true;
-                p.Kind = "cat";
+                p.likely = true;
+                p.kind = "cat";
                 break;
             }
         }
         out.push_back(std::move(p));
     }
     std::stable_sort(out.begin(), out.end(),
-                     [](const portInfo& a, const portInfo& b) { return a.Name < b.Name; });
+                     [](const PortInfo& a, const PortInfo& b) { return a.name < b.name; });
     return out;
 }
 
@@ -82,35 +82,35 @@ void App::sendPorts() {
 }
 
 void App::detect() {
-    std::lock_guard link(linkMu);
+    std::lock_guard link(linkMu_);
     disconnectLocked();
     auto ports = listPorts();
-    std::stable_partition(ports.begin(), ports.end(), [](const portInfo& p) { return p.Likely; });
+    std::stable_partition(ports.begin(), ports.end(), [](const PortInfo& p) { return p.likely; });
     SerialAccess s;
     bool rts, dtr;
     {
-        std::lock_guard lk(mu);
-        s = serial;
-        rts = cfg.RTS;
-        dtr = cfg.DTR;
+        std::lock_guard lk(mu_);
+        s = serial_;
+        rts = cfg_.rts;
+        dtr = cfg_.dtr;
     }
     for (const auto& port : ports) {
         for (int speed : kDetectSpeeds) {
             // Every try may take a probe's whole time-out: quitting must not wait for the rest.
             if (linksEnding()) return;
             std::string error;
-            auto stream = s.open(port.Name, speed, rts, dtr, error);
+            auto stream = s.open(port.name, speed, rts, dtr, error);
             if (!stream) continue;
-            const std::string id = Probe(*stream, kProbeTimeout);
+            const std::string id = probe(*stream, kProbeTimeout);
             stream->close();
             if (id.empty()) continue;
             broadcast(Json{{"t", "detect"},
                            {"result",
                             {{"found", true},
-                             {"port", port.Name},
+                             {"port", port.name},
                              {"baud", speed},
                              {"message", strf("Poste trouvé sur %s à %d bauds (ID %s)",
-                                              port.Name.c_str(), speed, id.c_str())}}}});
+                                              port.name.c_str(), speed, id.c_str())}}}});
             return;
         }
     }

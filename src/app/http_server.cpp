@@ -8,7 +8,7 @@
 namespace tav {
 
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 namespace {
 // Page messages are short; two workers keep one slow handler from holding up another page.
@@ -27,7 +27,7 @@ HttpServer::~HttpServer() {
 
 bool HttpServer::listen(std::string& error) {
     boost::system::error_code ec;
-    const tcp::endpoint ep(net::ip::make_address("127.0.0.1"), 0);
+    const Tcp::endpoint ep(net::ip::make_address("127.0.0.1"), 0);
     acceptor_.open(ep.protocol(), ec);
     if (!ec) acceptor_.bind(ep, ec);
     if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
@@ -51,7 +51,7 @@ bool HttpServer::listen(std::string& error) {
 
 void HttpServer::doAccept() {
     acceptor_.async_accept(
-        net::make_strand(ioc_), [this](boost::system::error_code ec, tcp::socket socket) {
+        net::make_strand(ioc_), [this](boost::system::error_code ec, Tcp::socket socket) {
             if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
             if (ec) {
                 acceptPause_.expires_after(kAcceptPause);

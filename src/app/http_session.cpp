@@ -164,7 +164,7 @@ void HttpSession::upgrade(HttpRequest req) {
         return;
     }
     stream_.expires_never();
-    std::make_shared<client>(stream_.release_socket(), app_, dispatch_)->run(std::move(req));
+    std::make_shared<Client>(stream_.release_socket(), app_, dispatch_)->run(std::move(req));
 }
 
 }  // namespace tav

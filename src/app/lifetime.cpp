@@ -37,21 +37,21 @@ std::unique_ptr<platform::InstanceLock> existingInstance(const std::string& cfgD
 }
 
 void App::holdInstance(std::unique_ptr<platform::InstanceLock> lock) {
-    std::lock_guard lk(mu);
-    instance = std::move(lock);
+    std::lock_guard lk(mu_);
+    instance_ = std::move(lock);
 }
 
 void App::armIdleQuit() {
     std::string error;
-    const bool armed = idleChecks.after(
+    const bool armed = idleChecks_.after(
         kIdleQuitDelay,
         [this] {
             size_t pages;
             bool had;
             {
-                std::lock_guard lk(cmu);
-                pages = clients.size();
-                had = hadClient;
+                std::lock_guard lk(cmu_);
+                pages = clients_.size();
+                had = hadClient_;
             }
             if (!had || pages != 0 || rigClients() != 0) return;
             logf("fenêtre fermée — arrêt de 710 Tavrin2");
@@ -63,7 +63,7 @@ void App::armIdleQuit() {
 }
 
 void App::quitApp() {
-    std::call_once(quitOnce, [this] { quit.fire(); });
+    std::call_once(quitOnce_, [this] { quit_.fire(); });
 }
 
 void App::shutdown() {
@@ -93,8 +93,8 @@ void App::startUpdateWatcher() {
         saveConfig();
         std::unique_ptr<platform::InstanceLock> lock;
         {
-            std::lock_guard lk(mu);
-            lock = std::move(instance);
+            std::lock_guard lk(mu_);
+            lock = std::move(instance_);
         }
         if (lock) lock->release();
     };
@@ -105,9 +105,9 @@ void App::startUpdateWatcher() {
     auto w = std::make_unique<UpdateWatcher>(updateFiles(exe, kExeHasExtension), std::move(hooks));
     UpdateWatcher* started = w.get();
     {
-        std::lock_guard lk(mu);
-        if (updater) return;  // already watching; `w` never ran
-        updater = std::move(w);
+        std::lock_guard lk(mu_);
+        if (updater_) return;  // already watching; `w` never ran
+        updater_ = std::move(w);
     }
     started->start();
 }

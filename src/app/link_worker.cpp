@@ -2,7 +2,7 @@
 
 namespace tav {
 
-LinkWorker::LinkWorker() : thread([this] { run(); }) {}
+LinkWorker::LinkWorker() : thread_([this] { run(); }) {}
 
 LinkWorker::~LinkWorker() {
     stop();
@@ -10,47 +10,47 @@ LinkWorker::~LinkWorker() {
 
 bool LinkWorker::post(std::function<void()> op) {
     {
-        std::lock_guard lk(mu);
-        if (stopping) return false;
-        ops.push_back(std::move(op));
+        std::lock_guard lk(mu_);
+        if (stopping_) return false;
+        ops_.push_back(std::move(op));
     }
-    cv.notify_all();
+    cv_.notify_all();
     return true;
 }
 
 void LinkWorker::stop() {
     {
-        std::lock_guard lk(mu);
-        stopping = true;
-        ops.clear();
+        std::lock_guard lk(mu_);
+        stopping_ = true;
+        ops_.clear();
     }
-    cv.notify_all();
-    std::lock_guard jl(joinMu);
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
+    cv_.notify_all();
+    std::lock_guard jl(joinMu_);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void LinkWorker::drain() {
-    std::unique_lock lk(mu);
-    cv.wait(lk, [&] { return stopping || (ops.empty() && !busy); });
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return stopping_ || (ops_.empty() && !busy_); });
 }
 
 void LinkWorker::run() {
-    std::unique_lock lk(mu);
+    std::unique_lock lk(mu_);
     for (;;) {
-        cv.wait(lk, [&] { return stopping || !ops.empty(); });
-        if (stopping) break;
-        auto op = std::move(ops.front());
-        ops.pop_front();
-        busy = true;
+        cv_.wait(lk, [&] { return stopping_ || !ops_.empty(); });
+        if (stopping_) break;
+        auto op = std::move(ops_.front());
+        ops_.pop_front();
+        busy_ = true;
         lk.unlock();
         op();
         op = nullptr;  // whatever the operation captured goes now, off the lock
         lk.lock();
-        busy = false;
-        cv.notify_all();
+        busy_ = false;
+        cv_.notify_all();
     }
-    busy = false;
-    cv.notify_all();
+    busy_ = false;
+    cv_.notify_all();
 }
 
 }  // namespace tav

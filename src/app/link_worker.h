@@ -27,13 +27,13 @@ public:
 private:
     void run();
 
-    std::mutex mu;
-    std::mutex joinMu;  // stop() from two threads joins once
-    std::condition_variable cv;
-    std::deque<std::function<void()>> ops;
-    bool busy = false;
-    bool stopping = false;
-    std::thread thread;
+    std::mutex mu_;
+    std::mutex joinMu_;  // stop() from two threads joins once
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> ops_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 }  // namespace tav

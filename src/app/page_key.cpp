@@ -36,7 +36,7 @@ std::string loadPageKey(const std::string& dir, std::string& note) {
     // Read like config.json: a FIFO or a link to a device in its place must not hang or fill
     // the start; whatever is not a small regular file is replaced.
     std::string text;
-    const bool found = platform::readRegularFile(path, 256, text) != platform::ReadOutcome::missing;
+    const bool found = platform::readRegularFile(path, 256, text) != platform::ReadOutcome::Missing;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (found && wellFormed(text) && platform::fileIsOwnerOnly(path)) return text;
     if (found) note = "clé de la page illisible ou lisible par d'autres : remplacée";

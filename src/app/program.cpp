@@ -43,7 +43,7 @@ int serve(const RunOptions& opt) {
         platform::onTerminationRequest([&app] { app.quitApp(); });
     }
     const Config cfg = app.config();
-    slog("config lue : %s (port=%s baud=%d)", app.configPath().c_str(), cfg.Port.c_str(), cfg.Baud);
+    slog("config lue : %s (port=%s baud=%d)", app.configPath().c_str(), cfg.port.c_str(), cfg.baud);
 
     app.createScope();
 
@@ -58,9 +58,9 @@ int serve(const RunOptions& opt) {
     app.startUpdateWatcher();
     app.logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
 
-    if (cfg.RigctlOn.value_or(true)) app.startRig();
-    if (cfg.AutoConnect && !cfg.Port.empty())
-        app.postLink([&app, cfg] { app.connect(cfg.Port, cfg.Baud); });  // not waited for
+    if (cfg.rigctlOn.value_or(true)) app.startRig();
+    if (cfg.autoConnect && !cfg.port.empty())
+        app.postLink([&app, cfg] { app.connect(cfg.port, cfg.baud); });  // not waited for
 
     slog("ouverture de la fenêtre (Edge/Chrome)…");
     if (opt.openBrowser)

@@ -28,11 +28,11 @@ const std::string& textOr(const Json& msg, const char* key, const std::string& f
 const std::string kEmpty;
 
 long long saturate(double d) {
-    constexpr double lo = static_cast<double>(std::numeric_limits<long long>::min());
-    constexpr double hi = static_cast<double>(std::numeric_limits<long long>::max());
+    constexpr double kLo = static_cast<double>(std::numeric_limits<long long>::min());
+    constexpr double kHi = static_cast<double>(std::numeric_limits<long long>::max());
     if (std::isnan(d)) return 0;
-    if (d <= lo) return std::numeric_limits<long long>::min();
-    if (d >= hi) return std::numeric_limits<long long>::max();
+    if (d <= kLo) return std::numeric_limits<long long>::min();
+    if (d >= kHi) return std::numeric_limits<long long>::max();
     return static_cast<long long>(d);  // truncates toward zero
 }
 
@@ -81,7 +81,7 @@ std::string clockCommand(const std::tm& t) {
 
 // ---- dispatch
 
-const App::PageMessage App::pageMessages[] = {
+const App::PageMessage App::kPageMessages[] = {
     {"set", &App::onSet, false},        {"act", &App::onAct, false},
     {"raw", &App::onRaw, false},        {"monitor", &App::onMonitor, false},
     {"config", &App::onConfig, false},  {"scope", &App::onScope, false},
@@ -97,10 +97,10 @@ void App::onMessage(const std::string& bytes) {
     if (!msg.is_object()) return;  // also a text that is not JSON (discarded)
     const std::string& t = textOr(msg, "t", kEmpty);
     if (t == "ui" || t == "memories") {
-        storePageValue(t == "ui" ? &Config::UI : &Config::Memories, bytes);
+        storePageValue(t == "ui" ? &Config::ui : &Config::memories, bytes);
         return;
     }
-    for (const auto& row : pageMessages) {
+    for (const auto& row : kPageMessages) {
         if (t != row.t) continue;
         if (!row.own) {
             (this->*row.handle)(msg);
@@ -124,13 +124,13 @@ void App::onAct(const Json& msg) {
 void App::onRaw(const Json& msg) {
     auto c = msg.find("c");
     if (c == msg.end() || !c->is_string()) return;
-    withEngine([&](Engine& e) { e.Send(c->get_ref<const std::string&>()); });
+    withEngine([&](Engine& e) { e.send(c->get_ref<const std::string&>()); });
 }
 
 void App::onMonitor(const Json& msg) {
     auto on = msg.find("on");
     bool flag = on != msg.end() && on->is_boolean() && on->get<bool>();
-    withEngine([&](Engine& e) { e.SetMonitor(flag); });
+    withEngine([&](Engine& e) { e.setMonitor(flag); });
 }
 
 void App::storePageValue(std::string Config::*field, const std::string& bytes) {
@@ -144,8 +144,8 @@ void App::storePageValue(std::string Config::*field, const std::string& bytes) {
         return;
     }
     {
-        std::lock_guard lk(mu);
-        cfg.*field = std::move(text);
+        std::lock_guard lk(mu_);
+        cfg_.*field = std::move(text);
     }
     saveConfig();
 }
@@ -158,8 +158,8 @@ void App::onConfig(const Json& msg) {
 void App::onScope(const Json& msg) {
     const std::string& lib = textOr(msg, "lib", kEmpty);
     if (!lib.empty()) {
-        std::lock_guard lk(mu);
-        cfg.Ft4222Lib = lib;  // saved with the next change of the configuration
+        std::lock_guard lk(mu_);
+        cfg_.ft4222Lib = lib;  // saved with the next change of the configuration
     }
     scopeCmd(textOr(msg, "a", kEmpty));
 }
@@ -177,8 +177,8 @@ void App::onConnect(const Json& msg) {
     if (b != msg.end() && b->is_number()) {
         baud = truncToInt(b->get<double>());
     } else {
-        std::lock_guard lk(mu);
-        baud = cfg.Baud;
+        std::lock_guard lk(mu_);
+        baud = cfg_.baud;
     }
     connect(textOr(msg, "port", kEmpty), baud);
 }
@@ -198,8 +198,8 @@ void App::onQuit(const Json&) {
 void App::withEngine(const std::function<void(Engine&)>& op) {
     std::shared_ptr<Engine> e;
     {
-        std::lock_guard lk(mu);
-        e = eng;
+        std::lock_guard lk(mu_);
+        e = eng_;
     }
     if (e) op(*e);
 }
@@ -210,7 +210,7 @@ void App::handleSet(const std::string& key, const Json& value) {
     if (key == "scopeSpan") {
         if (auto idx = toInt(value)) setScopeSpan(static_cast<int>(std::clamp(*idx, 0LL, 9LL)));
     }
-    withEngine([&](Engine& e) { e.Set(key, value); });
+    withEngine([&](Engine& e) { e.set(key, value); });
 }
 
 namespace {
@@ -220,10 +220,10 @@ struct AppAction {
     void (*run)(App& app);
 };
 
-const AppAction appActions[] = {
+const AppAction kAppActions[] = {
     {"scuLanOn",
      [](App& app) {
-         app.withEngine([](Engine& e) { e.Send("EX0303011;"); });
+         app.withEngine([](Engine& e) { e.send("EX0303011;"); });
          app.logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
      }},
     {"syncClock",
@@ -231,20 +231,20 @@ const AppAction appActions[] = {
          const std::tm now =
              localTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
          const std::string cmd = clockCommand(now);
-         app.withEngine([&](Engine& e) { e.Send(cmd); });
+         app.withEngine([&](Engine& e) { e.send(cmd); });
      }},
 };
 
 }  // namespace
 
 void App::handleAct(const std::string& name, const Json& msg) {
-    for (const auto& a : appActions) {
+    for (const auto& a : kAppActions) {
         if (name == a.name) {
             a.run(*this);
             return;
         }
     }
-    withEngine([&](Engine& e) { e.Act(name, msg); });
+    withEngine([&](Engine& e) { e.act(name, msg); });
 }
 
 // ---- status records and hello
@@ -253,30 +253,30 @@ Json App::connStatus() {
     std::shared_ptr<Engine> e;
     Json d = Json::object();
     {
-        std::lock_guard lk(mu);
-        e = eng;
-        d["port"] = cfg.Port;
-        d["baud"] = cfg.Baud;
+        std::lock_guard lk(mu_);
+        e = eng_;
+        d["port"] = cfg_.port;
+        d["baud"] = cfg_.baud;
     }
     d["connected"] = e != nullptr;
-    d["alive"] = e ? e->Alive() : false;
+    d["alive"] = e ? e->alive() : false;
     if (e) {
-        d["demo"] = e->Demo;
-        if (e->Demo) d["port"] = "démo";
+        d["demo"] = e->demo;
+        if (e->demo) d["port"] = "démo";
     }
     return d;
 }
 
-void App::sendHello(const std::shared_ptr<client>& c) {
+void App::sendHello(const std::shared_ptr<Client>& c) {
     std::string ui, memories;
     std::vector<std::string> logs;
     std::shared_ptr<Engine> e;
     {
-        std::lock_guard lk(mu);
-        ui = cfg.UI;
-        memories = cfg.Memories;
-        logs.assign(logbuf.begin(), logbuf.end());
-        e = eng;
+        std::lock_guard lk(mu_);
+        ui = cfg_.ui;
+        memories = cfg_.memories;
+        logs.assign(logbuf_.begin(), logbuf_.end());
+        e = eng_;
     }
     Json msg = Json::object();
     msg["t"] = "hello";
@@ -285,7 +285,7 @@ void App::sendHello(const std::shared_ptr<client>& c) {
     msg["config"] = configForJS();
     msg["conn"] = connStatus();
     msg["scope"] = scopeStatus();
-    msg["state"] = e ? Json(e->Snapshot()) : Json::object();
+    msg["state"] = e ? Json(e->snapshot()) : Json::object();
     msg["rigctl"] = rigStatus();
     msg["logs"] = std::move(logs);
     // The stored values go in as text, so their member order is the page's, not sorted.
@@ -304,7 +304,7 @@ void App::sendHello(const std::shared_ptr<client>& c) {
     text += ",\"memories\":";
     text += memories.empty() ? "[]" : valid(memories) ? memories : "null";
     text += '}';
-    c->deliver(wsMsg{wsMsg::Type::text, std::make_shared<const std::string>(std::move(text))});
+    c->deliver(WsMsg{WsMsg::Type::Text, std::make_shared<const std::string>(std::move(text))});
 }
 
 }  // namespace tav

@@ -29,10 +29,10 @@ bool originAllowed(std::string_view origin, bool hasOrigin, std::string_view hos
     if (!hasOrigin) return true;
     // Our own page's origin: http, same host and port. "null" and other opaque origins, and
     // any other scheme, are refused.
-    constexpr std::string_view scheme = "http://";
-    if (origin.size() < scheme.size() || !equalNoCase(origin.substr(0, scheme.size()), scheme))
+    constexpr std::string_view kScheme = "http://";
+    if (origin.size() < kScheme.size() || !equalNoCase(origin.substr(0, kScheme.size()), kScheme))
         return false;
-    return equalNoCase(origin.substr(scheme.size()), host);
+    return equalNoCase(origin.substr(kScheme.size()), host);
 }
 
 std::string_view targetPath(std::string_view target) {

@@ -26,67 +26,67 @@ UpdateFiles updateFiles(const std::string& exe, bool withExtension) {
 }
 
 UpdateWatcher::UpdateWatcher(UpdateFiles files, UpdateHooks hooks, UpdateTiming timing)
-    : files(std::move(files)), hooks(std::move(hooks)), timing(timing) {}
+    : files_(std::move(files)), hooks_(std::move(hooks)), timing_(timing) {}
 
 UpdateWatcher::~UpdateWatcher() {
     stop();
 }
 
 void UpdateWatcher::start() {
-    if (!thread.joinable()) thread = std::thread([this] { run(); });
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
 }
 
 void UpdateWatcher::stop() {
-    stopping.fire();
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
+    stopping_.fire();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void UpdateWatcher::run() {
-    while (!stopping.waitFor(timing.poll)) {
-        const int64_t size = platform::fileSize(files.fresh);
-        if (size < 0) refusalLogged = false;  // gone: a later file gets its own notice
+    while (!stopping_.waitFor(timing_.poll)) {
+        const int64_t size = platform::fileSize(files_.fresh);
+        if (size < 0) refusalLogged_ = false;  // gone: a later file gets its own notice
         if (size <= 0) continue;
         // Still being copied when its size moves between two looks.
-        if (stopping.waitFor(timing.settle)) return;
-        if (platform::fileSize(files.fresh) != size) continue;
+        if (stopping_.waitFor(timing_.settle)) return;
+        if (platform::fileSize(files_.fresh) != size) continue;
         if (install()) return;
     }
 }
 
 bool UpdateWatcher::install() {
     // Anyone else able to write the file could have us run their code.
-    if (!platform::fileIsPrivate(files.fresh)) {
-        if (!refusalLogged && hooks.notice)
-            hooks.notice(
+    if (!platform::fileIsPrivate(files_.fresh)) {
+        if (!refusalLogged_ && hooks_.notice)
+            hooks_.notice(
                 strf("Mise à jour ignorée : %s doit appartenir à l'utilisateur et n'être "
                      "modifiable que par lui",
-                     files.freshName.c_str()));
-        refusalLogged = true;
+                     files_.freshName.c_str()));
+        refusalLogged_ = true;
         return false;
     }
-    refusalLogged = false;
-    if (hooks.log)
-        hooks.log(strf("Mise à jour détectée : installation de %s", files.freshName.c_str()));
-    platform::removeFile(files.old);
-    platform::makeExecutable(files.fresh);
+    refusalLogged_ = false;
+    if (hooks_.log)
+        hooks_.log(strf("Mise à jour détectée : installation de %s", files_.freshName.c_str()));
+    platform::removeFile(files_.old);
+    platform::makeExecutable(files_.fresh);
     std::string err;
-    if (!platform::renameFile(files.self, files.old, err)) {
-        if (hooks.log)
-            hooks.log(
+    if (!platform::renameFile(files_.self, files_.old, err)) {
+        if (hooks_.log)
+            hooks_.log(
                 strf("Mise à jour : impossible de déplacer l'ancienne version (%s)", err.c_str()));
         return false;
     }
-    if (!platform::renameFile(files.fresh, files.self, err)) {
+    if (!platform::renameFile(files_.fresh, files_.self, err)) {
         std::string ignored;
-        platform::renameFile(files.old, files.self, ignored);
-        if (hooks.log)
-            hooks.log(
+        platform::renameFile(files_.old, files_.self, ignored);
+        if (hooks_.log)
+            hooks_.log(
                 strf("Mise à jour : impossible d'installer la nouvelle version (%s)", err.c_str()));
         return false;
     }
-    if (hooks.beforeStart) hooks.beforeStart();
-    platform::startDetached(files.self, {});  // a failure to start changes nothing now
-    if (hooks.exit) hooks.exit();
+    if (hooks_.beforeStart) hooks_.beforeStart();
+    platform::startDetached(files_.self, {});  // a failure to start changes nothing now
+    if (hooks_.exit) hooks_.exit();
     return true;
 }
 

@@ -49,12 +49,12 @@ private:
     void run();
     bool install();  // one attempt; true when the new version was started
 
-    const UpdateFiles files;
-    const UpdateHooks hooks;
-    const UpdateTiming timing;
-    OneShot stopping;
-    bool refusalLogged = false;  // watcher thread only
-    std::thread thread;
+    const UpdateFiles files_;
+    const UpdateHooks hooks_;
+    const UpdateTiming timing_;
+    OneShot stopping_;
+    bool refusalLogged_ = false;  // watcher thread only
+    std::thread thread_;
 };
 
 }  // namespace tav

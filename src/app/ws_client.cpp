@@ -14,41 +14,41 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace websocket = beast::websocket;
 
-client::client(net::ip::tcp::socket&& socket, App& app, net::thread_pool& dispatch)
-    : c(std::move(socket)), app_(app), dispatch_(dispatch) {}
+Client::Client(net::ip::tcp::socket&& socket, App& app, net::thread_pool& dispatch)
+    : c_(std::move(socket)), app_(app), dispatch_(dispatch) {}
 
-void client::run(beast::http::request<beast::http::string_body> req) {
+void Client::run(beast::http::request<beast::http::string_body> req) {
     websocket::permessage_deflate pmd;
     pmd.server_enable = false;
     pmd.client_enable = false;
-    c.set_option(pmd);
-    c.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    c.read_message_max(kReadLimit);
+    c_.set_option(pmd);
+    c_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    c_.read_message_max(kReadLimit);
     auto self = shared_from_this();
-    net::dispatch(c.get_executor(), [self, req = std::move(req)]() mutable {
+    net::dispatch(c_.get_executor(), [self, req = std::move(req)]() mutable {
         auto r = std::make_shared<decltype(req)>(std::move(req));
-        self->c.async_accept(*r, [self, r](beast::error_code ec) { self->onAccept(ec); });
+        self->c_.async_accept(*r, [self, r](beast::error_code ec) { self->onAccept(ec); });
     });
 }
 
-void client::onAccept(beast::error_code ec) {
+void Client::onAccept(beast::error_code ec) {
     if (ec) return;  // failed handshake: no page is registered
     app_.handleWS(shared_from_this());
     doRead();
 }
 
-void client::doRead() {
-    c.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+void Client::doRead() {
+    c_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
         self->onRead(ec, n);
     });
 }
 
-void client::onRead(beast::error_code ec, std::size_t) {
+void Client::onRead(beast::error_code ec, std::size_t) {
     if (ec) {
         fail();
         return;
     }
-    if (!c.got_text()) {  // binary from the page carries nothing for us
+    if (!c_.got_text()) {  // binary from the page carries nothing for us
         in_.consume(in_.size());
         doRead();
         return;
@@ -59,72 +59,73 @@ void client::onRead(beast::error_code ec, std::size_t) {
     // and a slow handler never stalls the I/O thread.
     net::post(dispatch_, [self = shared_from_this(), text = std::move(text)] {
         self->app_.onMessage(text);
-        net::post(self->c.get_executor(), [self] { self->doRead(); });
+        net::post(self->c_.get_executor(), [self] { self->doRead(); });
     });
 }
 
-void client::fail() {
+void Client::fail() {
     if (failed_) return;
     failed_ = true;
     app_.dropClient(shared_from_this());
 }
 
-bool client::deliver(wsMsg m) {
+bool Client::deliver(WsMsg m) {
     {
         std::lock_guard lk(qmu_);
-        if (closed_ || send.size() >= kQueueCap) return false;
-        send.push_back(std::move(m));
+        if (closed_ || send_.size() >= kQueueCap) return false;
+        send_.push_back(std::move(m));
         if (writing_) return true;
         writing_ = true;
     }
-    net::post(c.get_executor(), [self = shared_from_this()] { self->doWrite(); });
+    net::post(c_.get_executor(), [self = shared_from_this()] { self->doWrite(); });
     return true;
 }
 
-void client::doWrite() {
-    wsMsg m;
+void Client::doWrite() {
+    WsMsg m;
     {
         std::lock_guard lk(qmu_);
-        if (send.empty()) {
+        if (send_.empty()) {
             writing_ = false;
             return;
         }
-        m = send.front();
+        m = send_.front();
     }
-    c.binary(m.typ == wsMsg::Type::binary);
+    c_.binary(m.typ == WsMsg::Type::Binary);
     // The shared bytes outlive the write: the handler keeps its own reference.
-    c.async_write(net::buffer(*m.data),
-                  [self = shared_from_this(), keep = m.data](beast::error_code ec, std::size_t n) {
-                      self->onWrite(ec, n);
-                  });
+    c_.async_write(net::buffer(*m.data),
+                   [self = shared_from_this(), keep = m.data](beast::error_code ec, std::size_t n) {
+                       self->onWrite(ec, n);
+                   });
 }
 
-void client::onWrite(beast::error_code ec, std::size_t) {
+void Client::onWrite(beast::error_code ec, std::size_t) {
     if (ec) {
         // The writer ends; what is queued later is never written. The read side notices too.
         std::lock_guard lk(qmu_);
-        send.clear();
+        send_.clear();
         closed_ = true;
         writing_ = false;
         return;
     }
     {
         std::lock_guard lk(qmu_);
-        if (!send.empty()) send.pop_front();
+        if (!send_.empty()) send_.pop_front();
     }
     doWrite();
 }
 
-void client::closeQueue() {
+void Client::closeQueue() {
     std::lock_guard lk(qmu_);
     closed_ = true;
 }
 
-void client::close() {
-    net::post(c.get_executor(), [self = shared_from_this()] {
+void Client::close() {
+    net::post(c_.get_executor(), [self = shared_from_this()] {
         beast::error_code ec;
-        beast::get_lowest_layer(self->c).socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
-        beast::get_lowest_layer(self->c).socket().close(ec);
+        beast::get_lowest_layer(self->c_).socket().shutdown(net::ip::tcp::socket::shutdown_both,
+                                                            ec);
+        beast::get_lowest_layer(self->c_).socket().close(ec);
     });
 }
 

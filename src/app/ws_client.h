@@ -19,20 +19,20 @@ namespace tav {
 
 class App;
 
-class client : public std::enable_shared_from_this<client> {
+class Client : public std::enable_shared_from_this<Client> {
 public:
     static constexpr size_t kQueueCap = 64;
     static constexpr size_t kReadLimit = 1 << 20;  // a longer page message ends the connection
 
     // `dispatch` runs the page's messages off the I/O thread, one at a time per page.
-    client(boost::asio::ip::tcp::socket&& socket, App& app, boost::asio::thread_pool& dispatch);
+    Client(boost::asio::ip::tcp::socket&& socket, App& app, boost::asio::thread_pool& dispatch);
 
     // Completes the handshake of an upgrade request already read and checked.
     void run(boost::beast::http::request<boost::beast::http::string_body> req);
 
     // Queues without waiting; false when the queue is full or closed (the message is dropped
     // for this page only). Any thread.
-    bool deliver(wsMsg m);
+    bool deliver(WsMsg m);
     // No message is queued afterwards; the writer ends with what it holds. Any thread.
     void closeQueue();
     // Closes the connection at once, without a closing handshake. Any thread.
@@ -46,13 +46,13 @@ private:
     void onWrite(boost::beast::error_code ec, std::size_t n);
     void fail();
 
-    boost::beast::websocket::stream<boost::beast::tcp_stream> c;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> c_;
     App& app_;
     boost::asio::thread_pool& dispatch_;
     boost::beast::flat_buffer in_;
 
-    std::mutex qmu_;         // send, writing_, closed_
-    std::deque<wsMsg> send;  // front is being written while writing_
+    std::mutex qmu_;          // send, writing_, closed_
+    std::deque<WsMsg> send_;  // front is being written while writing_
     bool writing_ = false;
     bool closed_ = false;
     bool failed_ = false;  // strand only

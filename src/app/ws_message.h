@@ -5,9 +5,9 @@
 
 namespace tav {
 
-struct wsMsg {
-    enum class Type { text, binary };
-    Type typ = Type::text;
+struct WsMsg {
+    enum class Type { Text, Binary };
+    Type typ = Type::Text;
     std::shared_ptr<const std::string> data;
 };
 

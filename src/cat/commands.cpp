@@ -97,8 +97,8 @@ std::optional<std::string> encMode(const SetRow& r, const Json& v, const SetCont
 
 std::optional<std::string> encWidth(const SetRow& r, const Json& v, const SetContext& c) {
     bool ssb = r.key == "widthIdx" ? c.ssbLike : c.ssbLikeB;
-    long long top = ssb ? static_cast<long long>(widthsSSB.size()) - 1
-                        : static_cast<long long>(widthsNarrow.size()) - 1;
+    long long top = ssb ? static_cast<long long>(kWidthsSsb.size()) - 1
+                        : static_cast<long long>(kWidthsNarrow.size()) - 1;
     return strf(r.fmt, clampLL(intOf(v), 1, top));
 }
 
@@ -242,9 +242,9 @@ struct ActRow {
 std::optional<std::string> actBand(const Json& args) {
     const Json* c = arg(args, "c");
     if (!c || !c->is_string()) return std::nullopt;
-    const band* b = findBand(c->get_ref<const std::string&>());
+    const Band* b = findBand(c->get_ref<const std::string&>());
     if (!b) return std::nullopt;
-    return strf("BS%02d;FA;MD0;SH0;NA0;", b->Code);
+    return strf("BS%02d;FA;MD0;SH0;NA0;", b->code);
 }
 
 std::optional<std::string> actCwPlay(const Json& args) {

@@ -130,7 +130,7 @@ void decMode(const Rule&, std::string_view body, std::string_view, const VfoView
 void decSMeter(const Rule&, std::string_view body, std::string_view, const VfoView&,
                StateMap& out) {
     if (auto n = parseInt(body))
-        out["sDb"] = std::round(interp(sMeterPoints, static_cast<double>(*n)));
+        out["sDb"] = std::round(interp(kSMeterPoints, static_cast<double>(*n)));
 }
 
 void decMeter(const Rule&, std::string_view body, std::string_view, const VfoView&, StateMap& out) {
@@ -143,10 +143,10 @@ void decMeter(const Rule&, std::string_view body, std::string_view, const VfoVie
             out["mAlc"] = static_cast<long long>(r);
             break;
         case '5':
-            out["poW"] = std::round(interp(powerPoints, r));
+            out["poW"] = std::round(interp(kPowerPoints, r));
             break;
         case '6':
-            out["swr"] = std::round(interp(swrPoints, r) * 10) / 10;
+            out["swr"] = std::round(interp(kSwrPoints, r) * 10) / 10;
             break;
         case '7':
             out["idA"] = std::round(r / 255 * 25 * 10) / 10;

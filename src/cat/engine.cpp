@@ -24,14 +24,14 @@ const char* const kOpening[] = {"AI0;", "ID;", "FA;", "FB;", "MD0;", "IF;", "EX0
 }  // namespace
 
 Engine::Impl::Impl(std::unique_ptr<ByteStream> p, int baud, const Clock& c)
-    : port(std::move(p)), Baud(baud), clock(c) {}
+    : port(std::move(p)), baud(baud), clock(c) {}
 
 void Engine::Impl::queue(const std::string& key, const std::string& cmd) {
     std::lock_guard lk(mu);
     sets.push(key, cmd);
 }
 
-queued Engine::Impl::next() {
+Queued Engine::Impl::next() {
     std::lock_guard lk(mu);
     if (auto q = sets.pop()) return std::move(*q);
     ++pollCount;
@@ -112,9 +112,9 @@ void Engine::Impl::housekeeping() {
         std::lock_guard lk(mu);
         auto now = clock.now();
         changed = livenessChange();
-        if (tx == 1 && TxLimit.count() > 0 && now - txSince > TxLimit) {
+        if (tx == 1 && txLimit.count() > 0 && now - txSince > txLimit) {
             over = true;
-            limit = TxLimit;
+            limit = txLimit;
             txSince = now;
         }
     }
@@ -166,32 +166,32 @@ void Engine::Impl::start() {
 }
 
 void Engine::Impl::writer() {
-    using steady = std::chrono::steady_clock;
+    using Steady = std::chrono::steady_clock;
     {
         std::lock_guard lk(mu);
         writerId = std::this_thread::get_id();
     }
-    auto nextTick = steady::now() + kHousekeeping;
-    std::optional<steady::time_point> lastWrite;
+    auto nextTick = Steady::now() + kHousekeeping;
+    std::optional<Steady::time_point> lastWrite;
     int failures = 0;
     for (;;) {
         {
             std::lock_guard lk(mu);
             if (stop || closing) break;
         }
-        if (steady::now() >= nextTick) {
-            while (nextTick <= steady::now()) nextTick += kHousekeeping;
+        if (Steady::now() >= nextTick) {
+            while (nextTick <= Steady::now()) nextTick += kHousekeeping;
             housekeeping();
         } else {
             checkAlive();
         }
         if (lastWrite) {
-            auto since = steady::now() - *lastWrite;
+            auto since = Steady::now() - *lastWrite;
             if (since < kWriteFloor && waitHalt(kWriteFloor - since)) break;
         }
         // Chosen after the spacing wait, so a setting made meanwhile goes out now.
-        queued q = next();
-        lastWrite = steady::now();
+        Queued q = next();
+        lastWrite = Steady::now();
         {
             std::lock_guard lk(mu);
             if (stop || closing) break;
@@ -225,11 +225,11 @@ void Engine::Impl::writer() {
         if (mon) traffic("tx", q.cmd.ends_with(';') ? q.cmd : q.cmd + ";");
         if (isRead(q.cmd)) {
             std::unique_lock lk(mu);
-            cv.wait_for(lk, replyTimeout(q.cmd.size(), Baud),
+            cv.wait_for(lk, replyTimeout(q.cmd.size(), baud),
                         [&] { return stop || closing || gotLine > 0; });
             if (stop || closing) break;
             if (gotLine > 0) --gotLine;
-        } else if (waitHalt(writePause(q.cmd.size(), Baud))) {
+        } else if (waitHalt(writePause(q.cmd.size(), baud))) {
             break;
         }
         failures = 0;
@@ -351,9 +351,9 @@ void Engine::Impl::close() {
 
 Engine::Engine(std::unique_ptr<ByteStream> port, std::string name, int baud, bool demo,
                const Clock& clock)
-    : Name(std::move(name)),
-      Baud(baud),
-      Demo(demo),
+    : name(std::move(name)),
+      baud(baud),
+      demo(demo),
       impl_(std::make_unique<Impl>(std::move(port), baud, clock)) {}
 
 Engine::~Engine() {
@@ -379,43 +379,43 @@ void Engine::setCallbacks(EngineCallbacks cb) {
 
 void Engine::setTxLimit(std::chrono::seconds limit) {
     std::lock_guard lk(impl_->mu);
-    impl_->TxLimit = limit;
+    impl_->txLimit = limit;
 }
 
-void Engine::Start() {
+void Engine::start() {
     impl_->start();
 }
-void Engine::Close() {
+void Engine::close() {
     impl_->close();
 }
-void Engine::Send(const std::string& cmd) {
+void Engine::send(const std::string& cmd) {
     impl_->queue("", cmd);
 }
 
-StateMap Engine::Snapshot() const {
+StateMap Engine::snapshot() const {
     std::lock_guard lk(impl_->mu);
     return impl_->state;
 }
 
-bool Engine::Alive() const {
+bool Engine::alive() const {
     std::lock_guard lk(impl_->mu);
     return impl_->isAlive;
 }
 
-bool Engine::TxOn() const {
+bool Engine::txOn() const {
     std::lock_guard lk(impl_->mu);
     return impl_->tx != 0;
 }
 
-void Engine::SetMonitor(bool on) {
+void Engine::setMonitor(bool on) {
     std::lock_guard lk(impl_->mu);
     impl_->monitor = on;
 }
 
-bool Engine::Set(const std::string& key, const Json& value) {
+bool Engine::set(const std::string& key, const Json& value) {
     return impl_->set(key, value);
 }
-bool Engine::Act(const std::string& name, const Json& args) {
+bool Engine::act(const std::string& name, const Json& args) {
     return impl_->act(name, args);
 }
 

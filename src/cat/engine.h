@@ -1,6 +1,6 @@
 #pragma once
 // One CAT link to one FT-710: send queue, poll schedule, reply decoding, liveness, TX time-out.
-// Knows nothing of pages or sockets; the owner installs the callbacks before Start().
+// Knows nothing of pages or sockets; the owner installs the callbacks before start().
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -29,24 +29,24 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    const std::string Name;
-    const int Baud;
-    const bool Demo;
+    const std::string name;
+    const int baud;
+    const bool demo;
 
-    // Install before Start(); unset members stay no-ops.
+    // Install before start(); unset members stay no-ops.
     void setCallbacks(EngineCallbacks cb);
     // seconds; 0 or less means no limit. May be changed at any time.
     void setTxLimit(std::chrono::seconds limit);
 
-    void Start();
-    void Close();  // safe from inside the lost callback
-    void Send(const std::string& cmd);
-    StateMap Snapshot() const;
-    bool Alive() const;
-    bool TxOn() const;
-    void SetMonitor(bool on);
-    bool Set(const std::string& key, const Json& value);
-    bool Act(const std::string& name, const Json& args);
+    void start();
+    void close();  // safe from inside the lost callback
+    void send(const std::string& cmd);
+    StateMap snapshot() const;
+    bool alive() const;
+    bool txOn() const;
+    void setMonitor(bool on);
+    bool set(const std::string& key, const Json& value);
+    bool act(const std::string& name, const Json& args);
 
     struct Impl;
 

@@ -17,7 +17,7 @@ struct Engine::Impl {
     Impl(std::unique_ptr<ByteStream> port, int baud, const Clock& clock);
 
     std::unique_ptr<ByteStream> port;
-    const int Baud;
+    const int baud;
     const Clock& clock;
 
     // Installed before Start; read without the lock afterwards.
@@ -41,7 +41,7 @@ struct Engine::Impl {
     bool narrowB = false;
     long long tx = 0;
     SteadyTime txSince{};
-    std::chrono::seconds TxLimit{0};
+    std::chrono::seconds txLimit{0};
     bool monitor = false;
     int gotLine = 0;  // pending line signals, at most kGotLineCap
     bool stop = false;
@@ -64,7 +64,7 @@ struct Engine::Impl {
     static constexpr size_t kMaxLine = 200;
 
     void queue(const std::string& key, const std::string& cmd);
-    queued next();
+    Queued next();
     void handle(const std::string& line);
     void housekeeping();
     // Judges liveness now and reports a change; the writer runs it on every turn, so a silent

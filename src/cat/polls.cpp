@@ -9,7 +9,7 @@ namespace tav {
 
 std::string_view choosePoll(uint64_t counter, long long tx, std::string_view mode,
                             size_t& slowIdx) {
-    if (tx != 0) return txPolls[counter % txPolls.size()];
+    if (tx != 0) return kTxPolls[counter % kTxPolls.size()];
     switch (counter % 4) {
         case 1:
             return "SM0;";
@@ -20,9 +20,9 @@ std::string_view choosePoll(uint64_t counter, long long tx, std::string_view mod
         default:
             break;
     }
-    std::string_view p = slowPolls[slowIdx % slowPolls.size()];
+    std::string_view p = kSlowPolls[slowIdx % kSlowPolls.size()];
     if (p == "MG;" && !isVoiceMode(mode)) {
-        p = slowPolls[(slowIdx + 1) % slowPolls.size()];
+        p = kSlowPolls[(slowIdx + 1) % kSlowPolls.size()];
         slowIdx += 2;
     } else {
         slowIdx += 1;

@@ -10,11 +10,11 @@
 namespace tav {
 
 // While transmitting, by poll counter modulo 6.
-inline constexpr std::array<std::string_view, 6> txPolls{"RM5;", "RM6;", "RM4;",
-                                                         "RM3;", "RM7;", "TX;"};
+inline constexpr std::array<std::string_view, 6> kTxPolls{"RM5;", "RM6;", "RM4;",
+                                                          "RM3;", "RM7;", "TX;"};
 
 // One of these every fourth poll in receive; a full turn takes 184 polls.
-inline constexpr std::array<std::string_view, 46> slowPolls{
+inline constexpr std::array<std::string_view, 46> kSlowPolls{
     "KM1;",  "KM2;",  "KM3;",  "KM4;",  "KM5;",   "OI;",   "VS;",  "SH0;", "NA0;",  "IS0;",
     "AG0;",  "RG0;",  "SQ0;",  "NB0;",  "NL0;",   "NR0;",  "RL0;", "BC0;", "BP00;", "BP01;",
     "CO00;", "CO01;", "CO02;", "CO03;", "PA0;",   "RA0;",  "GT0;", "PC;",  "MG;",   "PR0;",

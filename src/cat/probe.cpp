@@ -4,7 +4,7 @@
 
 namespace tav {
 
-std::string Probe(ByteStream& port, std::chrono::milliseconds timeout, const Clock& clock) {
+std::string probe(ByteStream& port, std::chrono::milliseconds timeout, const Clock& clock) {
     // The leading ";" flushes whatever half command the radio may hold from an earlier speed.
     if (!port.write(";ID;").empty()) return {};
     const auto deadline = clock.now() + timeout;

@@ -11,7 +11,7 @@ namespace tav {
 // Writes ";ID;" and waits up to `timeout` for an "ID...;" answer anywhere in what comes back
 // (a "?;" for the leading ";" may precede it). Returns the identity ("0650" for an FT-710),
 // or the empty text when nothing answered in time.
-std::string Probe(ByteStream& port, std::chrono::milliseconds timeout,
+std::string probe(ByteStream& port, std::chrono::milliseconds timeout,
                   const Clock& clock = SystemClock::instance());
 
 }  // namespace tav

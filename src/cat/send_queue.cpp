@@ -13,7 +13,7 @@ std::string trimSpace(const std::string& s) {
 }
 
 void SendQueue::push(const std::string& key, const std::string& cmd) {
-    if (!key.empty()) std::erase_if(items_, [&](const queued& q) { return q.key == key; });
+    if (!key.empty()) std::erase_if(items_, [&](const Queued& q) { return q.key == key; });
     size_t start = 0;
     while (start < cmd.size()) {
         size_t semi = cmd.find(';', start);
@@ -25,9 +25,9 @@ void SendQueue::push(const std::string& key, const std::string& cmd) {
     while (items_.size() > kCap) items_.pop_front();
 }
 
-std::optional<queued> SendQueue::pop() {
+std::optional<Queued> SendQueue::pop() {
     if (items_.empty()) return std::nullopt;
-    queued q = std::move(items_.front());
+    Queued q = std::move(items_.front());
     items_.pop_front();
     return q;
 }

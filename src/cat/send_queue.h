@@ -8,7 +8,7 @@
 
 namespace tav {
 
-struct queued {
+struct Queued {
     std::string key;  // empty for commands that belong to no setting
     std::string cmd;
 };
@@ -19,12 +19,12 @@ public:
 
     // Drops the waiting commands of the same key, then appends each ";"-terminated piece.
     void push(const std::string& key, const std::string& cmd);
-    std::optional<queued> pop();
+    std::optional<Queued> pop();
     bool empty() const { return items_.empty(); }
     size_t size() const { return items_.size(); }
 
 private:
-    std::deque<queued> items_;
+    std::deque<Queued> items_;
 };
 
 // Surrounding white space removed.

@@ -14,7 +14,7 @@ struct ModeRow {
     std::string_view name;
 };
 
-inline constexpr std::array<ModeRow, 15> modeNames{{
+inline constexpr std::array<ModeRow, 15> kModeNames{{
     {'1', "LSB"},
     {'2', "USB"},
     {'3', "CW-U"},
@@ -42,22 +42,22 @@ bool isVoiceMode(std::string_view name);
 bool isSsbMode(std::string_view name);
 
 // Indexed by the radio's width code; entry 0 is the radio's default width.
-inline constexpr std::array<int, 24> widthsSSB{0,    300,  400,  600,  850,  1100, 1200, 1500,
-                                               1650, 1800, 1950, 2100, 2250, 2400, 2450, 2500,
-                                               2600, 2700, 2800, 2900, 3000, 3200, 3500, 4000};
-inline constexpr std::array<int, 22> widthsNarrow{0,    50,   100,  150,  200,  250,  300,  350,
-                                                  400,  450,  500,  600,  800,  1200, 1400, 1700,
-                                                  2000, 2400, 3000, 3200, 3500, 4000};
+inline constexpr std::array<int, 24> kWidthsSsb{0,    300,  400,  600,  850,  1100, 1200, 1500,
+                                                1650, 1800, 1950, 2100, 2250, 2400, 2450, 2500,
+                                                2600, 2700, 2800, 2900, 3000, 3200, 3500, 4000};
+inline constexpr std::array<int, 22> kWidthsNarrow{0,    50,   100,  150,  200,  250,  300,  350,
+                                                   400,  450,  500,  600,  800,  1200, 1400, 1700,
+                                                   2000, 2400, 3000, 3200, 3500, 4000};
 
-struct band {
-    std::string_view Label;
-    std::string_view Name;
-    long long Low;
-    long long High;
-    int Code;
+struct Band {
+    std::string_view label;
+    std::string_view name;
+    long long low;
+    long long high;
+    int code;
 };
 
-inline constexpr std::array<band, 12> bands{{
+inline constexpr std::array<Band, 12> kBands{{
     {"160", "160 m", 1800000, 2000000, 0},
     {"80", "80 m", 3500000, 4000000, 1},
     {"40", "40 m", 7000000, 7300000, 3},
@@ -72,14 +72,14 @@ inline constexpr std::array<band, 12> bands{{
     {"MW", "petites ondes", 522000, 1710000, 12},
 }};
 
-const band* findBand(std::string_view label);
+const Band* findBand(std::string_view label);
 
 // Scope span widths in Hz, by span index.
-inline constexpr std::array<int, 10> spans{1000,  2000,   5000,   10000,  20000,
-                                           50000, 100000, 200000, 500000, 1000000};
+inline constexpr std::array<int, 10> kSpans{1000,  2000,   5000,   10000,  20000,
+                                            50000, 100000, 200000, 500000, 1000000};
 
 // VOX and break-in delay steps in ms: 30, then 100 to 3300 by 100.
-inline constexpr std::array<int, 34> delays = [] {
+inline constexpr std::array<int, 34> kDelays = [] {
     std::array<int, 34> d{};
     d[0] = 30;
     for (int i = 1; i < 34; ++i) d[static_cast<size_t>(i)] = i * 100;
@@ -91,7 +91,7 @@ struct CalPoint {
     double value;
 };
 
-inline constexpr std::array<CalPoint, 16> sMeterPoints{{
+inline constexpr std::array<CalPoint, 16> kSMeterPoints{{
     {0, -54},
     {12, -48},
     {27, -42},
@@ -109,7 +109,7 @@ inline constexpr std::array<CalPoint, 16> sMeterPoints{{
     {240, 50},
     {255, 60},
 }};
-inline constexpr std::array<CalPoint, 8> swrPoints{{
+inline constexpr std::array<CalPoint, 8> kSwrPoints{{
     {0, 1.0},
     {26, 1.2},
     {52, 1.5},
@@ -119,7 +119,7 @@ inline constexpr std::array<CalPoint, 8> swrPoints{{
     {236, 5.0},
     {255, 10.0},
 }};
-inline constexpr std::array<CalPoint, 8> powerPoints{{
+inline constexpr std::array<CalPoint, 8> kPowerPoints{{
     {0, 0},
     {40, 5},
     {80, 12},

@@ -17,7 +17,7 @@ std::string exeDir();
 std::string joinPath(const std::string& dir, const std::string& name);
 bool makeDirs(const std::string& dir);  // mode 0755 where modes apply
 bool readFile(const std::string& path, std::string& out);
-enum class ReadOutcome { read, missing, notRegular, tooLarge, failed };
+enum class ReadOutcome { Read, Missing, NotRegular, TooLarge, Failed };
 // Reads `path` only when what it names (a link followed) is a regular file of at most
 // `maxBytes`: a FIFO, a device or a folder is judged after opening without blocking and never
 // read, so no name planted there can hang or exhaust the reader.

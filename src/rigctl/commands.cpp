@@ -18,7 +18,7 @@ namespace {
 
 using Args = std::span<const std::string_view>;
 
-constexpr std::string_view capabilityBlock =
+constexpr std::string_view kCapabilityBlock =
     "0\n"
     "2\n"
     "1\n"
@@ -84,7 +84,7 @@ struct VfoToken {
 };
 
 // Hamlib clients in VFO mode name the VFO before the arguments.
-constexpr std::array<VfoToken, 10> vfoTokens{{
+constexpr std::array<VfoToken, 10> kVfoTokens{{
     {"VFOA", Target::A},
     {"VFOB", Target::B},
     {"currVFO", Target::InUse},
@@ -100,7 +100,7 @@ constexpr std::array<VfoToken, 10> vfoTokens{{
 // Strips a leading VFO token from `args`; returns the VFO it names (`fallback` without one).
 Target takeVfo(Args& args, Target fallback) {
     if (args.empty()) return fallback;
-    for (const auto& t : vfoTokens) {
+    for (const auto& t : kVfoTokens) {
         if (t.name == args.front()) {
             args = args.subspan(1);
             return fallback == Target::Other ? Target::Other : t.target;
@@ -202,7 +202,7 @@ struct Command {
     std::string (*run)(RigAccess& rig, Args args);
 };
 
-const std::array<Command, 21> commands{{
+const std::array<Command, 21> kCommands{{
     {"f", "get_freq", [](RigAccess& rig, Args a) { return getFreq(rig, a, Target::InUse); }},
     {"F", "set_freq", [](RigAccess& rig, Args a) { return setFreq(rig, a, Target::InUse); }},
     {"m", "get_mode", [](RigAccess& rig, Args a) { return getMode(rig, a, Target::InUse); }},
@@ -248,7 +248,7 @@ const std::array<Command, 21> commands{{
     {"", "get_powerstat", [](RigAccess&, Args) { return std::string("1\n"); }},
     {"", "set_powerstat", [](RigAccess&, Args) { return rprt(0); }},
     {"", "chk_vfo", [](RigAccess&, Args) { return std::string("CHKVFO 0\n"); }},
-    {"1", "dump_state", [](RigAccess&, Args) { return std::string(capabilityBlock); }},
+    {"1", "dump_state", [](RigAccess&, Args) { return std::string(kCapabilityBlock); }},
     // Hamlib 4.5 asks for the lock mode before every mode change and silently drops the
     // change when the answer is an error.
     {"", "get_lock_mode", [](RigAccess&, Args) { return std::string("0\n"); }},
@@ -264,14 +264,14 @@ Reply handle(RigAccess& rig, std::string_view line) {
     std::string_view cmd = f.front();
     Args args(f.data() + 1, f.size() - 1);
     if (cmd == "q" || cmd == "quit") return {"", true};
-    for (const auto& c : commands)
+    for (const auto& c : kCommands)
         if (cmd == c.longName || (!c.shortName.empty() && cmd == c.shortName))
             return {c.run(rig, args), false};
     return {rprt(-11), false};
 }
 
 std::string_view capabilities() {
-    return capabilityBlock;
+    return kCapabilityBlock;
 }
 
 }  // namespace tav::rigctl

@@ -17,10 +17,10 @@ public:
 
     StateMap snapshot() override {
         auto engine = provider_ ? provider_() : nullptr;
-        return engine ? engine->Snapshot() : StateMap{};
+        return engine ? engine->snapshot() : StateMap{};
     }
     void set(const std::string& key, const Json& value) override {
-        if (auto engine = provider_ ? provider_() : nullptr) engine->Set(key, value);
+        if (auto engine = provider_ ? provider_() : nullptr) engine->set(key, value);
     }
 
 private:

@@ -10,9 +10,9 @@ namespace tav::rigctl {
 
 class LineReader {
 public:
-    static constexpr size_t maxLine = 65536;  // bytes before the line feed
+    static constexpr size_t kMaxLine = 65536;  // bytes before the line feed
 
-    explicit LineReader(size_t limit = maxLine) : limit_(limit) {}
+    explicit LineReader(size_t limit = kMaxLine) : limit_(limit) {}
 
     // Calls `onLine` for every complete line in `data`, in order, until it returns false.
     // Returns false when the connection should end: `onLine` said so, or a line is too long.

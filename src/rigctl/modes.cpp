@@ -13,7 +13,7 @@ struct ToHamlibRow {
     HamlibMode hamlib;
 };
 
-constexpr std::array<ToHamlibRow, 13> toHamlibRows{{
+constexpr std::array<ToHamlibRow, 13> kToHamlibRows{{
     {"LSB", {"LSB", 2400}},
     {"USB", {"USB", 2400}},
     {"CW-U", {"CW", 500}},
@@ -29,14 +29,14 @@ constexpr std::array<ToHamlibRow, 13> toHamlibRows{{
     {"DATA-FM", {"PKTFM", 2400}},
 }};
 
-constexpr HamlibMode otherMode{"USB", 2400};
+constexpr HamlibMode kOtherMode{"USB", 2400};
 
 struct FromHamlibRow {
     std::string_view hamlib;
     std::string_view radio;
 };
 
-constexpr std::array<FromHamlibRow, 14> fromHamlibRows{{
+constexpr std::array<FromHamlibRow, 14> kFromHamlibRows{{
     {"AM", "AM"},
     {"CW", "CW-U"},
     {"FM", "FM"},
@@ -56,18 +56,18 @@ constexpr std::array<FromHamlibRow, 14> fromHamlibRows{{
 }  // namespace
 
 HamlibMode toHamlib(const Json& radioMode) {
-    if (!radioMode.is_string()) return otherMode;
+    if (!radioMode.is_string()) return kOtherMode;
     const auto& name = radioMode.get_ref<const std::string&>();
-    for (const auto& row : toHamlibRows)
+    for (const auto& row : kToHamlibRows)
         if (row.radio == name) return row.hamlib;
-    return otherMode;
+    return kOtherMode;
 }
 
 std::string fromHamlib(std::string_view hamlibMode) {
     std::string upper(hamlibMode);
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    for (const auto& row : fromHamlibRows)
+    for (const auto& row : kFromHamlibRows)
         if (row.hamlib == upper) return std::string(row.radio);
     return "USB";
 }

@@ -18,12 +18,12 @@ using boost::system::error_code;
 RigCtl::RigCtl(Private, std::shared_ptr<rigctl::RigAccess> rig, RigCtlHooks hooks)
     : rig_(std::move(rig)), hooks_(std::move(hooks)), acceptor_(io_), retry_(io_) {}
 
-std::shared_ptr<RigCtl> RigCtl::Start(int port, std::shared_ptr<rigctl::RigAccess> rig,
+std::shared_ptr<RigCtl> RigCtl::start(int port, std::shared_ptr<rigctl::RigAccess> rig,
                                       RigCtlHooks hooks) {
     auto self = std::make_shared<RigCtl>(Private{}, std::move(rig), std::move(hooks));
     bool ok = self->listen(port);
-    std::string msg = ok ? strf("rigctl Hamlib NET sur %s", self->Status().addr.c_str())
-                         : strf("rigctl : %s", self->Status().lastErr.c_str());
+    std::string msg = ok ? strf("rigctl Hamlib NET sur %s", self->status().addr.c_str())
+                         : strf("rigctl : %s", self->status().lastErr.c_str());
     if (self->hooks_.logf) self->hooks_.logf(msg);
     if (ok) {
         self->acceptNext();
@@ -165,7 +165,7 @@ void RigCtl::serve(tcp::socket sock) {
     idle_.notify_all();
 }
 
-void RigCtl::Stop() {
+void RigCtl::stop() {
     {
         std::lock_guard lk(mu_);
         if (stopped_) return;
@@ -184,7 +184,7 @@ void RigCtl::Stop() {
         acceptThread_.join();
 }
 
-void RigCtl::EndConnections() {
+void RigCtl::endConnections() {
     std::lock_guard lk(mu_);
     ending_ = true;
     // Under the lock so that no socket is closed meanwhile; a shutdown does not block, and it
@@ -196,30 +196,30 @@ void RigCtl::EndConnections() {
 }
 
 RigCtl::~RigCtl() {
-    Stop();
+    stop();
 }
 
-RigCtlStatus RigCtl::Status() const {
+RigCtlStatus RigCtl::status() const {
     std::lock_guard lk(mu_);
     return {addr_, clients_, lastErr_};
 }
 
-int RigCtl::Clients() const {
+int RigCtl::clients() const {
     std::lock_guard lk(mu_);
     return clients_;
 }
 
-bool RigCtl::Listening() const {
+bool RigCtl::listening() const {
     std::lock_guard lk(mu_);
     return lastErr_.empty() && !stopped_;
 }
 
-int RigCtl::Port() const {
+int RigCtl::port() const {
     std::lock_guard lk(mu_);
     return port_;
 }
 
-bool RigCtl::WaitIdle(std::chrono::milliseconds timeout) const {
+bool RigCtl::waitIdle(std::chrono::milliseconds timeout) const {
     std::unique_lock lk(mu_);
     return idle_.wait_for(lk, timeout, [this] { return running_ == 0; });
 }
@@ -228,7 +228,7 @@ Json rigStatusRecord(bool on, const RigCtl* rig) {
     Json d = Json::object();
     d["on"] = on;
     if (rig) {
-        RigCtlStatus s = rig->Status();
+        RigCtlStatus s = rig->status();
         d["addr"] = s.addr;
         d["clients"] = s.clients;
         if (!s.lastErr.empty()) d["error"] = s.lastErr;

@@ -39,7 +39,7 @@ public:
     // Listens on 127.0.0.1:port (0: a port the system picks) and starts accepting. When the
     // port cannot be had, the server still exists, without listener, and its status says why.
     // Logs the outcome; does not broadcast (the owner stores the server first, then does).
-    static std::shared_ptr<RigCtl> Start(int port, std::shared_ptr<rigctl::RigAccess> rig,
+    static std::shared_ptr<RigCtl> start(int port, std::shared_ptr<rigctl::RigAccess> rig,
                                          RigCtlHooks hooks);
 
     ~RigCtl();
@@ -47,18 +47,18 @@ public:
     RigCtl& operator=(const RigCtl&) = delete;
 
     // Closes the listener. Accepted connections keep being served and counted here.
-    void Stop();
+    void stop();
     // Ends every accepted connection, and any accepted later, at once: for the program's end,
     // after which the connection threads must not call the owner through the hooks any more.
-    void EndConnections();
+    void endConnections();
 
-    RigCtlStatus Status() const;
-    int Clients() const;
-    bool Listening() const;
-    int Port() const;  // the port listened on, or the one asked for when listening failed
+    RigCtlStatus status() const;
+    int clients() const;
+    bool listening() const;
+    int port() const;  // the port listened on, or the one asked for when listening failed
 
     // Waits until every connection thread has finished; false on time-out.
-    bool WaitIdle(std::chrono::milliseconds timeout) const;
+    bool waitIdle(std::chrono::milliseconds timeout) const;
 
 private:
     struct Private {};

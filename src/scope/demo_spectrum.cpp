@@ -71,7 +71,7 @@ std::uint32_t demoFrequency(const std::optional<StateMap>& snapshot) {
 }
 
 Bytes demoFrame(std::uint32_t freq, int spanIdx, double phase) {
-    const auto span = static_cast<std::uint32_t>(spans[spanIdx]);
+    const auto span = static_cast<std::uint32_t>(kSpans[spanIdx]);
     const std::uint32_t low = freq - span / 2;
     Bytes f =
         makeScopeFrame({0, low, freq + span / 2, freq, static_cast<std::uint8_t>(spanIdx), '4'});

@@ -6,16 +6,16 @@ namespace tav {
 void bindEngine(ScopeHost& host, std::function<std::shared_ptr<Engine>()> current) {
     host.demo = [current] {
         auto e = current();
-        return !e || e->Demo;
+        return !e || e->demo;
     };
     host.txOn = [current] {
         auto e = current();
-        return e && e->TxOn();
+        return e && e->txOn();
     };
     host.snapshot = [current]() -> std::optional<StateMap> {
         auto e = current();
         if (!e) return std::nullopt;
-        return e->Snapshot();
+        return e->snapshot();
     };
 }
 

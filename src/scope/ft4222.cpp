@@ -23,79 +23,79 @@ constexpr int kReadRounds = 6;
 
 }  // namespace
 
-ft4222::ft4222(std::string dir) : exeDir(std::move(dir)) {}
+Ft4222::Ft4222(std::string dir) : exeDir_(std::move(dir)) {}
 
-ft4222& ft4222::instance() {
-    static ft4222 bridge(platform::exeDir());
+Ft4222& Ft4222::instance() {
+    static Ft4222 bridge(platform::exeDir());
     return bridge;
 }
 
-void ft4222::setLibraryPath(const std::string& path) {
-    std::lock_guard lk(mu);
-    libPath = path;
+void Ft4222::setLibraryPath(const std::string& path) {
+    std::lock_guard lk(mu_);
+    libPath_ = path;
 }
 
-bool ft4222::ensure() {
-    if (open) return true;
-    if (!api) {
+bool Ft4222::ensure() {
+    if (open_) return true;
+    if (!api_) {
         std::string why;  // nothing is reported from here; the reader's statistics tell
-        api = loadFt4222Api(ftLibraryPlan(libPath, exeDir, kWindows), why);
-        if (!api) return false;
+        api_ = loadFt4222Api(ftLibraryPlan(libPath_, exeDir_, kWindows), why);
+        if (!api_) return false;
     }
     char description[] = "FT4222 A";
     void* h = nullptr;
-    if (api->FT_OpenEx(description, kOpenByDescription, &h) != 0 || !h) return false;
-    api->FT_SetTimeouts(h, 100, 100);
-    api->FT_SetLatencyTimer(h, 2);
-    if (api->FT4222_SPIMaster_Init(h, kSpiSingleIo, kClockDiv64, kCpolIdleHigh, kCphaLeading,
-                                   kSlaveSelect0) != 0) {
-        api->FT_Close(h);
+    if (api_->ftOpenEx(description, kOpenByDescription, &h) != 0 || !h) return false;
+    api_->ftSetTimeouts(h, 100, 100);
+    api_->ftSetLatencyTimer(h, 2);
+    if (api_->fT4222SpiMasterInit(h, kSpiSingleIo, kClockDiv64, kCpolIdleHigh, kCphaLeading,
+                                  kSlaveSelect0) != 0) {
+        api_->ftClose(h);
         return false;
     }
-    api->FT4222_SetClock(h, kSysClock24MHz);
-    handle = h;
-    open = true;
-    buf.clear();
+    api_->fT4222SetClock(h, kSysClock24MHz);
+    handle_ = h;
+    open_ = true;
+    buf_.clear();
     return true;
 }
 
-void ft4222::shut() {
-    if (!open) return;
-    api->FT4222_UnInitialize(handle);
-    api->FT_Close(handle);
-    handle = nullptr;
-    open = false;
+void Ft4222::shut() {
+    if (!open_) return;
+    api_->fT4222UnInitialize(handle_);
+    api_->ftClose(handle_);
+    handle_ = nullptr;
+    open_ = false;
 }
 
-std::optional<Bytes> ft4222::extract() {
-    return cutRadioFrame(buf);
+std::optional<Bytes> Ft4222::extract() {
+    return cutRadioFrame(buf_);
 }
 
-std::optional<Bytes> ft4222::frame() {
-    std::lock_guard lk(mu);
+std::optional<Bytes> Ft4222::frame() {
+    std::lock_guard lk(mu_);
     if (!ensure()) return std::nullopt;
     unsigned char chunk[kRadioFrameSize];
     for (int round = 0; round < kReadRounds; ++round) {
         if (auto f = extract()) return f;
         unsigned short got = 0;
-        if (api->FT4222_SPIMaster_SingleRead(handle, chunk, sizeof chunk, &got, 0) != 0) {
+        if (api_->fT4222SpiMasterSingleRead(handle_, chunk, sizeof chunk, &got, 0) != 0) {
             shut();
             return std::nullopt;
         }
         // The count is the library's; never trust it past the buffer.
-        appendStream(buf, chunk, got < sizeof chunk ? got : sizeof chunk);
+        appendStream(buf_, chunk, got < sizeof chunk ? got : sizeof chunk);
     }
     return std::nullopt;
 }
 
-std::optional<Bytes> ft4222::readHWFrame() {
+std::optional<Bytes> Ft4222::readHWFrame() {
     auto radio = frame();
     if (!radio) return std::nullopt;
     return scopeFrameFromRadio(*radio);
 }
 
-void ft4222::hwReset() {
-    std::lock_guard lk(mu);
+void Ft4222::hwReset() {
+    std::lock_guard lk(mu_);
     shut();
 }
 

@@ -11,15 +11,15 @@
 
 namespace tav {
 
-class ft4222 final : public HwSource {
+class Ft4222 final : public HwSource {
 public:
     // `exeDir` is searched for the vendor libraries after the operator's path.
-    explicit ft4222(std::string exeDir);
-    ft4222(const ft4222&) = delete;
-    ft4222& operator=(const ft4222&) = delete;
+    explicit Ft4222(std::string exeDir);
+    Ft4222(const Ft4222&) = delete;
+    Ft4222& operator=(const Ft4222&) = delete;
 
     // The process-wide bridge. Never closed: the process's end releases the device.
-    static ft4222& instance();
+    static Ft4222& instance();
 
     // One radio frame (4096 bytes) from the stream, reading at most 6 times for it.
     std::optional<Bytes> frame();
@@ -35,13 +35,13 @@ private:
     std::optional<Bytes> extract();
 
     // Held across every read and reset: two readers of overlapping scope runs take turns.
-    std::mutex mu;
-    void* handle = nullptr;
-    bool open = false;
-    Bytes buf;
-    std::optional<Ft4222Api> api;  // bound once, on the first successful load
-    std::string libPath;
-    const std::string exeDir;
+    std::mutex mu_;
+    void* handle_ = nullptr;
+    bool open_ = false;
+    Bytes buf_;
+    std::optional<Ft4222Api> api_;  // bound once, on the first successful load
+    std::string libPath_;
+    const std::string exeDir_;
 };
 
 }  // namespace tav

@@ -13,18 +13,18 @@ bool bind(platform::DynLib& lib, const char* name, Fn& fn, std::string& error) {
 }
 
 bool bindFt4222(platform::DynLib& lib, Ft4222Api& api, std::string& error) {
-    bool ok = bind(lib, "FT4222_SPIMaster_Init", api.FT4222_SPIMaster_Init, error);
-    ok = bind(lib, "FT4222_SetClock", api.FT4222_SetClock, error) && ok;
-    ok = bind(lib, "FT4222_SPIMaster_SingleRead", api.FT4222_SPIMaster_SingleRead, error) && ok;
-    ok = bind(lib, "FT4222_UnInitialize", api.FT4222_UnInitialize, error) && ok;
+    bool ok = bind(lib, "FT4222_SPIMaster_Init", api.fT4222SpiMasterInit, error);
+    ok = bind(lib, "FT4222_SetClock", api.fT4222SetClock, error) && ok;
+    ok = bind(lib, "FT4222_SPIMaster_SingleRead", api.fT4222SpiMasterSingleRead, error) && ok;
+    ok = bind(lib, "FT4222_UnInitialize", api.fT4222UnInitialize, error) && ok;
     return ok;
 }
 
 bool bindD2xx(platform::DynLib& lib, Ft4222Api& api, std::string& error) {
-    bool ok = bind(lib, "FT_OpenEx", api.FT_OpenEx, error);
-    ok = bind(lib, "FT_SetTimeouts", api.FT_SetTimeouts, error) && ok;
-    ok = bind(lib, "FT_SetLatencyTimer", api.FT_SetLatencyTimer, error) && ok;
-    ok = bind(lib, "FT_Close", api.FT_Close, error) && ok;
+    bool ok = bind(lib, "FT_OpenEx", api.ftOpenEx, error);
+    ok = bind(lib, "FT_SetTimeouts", api.ftSetTimeouts, error) && ok;
+    ok = bind(lib, "FT_SetLatencyTimer", api.ftSetLatencyTimer, error) && ok;
+    ok = bind(lib, "FT_Close", api.ftClose, error) && ok;
     return ok;
 }
 

@@ -23,19 +23,19 @@ using FtStatus = std::uint32_t;
 
 struct Ft4222Api {
     // D2XX
-    FtStatus(TAV_FTCALL* FT_OpenEx)(void* arg, unsigned long flags, void** handle) = nullptr;
-    FtStatus(TAV_FTCALL* FT_SetTimeouts)(void* h, unsigned long readMs,
-                                         unsigned long writeMs) = nullptr;
-    FtStatus(TAV_FTCALL* FT_SetLatencyTimer)(void* h, unsigned char ms) = nullptr;
-    FtStatus(TAV_FTCALL* FT_Close)(void* h) = nullptr;
+    FtStatus(TAV_FTCALL* ftOpenEx)(void* arg, unsigned long flags, void** handle) = nullptr;
+    FtStatus(TAV_FTCALL* ftSetTimeouts)(void* h, unsigned long readMs,
+                                        unsigned long writeMs) = nullptr;
+    FtStatus(TAV_FTCALL* ftSetLatencyTimer)(void* h, unsigned char ms) = nullptr;
+    FtStatus(TAV_FTCALL* ftClose)(void* h) = nullptr;
     // LibFT4222
-    FtStatus(TAV_FTCALL* FT4222_SPIMaster_Init)(void* h, int ioLine, int clockDiv, int cpol,
-                                                int cpha, unsigned char ssoMap) = nullptr;
-    FtStatus(TAV_FTCALL* FT4222_SetClock)(void* h, int clock) = nullptr;
-    FtStatus(TAV_FTCALL* FT4222_SPIMaster_SingleRead)(void* h, unsigned char* buf,
-                                                      unsigned short size, unsigned short* got,
-                                                      int endTransaction) = nullptr;
-    FtStatus(TAV_FTCALL* FT4222_UnInitialize)(void* h) = nullptr;
+    FtStatus(TAV_FTCALL* fT4222SpiMasterInit)(void* h, int ioLine, int clockDiv, int cpol, int cpha,
+                                              unsigned char ssoMap) = nullptr;
+    FtStatus(TAV_FTCALL* fT4222SetClock)(void* h, int clock) = nullptr;
+    FtStatus(TAV_FTCALL* fT4222SpiMasterSingleRead)(void* h, unsigned char* buf,
+                                                    unsigned short size, unsigned short* got,
+                                                    int endTransaction) = nullptr;
+    FtStatus(TAV_FTCALL* fT4222UnInitialize)(void* h) = nullptr;
 
     // Kept loaded for as long as the functions above are used.
     std::shared_ptr<platform::DynLib> ft4222Lib;

@@ -38,7 +38,7 @@ RadioFields radioFields(const std::uint8_t* frame) {
     f.spanIdx = static_cast<std::uint8_t>(span > 9 ? 6 : span);
     f.modeCode = "0123456789ABCDEF"[frame[kOffMode] >> 4];
     f.vfo = getBE32(frame + kOffVfo);
-    std::uint32_t span32 = static_cast<std::uint32_t>(spans[f.spanIdx]);
+    std::uint32_t span32 = static_cast<std::uint32_t>(kSpans[f.spanIdx]);
     // Unsigned 32-bit on purpose: these are the radio's own 32-bit values.
     if (f.family == 2) {
         f.low = getBE32(frame + kOffFixedLow);

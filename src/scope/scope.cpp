@@ -18,7 +18,7 @@ std::uint32_t le32At(const Bytes& f, std::size_t at) {
 }  // namespace
 
 Scope::Scope(ScopeHost h, HwSource& source, const Clock& c)
-    : host(std::move(h)), hw(source), clock(c) {}
+    : host_(std::move(h)), hw_(source), clock_(c) {}
 
 Scope::~Scope() {
     end();
@@ -27,28 +27,28 @@ Scope::~Scope() {
 void Scope::end() {
     std::vector<Worker> all;
     {
-        std::lock_guard lk(mu);
-        if (stop) stop->fire();
+        std::lock_guard lk(mu_);
+        if (stop_) stop_->fire();
         running_ = false;
-        all.swap(threads);
+        all.swap(threads_);
     }
     for (auto& w : all) w.t.join();
 }
 
 std::shared_ptr<Scope> newScope(ScopeHost host) {
-    return std::make_shared<Scope>(std::move(host), ft4222::instance());
+    return std::make_shared<Scope>(std::move(host), Ft4222::instance());
 }
 
 void Scope::log(const std::string& line) const {
-    if (host.logf) host.logf(line);
+    if (host_.logf) host_.logf(line);
 }
 
 bool Scope::demo() const {
-    return host.demo ? host.demo() : true;
+    return host_.demo ? host_.demo() : true;
 }
 
 bool Scope::running() const {
-    std::lock_guard lk(mu);
+    std::lock_guard lk(mu_);
     return running_;
 }
 
@@ -70,13 +70,13 @@ void Scope::spawn(std::function<void()> body) {
     }
     std::vector<Worker> finished;
     {
-        std::lock_guard lk(mu);
+        std::lock_guard lk(mu_);
         // Threads of earlier runs that have ended are joined here, outside the lock.
-        auto mid = std::partition(threads.begin(), threads.end(),
+        auto mid = std::partition(threads_.begin(), threads_.end(),
                                   [](const Worker& w) { return !w.done->load(); });
-        std::move(mid, threads.end(), std::back_inserter(finished));
-        threads.erase(mid, threads.end());
-        threads.push_back({std::move(t), done});
+        std::move(mid, threads_.end(), std::back_inserter(finished));
+        threads_.erase(mid, threads_.end());
+        threads_.push_back({std::move(t), done});
     }
     for (auto& w : finished) w.t.join();
 }
@@ -84,12 +84,12 @@ void Scope::spawn(std::function<void()> body) {
 void Scope::start() {
     std::shared_ptr<OneShot> sig;
     {
-        std::lock_guard lk(mu);
+        std::lock_guard lk(mu_);
         if (running_) return;
         running_ = true;
-        sig = stop = std::make_shared<OneShot>();
+        sig = stop_ = std::make_shared<OneShot>();
     }
-    if (host.broadcastStatus) host.broadcastStatus(Json{{"state", "running"}});
+    if (host_.broadcastStatus) host_.broadcastStatus(Json{{"state", "running"}});
     // A run reads the bridge only if it starts with a real radio, and then for its whole life.
     if (!demo()) spawn([this, sig] { hwReader(sig); });
     spawn([this, sig] { loop(sig); });
@@ -97,12 +97,12 @@ void Scope::start() {
 
 void Scope::stopScope() {
     {
-        std::lock_guard lk(mu);
+        std::lock_guard lk(mu_);
         if (!running_) return;
         running_ = false;
-        stop->fire();
+        stop_->fire();
     }
-    if (host.broadcastStatus) host.broadcastStatus(Json{{"state", "idle"}});
+    if (host_.broadcastStatus) host_.broadcastStatus(Json{{"state", "idle"}});
 }
 
 void Scope::cmd(const std::string& a) {
@@ -113,8 +113,8 @@ void Scope::cmd(const std::string& a) {
 }
 
 void Scope::setSpan(int idx) {
-    std::lock_guard lk(mu);
-    spanIdx = std::clamp(idx, 0, 9);
+    std::lock_guard lk(mu_);
+    spanIdx_ = std::clamp(idx, 0, 9);
 }
 
 std::optional<Bytes> Scope::buildFrame() {
@@ -122,13 +122,13 @@ std::optional<Bytes> Scope::buildFrame() {
 }
 
 std::optional<Bytes> Scope::buildDemo() {
-    std::uint32_t freq = demoFrequency(host.snapshot ? host.snapshot() : std::nullopt);
+    std::uint32_t freq = demoFrequency(host_.snapshot ? host_.snapshot() : std::nullopt);
     int span;
     double p;
     {
-        std::lock_guard lk(mu);
-        span = spanIdx;
-        p = phase += 0.08;
+        std::lock_guard lk(mu_);
+        span = spanIdx_;
+        p = phase_ += 0.08;
     }
     return demoFrame(freq, span, p);
 }
@@ -137,29 +137,29 @@ std::optional<Bytes> Scope::buildHardware() {
     std::shared_ptr<const Bytes> latest;
     SteadyTime at;
     {
-        std::lock_guard lk(hwMu);
-        latest = hwLatest;
-        at = hwAt;
+        std::lock_guard lk(hwMu_);
+        latest = hwLatest_;
+        at = hwAt_;
     }
-    SteadyTime now = clock.now();
+    SteadyTime now = clock_.now();
     if (!latest || now - at >= kStale) return std::nullopt;
     Bytes f = *latest;
-    bool tx = host.txOn && host.txOn();
-    std::lock_guard lk(recMu);
-    recovery.apply(f, tx, now);
+    bool tx = host_.txOn && host_.txOn();
+    std::lock_guard lk(recMu_);
+    recovery_.apply(f, tx, now);
     return f;
 }
 
 bool Scope::hwStep(SteadyTime& lastGood) {
-    std::optional<Bytes> f = hw.readHWFrame();
-    SteadyTime now = clock.now();
+    std::optional<Bytes> f = hw_.readHWFrame();
+    SteadyTime now = clock_.now();
     {
-        std::lock_guard lk(hwMu);
-        ++hwReads;
+        std::lock_guard lk(hwMu_);
+        ++hwReads_;
         if (f) {
-            hwLatest = std::make_shared<const Bytes>(std::move(*f));
-            hwAt = now;
-            ++hwOk;
+            hwLatest_ = std::make_shared<const Bytes>(std::move(*f));
+            hwAt_ = now;
+            ++hwOk_;
         }
     }
     if (f) {
@@ -168,7 +168,7 @@ bool Scope::hwStep(SteadyTime& lastGood) {
     }
     if (now - lastGood > kResetAfter) {
         log("Spectre : flux FT4222 bloqué — réouverture du pont");
-        hw.hwReset();
+        hw_.hwReset();
         lastGood = now;
     }
     return false;
@@ -176,33 +176,33 @@ bool Scope::hwStep(SteadyTime& lastGood) {
 
 void Scope::hwReader(std::shared_ptr<OneShot> sig) {
     log("Spectre : lecture FT4222 démarrée");
-    SteadyTime lastGood = clock.now();
-    hw.setLibraryPath(host.libPath ? host.libPath() : std::string());
+    SteadyTime lastGood = clock_.now();
+    hw_.setLibraryPath(host_.libPath ? host_.libPath() : std::string());
     while (!sig->fired()) {
         if (hwStep(lastGood)) continue;  // drain the bridge as fast as it delivers
         if (sig->waitFor(kRetry)) break;
         // The operator may have typed a library path meanwhile.
-        hw.setLibraryPath(host.libPath ? host.libPath() : std::string());
+        hw_.setLibraryPath(host_.libPath ? host_.libPath() : std::string());
     }
 }
 
 void Scope::loop(std::shared_ptr<OneShot> sig) {
     using std::chrono::steady_clock;
-    SteadyTime lastRate = clock.now();
+    SteadyTime lastRate = clock_.now();
     SteadyTime lastStats = lastRate;
     int count = 0;
     auto next = steady_clock::now() + kTick;
     auto wake = next;
     while (!sig->waitUntil(wake)) {
         if (auto f = buildFrame()) {
-            if (host.pushFrame) host.pushFrame(std::string(f->begin(), f->end()));
+            if (host_.pushFrame) host_.pushFrame(std::string(f->begin(), f->end()));
             ++count;
         }
-        SteadyTime now = clock.now();
+        SteadyTime now = clock_.now();
         if (now - lastRate >= std::chrono::seconds(1)) {
             double fps = count / std::chrono::duration<double>(now - lastRate).count();
-            if (host.broadcastStatus)
-                host.broadcastStatus(Json{{"state", "running"}, {"fps", fps}});
+            if (host_.broadcastStatus)
+                host_.broadcastStatus(Json{{"state", "running"}, {"fps", fps}});
             lastRate = now;
             count = 0;
         }
@@ -227,11 +227,11 @@ void Scope::logStats() {
     std::shared_ptr<const Bytes> latest;
     SteadyTime at;
     {
-        std::lock_guard lk(hwMu);
-        reads = hwReads;
-        ok = hwOk;
-        latest = hwLatest;
-        at = hwAt;
+        std::lock_guard lk(hwMu_);
+        reads = hwReads_;
+        ok = hwOk_;
+        latest = hwLatest_;
+        at = hwAt_;
     }
     if (!latest) {
         log(strf(
@@ -250,7 +250,7 @@ void Scope::logStats() {
         sum += v;
     }
     long long ageMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - at).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - at).count();
     log(strf(
         "Spectre FT4222 : ok=%lld/%lld âge=%lldms span=%d vfo=%u niveaux[min=%d max=%d moy=%lld]",
         ok, reads, ageMs, f[24], le32At(f, 16), lo, hi, sum / static_cast<long long>(kLevelCount)));

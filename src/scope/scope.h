@@ -78,30 +78,30 @@ private:
     void log(const std::string& line) const;
     void spawn(std::function<void()> body);
 
-    const ScopeHost host;
-    HwSource& hw;
-    const Clock& clock;
+    const ScopeHost host_;
+    HwSource& hw_;
+    const Clock& clock_;
 
-    mutable std::mutex mu;  // running, spanIdx, stop, phase, threads
+    mutable std::mutex mu_;  // running, spanIdx, stop, phase, threads
     bool running_ = false;
-    int spanIdx = 6;
-    std::shared_ptr<OneShot> stop;
-    double phase = 0;
+    int spanIdx_ = 6;
+    std::shared_ptr<OneShot> stop_;
+    double phase_ = 0;
     struct Worker {
         std::thread t;
         std::shared_ptr<std::atomic<bool>> done;
     };
-    std::vector<Worker> threads;
+    std::vector<Worker> threads_;
 
-    mutable std::mutex hwMu;                // the four hw fields
-    std::shared_ptr<const Bytes> hwLatest;  // never changed in place
-    SteadyTime hwAt{};
-    long long hwReads = 0;
-    long long hwOk = 0;
+    mutable std::mutex hwMu_;                // the four hw fields
+    std::shared_ptr<const Bytes> hwLatest_;  // never changed in place
+    SteadyTime hwAt_{};
+    long long hwReads_ = 0;
+    long long hwOk_ = 0;
 
     // The frame loop's own; locked only because the loops of two runs may briefly overlap.
-    std::mutex recMu;
-    TxRecovery recovery;
+    std::mutex recMu_;
+    TxRecovery recovery_;
 };
 
 std::shared_ptr<Scope> newScope(ScopeHost host);

@@ -37,8 +37,8 @@ std::string& val(SimModel& m, const std::string& key) {
 }
 
 // Band up/down stays within the first ten rows of the band table: 160 m to 6 m.
-constexpr size_t hamBands = 10;
-static_assert(hamBands <= bands.size());
+constexpr size_t kHamBands = 10;
+static_assert(kHamBands <= kBands.size());
 
 // --- handlers -------------------------------------------------------------------------------
 Answer ignore(Call&) {
@@ -154,26 +154,26 @@ Answer clarStep(Call& c) {
     return std::nullopt;
 }
 
-void tuneBand(SimModel& m, const band& b) {
-    m.freqA = b.Low + 70000;
+void tuneBand(SimModel& m, const Band& b) {
+    m.freqA = b.low + 70000;
 }
 
 Answer bandSelect(Call& c) {
     const int64_t n = decimal(c.rest).value_or(0);
-    for (const band& b : bands) {
-        if (b.Code != n) continue;
+    for (const Band& b : kBands) {
+        if (b.code != n) continue;
         tuneBand(c.m, b);
-        val(c.m, "MD0") = b.Low > 9'999'999 ? "2" : "1";  // USB from 30 m up
+        val(c.m, "MD0") = b.low > 9'999'999 ? "2" : "1";  // USB from 30 m up
     }
     return std::nullopt;
 }
 
 Answer bandStep(Call& c) {
     size_t cur = 0;
-    for (size_t i = 0; i < hamBands; ++i)
-        if (c.m.freqA >= bands[i].Low && c.m.freqA <= bands[i].High) cur = i;
-    const size_t next = c.cmd[1] == 'U' ? (cur + 1) % hamBands : (cur + hamBands - 1) % hamBands;
-    tuneBand(c.m, bands[next]);
+    for (size_t i = 0; i < kHamBands; ++i)
+        if (c.m.freqA >= kBands[i].low && c.m.freqA <= kBands[i].high) cur = i;
+    const size_t next = c.cmd[1] == 'U' ? (cur + 1) % kHamBands : (cur + kHamBands - 1) % kHamBands;
+    tuneBand(c.m, kBands[next]);
     return std::nullopt;
 }
 
@@ -206,7 +206,7 @@ struct Rule {
     Answer (*run)(Call&);
 };
 
-constexpr Rule rules[] = {
+constexpr Rule kRules[] = {
     {"ID", 2, identity},  {"AI0", 3, ignore},    {"AI1", 3, ignore},    {"FA", 2, readFreqA},
     {"FB", 2, readFreqB}, {"FA", 0, writeFreqA}, {"FB", 0, writeFreqB}, {"IF", 2, readInfoA},
     {"OI", 2, readInfoB}, {"SM0", 3, sMeter},    {"RM", 3, txMeter},    {"AB", 2, copyAtoB},
@@ -218,7 +218,7 @@ constexpr Rule rules[] = {
 
 // A query of a command family answers its value; a longer command sets it.
 Answer generic(SimModel& m, std::string_view cmd) {
-    for (std::string_view key : genericKeys) {
+    for (std::string_view key : kGenericKeys) {
         if (!cmd.starts_with(key)) continue;
         std::string& value = m.v[std::string(key)];
         if (cmd.size() == key.size()) return std::string(key) + value;
@@ -241,7 +241,7 @@ std::string info(const SimModel& m, int64_t freq, std::string_view mode) {
 
 std::optional<std::string> command(SimModel& m, std::string_view cmd, double seconds,
                                    std::mt19937_64& rng) {
-    for (const Rule& r : rules) {
+    for (const Rule& r : kRules) {
         if (!cmd.starts_with(r.text) || (r.len != 0 && cmd.size() != r.len)) continue;
         Call c{m, cmd, cmd.substr(r.text.size()), seconds, rng};
         return r.run(c);

@@ -2,7 +2,7 @@
 
 namespace tav {
 
-const std::array<std::string_view, 41> genericKeys = {
+const std::array<std::string_view, 41> kGenericKeys = {
     "VS",  "BP00", "BP01", "CO00", "CO01", "CO02", "CO03", "MD0", "SH0", "NA0", "IS0",
     "AG0", "RG0",  "SQ0",  "NB0",  "NL0",  "NR0",  "RL0",  "BC0", "PA0", "RA0", "GT0",
     "PR0", "ML0",  "ML1",  "CF0",  "PC",   "MG",   "PL",   "VX",  "VG",  "VD",  "AC",

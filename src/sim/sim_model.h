@@ -21,6 +21,6 @@ SimModel initialSimModel();
 
 // Command keys that read or write one `v` entry, tried in this order (first match wins, so a
 // key must come before any longer key it is a prefix of).
-extern const std::array<std::string_view, 41> genericKeys;
+extern const std::array<std::string_view, 41> kGenericKeys;
 
 }  // namespace tav

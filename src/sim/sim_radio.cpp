@@ -8,8 +8,8 @@
 namespace tav {
 namespace {
 
-constexpr auto readWait = std::chrono::milliseconds(100);  // a serial port's read time-out
-const char* const endOfStream = "EOF";
+constexpr auto kReadWait = std::chrono::milliseconds(100);  // a serial port's read time-out
+const char* const kEndOfStream = "EOF";
 
 std::string_view trimmed(std::string_view s) {
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -21,22 +21,22 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 SimRadio::SimRadio(const Clock& clock, uint64_t seed)
-    : clock(clock), model(initialSimModel()), start(clock.now()), rng(seed) {}
+    : clock_(clock), model_(initialSimModel()), start_(clock.now()), rng_(seed) {}
 
 ReadResult SimRadio::read(char* buf, size_t cap) {
-    std::unique_lock lock(mu);
-    pending.wait_for(lock, readWait, [&] { return closed || !out.empty(); });
-    if (closed) return {0, endOfStream};
-    const size_t n = std::min(out.size(), cap);
-    out.copy(buf, n);
-    out.erase(0, n);
+    std::unique_lock lock(mu_);
+    pending_.wait_for(lock, kReadWait, [&] { return closed_ || !out_.empty(); });
+    if (closed_) return {0, kEndOfStream};
+    const size_t n = std::min(out_.size(), cap);
+    out_.copy(buf, n);
+    out_.erase(0, n);
     return {n, {}};
 }
 
 std::string SimRadio::write(std::string_view bytes) {
     {
-        std::lock_guard lock(mu);
-        if (closed) return endOfStream;
+        std::lock_guard lock(mu_);
+        if (closed_) return kEndOfStream;
         // Each call stands alone: a command cut across two writes is two commands.
         while (!bytes.empty()) {
             const size_t semi = bytes.find(';');
@@ -45,27 +45,27 @@ std::string SimRadio::write(std::string_view bytes) {
             bytes.remove_prefix(semi == std::string_view::npos ? bytes.size() : semi + 1);
         }
     }
-    pending.notify_all();
+    pending_.notify_all();
     return {};
 }
 
 void SimRadio::close() {
     {
-        std::lock_guard lock(mu);
-        closed = true;
-        out.clear();
+        std::lock_guard lock(mu_);
+        closed_ = true;
+        out_.clear();
     }
-    pending.notify_all();
+    pending_.notify_all();
 }
 
 void SimRadio::command(std::string_view text) {
-    const double seconds = std::chrono::duration<double>(clock.now() - start).count();
-    if (auto answer = sim::command(model, text, seconds, rng)) reply(*answer);
+    const double seconds = std::chrono::duration<double>(clock_.now() - start_).count();
+    if (auto answer = sim::command(model_, text, seconds, rng_)) reply(*answer);
 }
 
 void SimRadio::reply(std::string_view text) {
-    out.append(text);
-    out.push_back(';');
+    out_.append(text);
+    out_.push_back(';');
 }
 
 }  // namespace tav

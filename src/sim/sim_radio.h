@@ -31,14 +31,14 @@ private:
     void command(std::string_view text);  // mu held
     void reply(std::string_view text);    // mu held
 
-    const Clock& clock;
-    mutable std::mutex mu;
-    std::condition_variable pending;  // an answer was queued or the radio closed
-    std::string out;                  // answers not yet read, oldest first
-    bool closed = false;
-    SimModel model;
-    SteadyTime start;
-    std::mt19937_64 rng;
+    const Clock& clock_;
+    mutable std::mutex mu_;
+    std::condition_variable pending_;  // an answer was queued or the radio closed
+    std::string out_;                  // answers not yet read, oldest first
+    bool closed_ = false;
+    SimModel model_;
+    SteadyTime start_;
+    std::mt19937_64 rng_;
 };
 
 }  // namespace tav

@@ -47,8 +47,8 @@ struct AppTestAccess {
     static void drainLinks(App& app) {
         std::shared_ptr<LinkWorker> w;
         {
-            std::lock_guard lk(app.linkWorkerMu);
-            w = app.linkWorker;
+            std::lock_guard lk(app.linkWorkerMu_);
+            w = app.linkWorker_;
         }
         if (w) w->drain();
     }
@@ -64,33 +64,33 @@ inline void drainLinks(App& app) {
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = freshDir("app");
-        app = std::make_unique<App>(dir.string());
+        dir_ = freshDir("app");
+        app_ = std::make_unique<App>(dir_.string());
         std::string error;
-        ASSERT_TRUE(app->listen(error)) << error;
+        ASSERT_TRUE(app_->listen(error)) << error;
     }
     void TearDown() override {
-        pages.clear();
-        app.reset();
+        pages_.clear();
+        app_.reset();
         std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        std::filesystem::remove_all(dir_, ec);
     }
 
     // A new page, past its "hello".
     WsTestClient& page() {
-        pages.push_back(std::make_unique<WsTestClient>(app->port(), app->pageKey()));
-        WsTestClient& p = *pages.back();
+        pages_.push_back(std::make_unique<WsTestClient>(app_->port(), app_->pageKey()));
+        WsTestClient& p = *pages_.back();
         EXPECT_TRUE(p.ok());
         EXPECT_TRUE(p.waitType("hello", 3s).has_value());
         return p;
     }
     nlohmann::json configFile() {
-        return nlohmann::json::parse(readText(dir / "config.json"), nullptr, false);
+        return nlohmann::json::parse(readText(dir_ / "config.json"), nullptr, false);
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<App> app;
-    std::vector<std::unique_ptr<WsTestClient>> pages;
+    std::filesystem::path dir_;
+    std::unique_ptr<App> app_;
+    std::vector<std::unique_ptr<WsTestClient>> pages_;
 };
 
 }  // namespace tav::test

@@ -10,10 +10,10 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         if (HasFatalFailure()) return;
-        app->setSerialAccess(bench.access());
+        app_->setSerialAccess(bench_.access());
     }
     // AppFixture::TearDown ends the App before the bench its ports report to is destroyed.
-    FakeBench bench;
+    FakeBench bench_;
 };
 
 }  // namespace tav::test

@@ -33,58 +33,58 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
     const std::vector<LoadCase> cases = {
         {"missing file", std::nullopt,
          [](const Config& c) {
-             EXPECT_EQ(c.Port, "");
-             EXPECT_EQ(c.Baud, 38400);
-             EXPECT_TRUE(c.AutoConnect);
-             EXPECT_EQ(c.TxTimeout, 180);
-             EXPECT_FALSE(c.RTS);
-             EXPECT_FALSE(c.DTR);
-             EXPECT_FALSE(c.RigctlOn.has_value());
-             EXPECT_EQ(c.UI, "");
-             EXPECT_EQ(c.Memories, "");
+             EXPECT_EQ(c.port, "");
+             EXPECT_EQ(c.baud, 38400);
+             EXPECT_TRUE(c.autoConnect);
+             EXPECT_EQ(c.txTimeout, 180);
+             EXPECT_FALSE(c.rts);
+             EXPECT_FALSE(c.dtr);
+             EXPECT_FALSE(c.rigctlOn.has_value());
+             EXPECT_EQ(c.ui, "");
+             EXPECT_EQ(c.memories, "");
          }},
         {"baud 0 becomes 38400", R"({"port":"COM5","baud":0})",
          [](const Config& c) {
-             EXPECT_EQ(c.Port, "COM5");
-             EXPECT_EQ(c.Baud, 38400);
+             EXPECT_EQ(c.port, "COM5");
+             EXPECT_EQ(c.baud, 38400);
          }},
         {"rigctlOn false kept", R"({"rigctlOn":false,"rigctlPort":4600})",
          [](const Config& c) {
-             ASSERT_TRUE(c.RigctlOn.has_value());
-             EXPECT_FALSE(*c.RigctlOn);
-             EXPECT_EQ(c.RigctlPort, 4600);
+             ASSERT_TRUE(c.rigctlOn.has_value());
+             EXPECT_FALSE(*c.rigctlOn);
+             EXPECT_EQ(c.rigctlPort, 4600);
          }},
         {"wrong types keep their defaults, others taken",
          R"({"port":5,"baud":"9600","rts":"yes","dtr":true,"txTimeout":60,"autoConnect":1,
              "rigctlOn":"no","scopeOffset":1.5,"ft4222Lib":"C:\\lib.dll"})",
          [](const Config& c) {
-             EXPECT_EQ(c.Port, "");
-             EXPECT_EQ(c.Baud, 38400);
-             EXPECT_FALSE(c.RTS);
-             EXPECT_TRUE(c.DTR);
-             EXPECT_EQ(c.TxTimeout, 60);
-             EXPECT_TRUE(c.AutoConnect);
-             EXPECT_FALSE(c.RigctlOn.has_value());
-             EXPECT_EQ(c.ScopeOffset, 0);
-             EXPECT_EQ(c.Ft4222Lib, "C:\\lib.dll");
+             EXPECT_EQ(c.port, "");
+             EXPECT_EQ(c.baud, 38400);
+             EXPECT_FALSE(c.rts);
+             EXPECT_TRUE(c.dtr);
+             EXPECT_EQ(c.txTimeout, 60);
+             EXPECT_TRUE(c.autoConnect);
+             EXPECT_FALSE(c.rigctlOn.has_value());
+             EXPECT_EQ(c.scopeOffset, 0);
+             EXPECT_EQ(c.ft4222Lib, "C:\\lib.dll");
          }},
         {"integer out of range keeps the default", R"({"baud":99999999999})",
-         [](const Config& c) { EXPECT_EQ(c.Baud, 38400); }},
+         [](const Config& c) { EXPECT_EQ(c.baud, 38400); }},
         {"invalid JSON changes nothing", R"({"port":"COM5", "baud":)",
          [](const Config& c) {
-             EXPECT_EQ(c.Port, "");
-             EXPECT_EQ(c.Baud, 38400);
+             EXPECT_EQ(c.port, "");
+             EXPECT_EQ(c.baud, 38400);
          }},
         {"JSON that is not an object changes nothing", R"(["COM5", 9600])",
-         [](const Config& c) { EXPECT_EQ(c.Port, ""); }},
+         [](const Config& c) { EXPECT_EQ(c.port, ""); }},
         {"unknown keys ignored, raw values kept",
          R"({"zz":1,"ui":{"b":1,"a":[1,2]},"memories":[]})",
          [](const Config& c) {
-             EXPECT_EQ(c.UI, R"({"b":1,"a":[1,2]})");
-             EXPECT_EQ(c.Memories, "[]");
+             EXPECT_EQ(c.ui, R"({"b":1,"a":[1,2]})");
+             EXPECT_EQ(c.memories, "[]");
          }},
         {"ui null is stored as null", R"({"ui":null})",
-         [](const Config& c) { EXPECT_EQ(c.UI, "null"); }},
+         [](const Config& c) { EXPECT_EQ(c.ui, "null"); }},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -111,15 +111,15 @@ TEST(ConfigSave, DefaultRecordWritesOnlyTheSixKeys) {
 
 TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     Config c;
-    c.Port = "COM7";
-    c.Baud = 9600;
-    c.RTS = true;
-    c.Ft4222Lib = "D:\\ft\\LibFT4222-64.dll";
-    c.ScopeOffset = -120;
-    c.RigctlOn = false;
-    c.RigctlPort = 4533;
-    c.UI = R"({"zoom":2,"skin":"nuit","cols":[1,2]})";
-    c.Memories = R"([{"f":7074000,"name":"FT8 é"}])";
+    c.port = "COM7";
+    c.baud = 9600;
+    c.rts = true;
+    c.ft4222Lib = "D:\\ft\\LibFT4222-64.dll";
+    c.scopeOffset = -120;
+    c.rigctlOn = false;
+    c.rigctlPort = 4533;
+    c.ui = R"({"zoom":2,"skin":"nuit","cols":[1,2]})";
+    c.memories = R"([{"f":7074000,"name":"FT8 é"}])";
     EXPECT_EQ(encodeConfig(c),
               "{\n"
               "  \"port\": \"COM7\",\n"
@@ -138,10 +138,10 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     // And back: the raw values come out as the page sent them, key order included.
     Config back;
     ASSERT_TRUE(decodeConfig(encodeConfig(c), back));
-    EXPECT_EQ(back.UI, c.UI);
-    EXPECT_EQ(back.Memories, c.Memories);
-    EXPECT_EQ(back.RigctlOn, c.RigctlOn);
-    EXPECT_EQ(back.ScopeOffset, -120);
+    EXPECT_EQ(back.ui, c.ui);
+    EXPECT_EQ(back.memories, c.memories);
+    EXPECT_EQ(back.rigctlOn, c.rigctlOn);
+    EXPECT_EQ(back.scopeOffset, -120);
 }
 
 TEST(ConfigLoad, IndentedRawValuesOfOlderFilesComeBackCompactInTheirOrder) {
@@ -150,12 +150,12 @@ TEST(ConfigLoad, IndentedRawValuesOfOlderFilesComeBackCompactInTheirOrder) {
         decodeConfig("{\n  \"ui\": {\n    \"zoom\": 2,\n    \"cols\": [\n      1\n    ],\n"
                      "    \"a\": null\n  }\n}",
                      c));
-    EXPECT_EQ(c.UI, R"({"zoom":2,"cols":[1],"a":null})");
+    EXPECT_EQ(c.ui, R"({"zoom":2,"cols":[1],"a":null})");
     // Nesting past the bound is refused whole, whatever it holds.
     Config deep;
     EXPECT_FALSE(decodeConfig(
         R"({"port":"COM9","ui":)" + std::string(65, '[') + std::string(65, ']') + "}", deep));
-    EXPECT_EQ(deep.Port, "");
+    EXPECT_EQ(deep.port, "");
 }
 
 TEST(ConfigSave, LoadedBaudZeroIsSavedAs38400) {
@@ -177,7 +177,7 @@ TEST(ConfigLoad, StartClearsTheTemporaryOfAnInterruptedSave) {
     writeText(dir / ".config.json.k3Xq9Z", R"({"baud":4800,"po)");
     writeText(dir / "notes.txt", "mine");
     App app(dir.string());
-    EXPECT_EQ(app.config().Baud, 19200);
+    EXPECT_EQ(app.config().baud, 19200);
     EXPECT_FALSE(std::filesystem::exists(dir / ".config.json.k3Xq9Z"));
     EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
     std::filesystem::remove_all(dir);
@@ -225,34 +225,34 @@ TEST(ApplyConfig, TakesOnlyKnownKeysOfTheRightType) {
           {"rigctlOn", false},
           {"rigctlPort", 4600}},
          [](const Config& c) {
-             EXPECT_EQ(c.Ft4222Lib, "x.dll");
-             EXPECT_EQ(c.ScopeOffset, -250);
-             EXPECT_EQ(c.TxTimeout, 60);
-             EXPECT_TRUE(c.RTS);
-             EXPECT_TRUE(c.DTR);
-             EXPECT_FALSE(c.AutoConnect);
-             EXPECT_EQ(c.RigctlOn, std::optional<bool>(false));
-             EXPECT_EQ(c.RigctlPort, 4600);
+             EXPECT_EQ(c.ft4222Lib, "x.dll");
+             EXPECT_EQ(c.scopeOffset, -250);
+             EXPECT_EQ(c.txTimeout, 60);
+             EXPECT_TRUE(c.rts);
+             EXPECT_TRUE(c.dtr);
+             EXPECT_FALSE(c.autoConnect);
+             EXPECT_EQ(c.rigctlOn, std::optional<bool>(false));
+             EXPECT_EQ(c.rigctlPort, 4600);
          }},
         {"port and baud are not taken here",
          {{"port", "COM9"}, {"baud", 9600}},
          [](const Config& c) {
-             EXPECT_EQ(c.Port, "");
-             EXPECT_EQ(c.Baud, 38400);
+             EXPECT_EQ(c.port, "");
+             EXPECT_EQ(c.baud, 38400);
          }},
         {"wrong types ignored",
          {{"txTimeout", "60"}, {"rts", 1}, {"rigctlOn", nullptr}, {"ft4222Lib", 3}},
          [](const Config& c) {
-             EXPECT_EQ(c.TxTimeout, 180);
-             EXPECT_FALSE(c.RTS);
-             EXPECT_FALSE(c.RigctlOn.has_value());
-             EXPECT_EQ(c.Ft4222Lib, "");
+             EXPECT_EQ(c.txTimeout, 180);
+             EXPECT_FALSE(c.rts);
+             EXPECT_FALSE(c.rigctlOn.has_value());
+             EXPECT_EQ(c.ft4222Lib, "");
          }},
         {"huge numbers saturate instead of overflowing",
          {{"rigctlPort", 1e300}, {"scopeOffset", -1e300}},
          [](const Config& c) {
-             EXPECT_EQ(c.RigctlPort, std::numeric_limits<int>::max());
-             EXPECT_EQ(c.ScopeOffset, std::numeric_limits<int>::min());
+             EXPECT_EQ(c.rigctlPort, std::numeric_limits<int>::max());
+             EXPECT_EQ(c.scopeOffset, std::numeric_limits<int>::min());
          }},
         {"data that is not an object changes nothing", nlohmann::json::array({1, 2}),
          [](const Config& c) { EXPECT_EQ(encodeConfig(c), encodeConfig(Config{})); }},

@@ -12,9 +12,9 @@ using Json = nlohmann::json;
 class ConnectionTest : public BenchAppFixture {};
 
 TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
-    bench.refuse = {{"COM7", 38400}};
+    bench_.refuse = {{"COM7", 38400}};
     WsTestClient& p = page();
-    const size_t logsBefore = app->logLines().size();
+    const size_t logsBefore = app_->logLines().size();
     size_t mark = p.count();
     p.send(R"({"t":"connect","port":"COM7"})");
     auto failed =
@@ -25,15 +25,15 @@ TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
                                     {"connected", false},
                                     {"alive", false},
                                     {"error", "ouverture impossible : Serial port busy"}}));
-    drainLinks(*app);
-    EXPECT_EQ(app->config().Port, "");
-    EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
-    EXPECT_EQ(app->logLines().size(), logsBefore);
-    EXPECT_EQ(app->engine(), nullptr);
+    drainLinks(*app_);
+    EXPECT_EQ(app_->config().port, "");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
+    EXPECT_EQ(app_->logLines().size(), logsBefore);
+    EXPECT_EQ(app_->engine(), nullptr);
 }
 
 TEST_F(ConnectionTest, SpeedOfAConnectRequest) {
-    bench.refuseAll = true;  // only the speed asked for matters here
+    bench_.refuseAll = true;  // only the speed asked for matters here
     struct Case {
         const char* msg;
         int baud;
@@ -54,7 +54,8 @@ TEST_F(ConnectionTest, SpeedOfAConnectRequest) {
             p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"].contains("error"); });
         ASSERT_TRUE(conn) << c.msg;
         EXPECT_EQ((*conn)["d"]["baud"], c.baud) << c.msg;
-        EXPECT_EQ(bench.openedSoFar().back(), std::make_pair(std::string("COM7"), c.baud)) << c.msg;
+        EXPECT_EQ(bench_.openedSoFar().back(), std::make_pair(std::string("COM7"), c.baud))
+            << c.msg;
     }
 }
 
@@ -73,19 +74,19 @@ TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
     EXPECT_TRUE(p.waitType("log", 3s, mark, [](const Json& m) {
         return m["l"] == "Connexion CAT : COM7, 19200 bauds";
     }));
-    drainLinks(*app);
+    drainLinks(*app_);
     Json cfg = configFile();
     EXPECT_EQ(cfg["port"], "COM7");
     EXPECT_EQ(cfg["baud"], 19200);
-    EXPECT_EQ(bench.stillOpen(), 1);
-    auto e = app->engine();
+    EXPECT_EQ(bench_.stillOpen(), 1);
+    auto e = app_->engine();
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->Name, "FT-710");
-    EXPECT_FALSE(e->Demo);
+    EXPECT_EQ(e->name, "FT-710");
+    EXPECT_FALSE(e->demo);
     e.reset();
 
-    const auto savedAt = std::filesystem::last_write_time(dir / "config.json");
-    const std::string savedText = readText(dir / "config.json");
+    const auto savedAt = std::filesystem::last_write_time(dir_ / "config.json");
+    const std::string savedText = readText(dir_ / "config.json");
     mark = p.count();
     p.send(R"({"t":"demo"})");
     auto down =
@@ -96,11 +97,11 @@ TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
     ASSERT_TRUE(demo);
     EXPECT_EQ((*demo)["d"]["port"], "démo");
     EXPECT_EQ((*demo)["d"]["baud"], 19200);  // the configured rate, not the simulator's
-    drainLinks(*app);
-    EXPECT_EQ(bench.stillOpen(), 0);
-    EXPECT_EQ(app->engine()->Name, "FT-710 virtuel");
-    EXPECT_EQ(std::filesystem::last_write_time(dir / "config.json"), savedAt);
-    EXPECT_EQ(readText(dir / "config.json"), savedText);
+    drainLinks(*app_);
+    EXPECT_EQ(bench_.stillOpen(), 0);
+    EXPECT_EQ(app_->engine()->name, "FT-710 virtuel");
+    EXPECT_EQ(std::filesystem::last_write_time(dir_ / "config.json"), savedAt);
+    EXPECT_EQ(readText(dir_ / "config.json"), savedText);
 }
 
 TEST_F(ConnectionTest, OverlappingRequestsLeaveOneOwnerPerPort) {
@@ -123,15 +124,15 @@ TEST_F(ConnectionTest, OverlappingRequestsLeaveOneOwnerPerPort) {
     b.send(R"({"t":"ports"})");
     ASSERT_TRUE(a.waitType("ports", 5s, ma));
     ASSERT_TRUE(b.waitType("ports", 5s, mb));
-    drainLinks(*app);
-    auto e = app->engine();
+    drainLinks(*app_);
+    auto e = app_->engine();
     ASSERT_TRUE(e);
-    EXPECT_FALSE(e->Demo);
-    EXPECT_EQ(bench.stillOpen(), 1);  // COM9, held by the engine; every other port was closed
+    EXPECT_FALSE(e->demo);
+    EXPECT_EQ(bench_.stillOpen(), 1);  // COM9, held by the engine; every other port was closed
     e.reset();
-    app->disconnect();
-    EXPECT_EQ(bench.stillOpen(), 0);
-    EXPECT_EQ(app->engine(), nullptr);
+    app_->disconnect();
+    EXPECT_EQ(bench_.stillOpen(), 0);
+    EXPECT_EQ(app_->engine(), nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ using Json = nlohmann::json;
 class DetectTest : public BenchAppFixture {};
 
 TEST_F(DetectTest, PortListMarksLikelyCatPortsAndSortsByName) {
-    bench.ports = {
+    bench_.ports = {
         {"COM3", false, "Communications Port", ""},
         {"COM10", true, "Silicon Labs Dual CP2105 USB to UART Bridge: Enhanced COM Port", "A1"},
         {"COM11", true, "Silicon Labs Dual CP2105 USB to UART Bridge: Standard COM Port", "A1"},
@@ -29,16 +29,16 @@ TEST_F(DetectTest, PortListMarksLikelyCatPortsAndSortsByName) {
         {"COM4", true, true, "USB Serial Device"},
         {"COM5", false, true, "Prolific USB-to-Serial"},
     };
-    auto list = app->listPorts();
+    auto list = app_->listPorts();
     ASSERT_EQ(list.size(), std::size(want));
     for (size_t i = 0; i < list.size(); ++i) {
         SCOPED_TRACE(want[i].name);
-        EXPECT_EQ(list[i].Name, want[i].name);
-        EXPECT_EQ(list[i].Likely, want[i].likely);
-        EXPECT_EQ(list[i].Kind, want[i].likely ? "cat" : "");
-        EXPECT_EQ(list[i].USB, want[i].usb);
-        EXPECT_EQ(list[i].Product, want[i].product);
-        EXPECT_EQ(list[i].Comments, want[i].product);
+        EXPECT_EQ(list[i].name, want[i].name);
+        EXPECT_EQ(list[i].likely, want[i].likely);
+        EXPECT_EQ(list[i].kind, want[i].likely ? "cat" : "");
+        EXPECT_EQ(list[i].usb, want[i].usb);
+        EXPECT_EQ(list[i].product, want[i].product);
+        EXPECT_EQ(list[i].comments, want[i].product);
     }
 
     // On the page, empty members are left out.
@@ -60,29 +60,29 @@ TEST_F(DetectTest, PortListMarksLikelyCatPortsAndSortsByName) {
 }
 
 TEST_F(DetectTest, PlainListWhenTheDetailedOneIsEmpty) {
-    bench.names = {"COM9", "COM1", "COM10"};
-    auto list = app->listPorts();
+    bench_.names = {"COM9", "COM1", "COM10"};
+    auto list = app_->listPorts();
     ASSERT_EQ(list.size(), 3u);
     // The system's order, names only.
-    EXPECT_EQ(list[0].Name, "COM9");
-    EXPECT_EQ(list[1].Name, "COM1");
-    EXPECT_EQ(list[2].Name, "COM10");
-    for (const auto& p : list) EXPECT_FALSE(p.Likely || p.USB || !p.Product.empty());
+    EXPECT_EQ(list[0].name, "COM9");
+    EXPECT_EQ(list[1].name, "COM1");
+    EXPECT_EQ(list[2].name, "COM10");
+    for (const auto& p : list) EXPECT_FALSE(p.likely || p.usb || !p.product.empty());
 
-    bench.names.clear();
-    EXPECT_TRUE(app->listPorts().empty());
+    bench_.names.clear();
+    EXPECT_TRUE(app_->listPorts().empty());
 }
 
 TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
-    bench.ports = {
+    bench_.ports = {
         {"COM3", false, "", ""},
         {"COM5", true, "Silicon Labs CP210x USB to UART Bridge", "B"},
         {"COM4", true, "CP2105 Enhanced", "A"},
     };
     // COM4 opens only at 38400 and stays silent there; the radio is on COM5 at 19200 and
     // refuses the leading ";" before it gives its identity.
-    bench.refuse = {{"COM4", 19200}, {"COM4", 9600}, {"COM4", 57600}, {"COM4", 4800}};
-    bench.answers[{"COM5", 19200}] = "?;ID0650;";
+    bench_.refuse = {{"COM4", 19200}, {"COM4", 9600}, {"COM4", 57600}, {"COM4", 4800}};
+    bench_.answers[{"COM5", 19200}] = "?;ID0650;";
     WsTestClient& p = page();
     size_t mark = p.count();
     p.send(R"({"t":"detect"})");
@@ -97,16 +97,16 @@ TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
     const std::vector<Try> tries = {{"COM4", 38400}, {"COM4", 19200}, {"COM4", 9600},
                                     {"COM4", 57600}, {"COM4", 4800},  {"COM5", 38400},
                                     {"COM5", 19200}};
-    EXPECT_EQ(bench.openedSoFar(), tries);
-    EXPECT_EQ(bench.stillOpen(), 0);
+    EXPECT_EQ(bench_.openedSoFar(), tries);
+    EXPECT_EQ(bench_.stillOpen(), 0);
     // Detection neither connects nor remembers anything.
-    EXPECT_EQ(app->engine(), nullptr);
-    EXPECT_EQ(app->config().Port, "");
+    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->config().port, "");
 }
 
 TEST_F(DetectTest, NothingAnswersWhileConnected) {
-    bench.ports = {{"COM3", false, "", ""}, {"COM4", false, "", ""}};
-    bench.refuseAll = true;
+    bench_.ports = {{"COM3", false, "", ""}, {"COM4", false, "", ""}};
+    bench_.refuseAll = true;
     WsTestClient& p = page();
     size_t mark = p.count();
     p.send(R"({"t":"demo"})");
@@ -119,7 +119,7 @@ TEST_F(DetectTest, NothingAnswersWhileConnected) {
     EXPECT_EQ((*result)["result"],
               (Json{{"found", false},
                     {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."}}));
-    EXPECT_EQ(bench.openedSoFar().size(), 10u);  // two ports, five speeds
+    EXPECT_EQ(bench_.openedSoFar().size(), 10u);  // two ports, five speeds
     // The link was closed before any probing.
     auto msgs = p.since(mark);
     size_t connAt = msgs.size(), detectAt = msgs.size();
@@ -129,25 +129,25 @@ TEST_F(DetectTest, NothingAnswersWhileConnected) {
         if (msgs[i]["t"] == "detect") detectAt = i;
     }
     EXPECT_LT(connAt, detectAt);
-    EXPECT_EQ(app->engine(), nullptr);
+    EXPECT_EQ(app_->engine(), nullptr);
 }
 
 // Quitting does not wait for every port at every speed: the search ends at its next try.
 TEST_F(DetectTest, QuittingStopsASearchUnderWay) {
-    bench.ports = {{"COM1", false, "", ""},
-                   {"COM2", false, "", ""},
-                   {"COM3", false, "", ""},
-                   {"COM4", false, "", ""}};  // silent: 20 slow tries
+    bench_.ports = {{"COM1", false, "", ""},
+                    {"COM2", false, "", ""},
+                    {"COM3", false, "", ""},
+                    {"COM4", false, "", ""}};  // silent: 20 slow tries
     WsTestClient& p = page();
     size_t mark = p.count();
     p.send(R"({"t":"detect"})");
-    for (int i = 0; i < 500 && bench.openedSoFar().empty(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_FALSE(bench.openedSoFar().empty());
-    const size_t triedBefore = bench.openedSoFar().size();
-    app->quitApp();
-    app->shutdown();
-    EXPECT_LE(bench.openedSoFar().size(), triedBefore + 1);  // at most the try under way
-    EXPECT_EQ(bench.stillOpen(), 0);
+    for (int i = 0; i < 500 && bench_.openedSoFar().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(bench_.openedSoFar().empty());
+    const size_t triedBefore = bench_.openedSoFar().size();
+    app_->quitApp();
+    app_->shutdown();
+    EXPECT_LE(bench_.openedSoFar().size(), triedBefore + 1);  // at most the try under way
+    EXPECT_EQ(bench_.stillOpen(), 0);
     EXPECT_FALSE(p.waitType("detect", 200ms, mark));  // nothing is reported for the cut search
 }
 

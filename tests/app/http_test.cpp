@@ -54,13 +54,13 @@ Reply request(uint16_t port, const std::string& target, std::string host = {},
 class HttpServe : public test::AppFixture {};
 
 TEST_F(HttpServe, RootGivesIndexHtml) {
-    const Reply r = request(app->port(), "/");
+    const Reply r = request(app_->port(), "/");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.contentType, "text/html; charset=utf-8");
     const WebFile* index = findWebFile("index.html");
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(r.body, index->data);
-    EXPECT_EQ(request(app->port(), "/?v=3").body,
+    EXPECT_EQ(request(app_->port(), "/?v=3").body,
               index->data);  // the query is not part of the name
 }
 
@@ -72,7 +72,7 @@ TEST_F(HttpServe, EveryFileUnderWebIsServedByteForByte) {
         const std::string rel = std::filesystem::relative(e.path(), web).generic_string();
         if (rel.find("/.") != std::string::npos || rel[0] == '.') continue;
         SCOPED_TRACE(rel);
-        const Reply r = request(app->port(), "/" + rel);
+        const Reply r = request(app_->port(), "/" + rel);
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.contentType, contentTypeFor(rel));
         EXPECT_EQ(r.body, test::readText(e.path()));
@@ -104,7 +104,7 @@ TEST_F(HttpServe, NamesOutsideTheTableAre404AndNeverReachTheDisk) {
     // Files that exist on disk where a careless server would look for them.
     std::ofstream("secret.txt") << "secret";
     const std::string abs = std::filesystem::absolute("secret.txt").string();
-    const std::string port = std::to_string(app->port());
+    const std::string port = std::to_string(app_->port());
     const char* targets[] = {
         "/secret.txt",
         "/../secret.txt",
@@ -120,18 +120,18 @@ TEST_F(HttpServe, NamesOutsideTheTableAre404AndNeverReachTheDisk) {
         "/ws/x",
     };
     for (const char* t : targets) {
-        const Reply r = request(app->port(), t);
+        const Reply r = request(app_->port(), t);
         EXPECT_EQ(r.status, 404) << t;
         EXPECT_EQ(r.body.find("secret"), std::string::npos) << t;
         EXPECT_EQ(r.body.find("root:"), std::string::npos) << t;
     }
-    EXPECT_EQ(request(app->port(), abs).status, 404);  // absolute file path as target
-    EXPECT_EQ(request(app->port(), "http://127.0.0.1:" + port + "/index.html").status, 404);
+    EXPECT_EQ(request(app_->port(), abs).status, 404);  // absolute file path as target
+    EXPECT_EQ(request(app_->port(), "http://127.0.0.1:" + port + "/index.html").status, 404);
     std::filesystem::remove("secret.txt");
 }
 
 TEST_F(HttpServe, ForeignHostIsRefused) {
-    const std::string p = std::to_string(app->port());
+    const std::string p = std::to_string(app_->port());
     const struct {
         std::string host;
         int status;
@@ -141,27 +141,27 @@ TEST_F(HttpServe, ForeignHostIsRefused) {
         {"127.0.0.1:1" + p, 403},   {"127.0.0.2:" + p, 403}, {"-", 403},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(request(app->port(), "/", c.host).status, c.status) << c.host;
+        EXPECT_EQ(request(app_->port(), "/", c.host).status, c.status) << c.host;
     // The WebSocket path falls under the same rule.
-    EXPECT_EQ(request(app->port(), "/ws", "evil.example:" + p).status, 403);
+    EXPECT_EQ(request(app_->port(), "/ws", "evil.example:" + p).status, 403);
 }
 
 TEST_F(HttpServe, OtherMethodsAndPlainWsRequestsAreErrors) {
-    EXPECT_EQ(request(app->port(), "/", {}, http::verb::post).status, 405);
-    const Reply head = request(app->port(), "/", {}, http::verb::head);
+    EXPECT_EQ(request(app_->port(), "/", {}, http::verb::post).status, 405);
+    const Reply head = request(app_->port(), "/", {}, http::verb::head);
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.body, "");
-    EXPECT_EQ(request(app->port(), "/ws").status, 400);  // not an upgrade
+    EXPECT_EQ(request(app_->port(), "/ws").status, 400);  // not an upgrade
 }
 
 TEST_F(HttpServe, KeepAliveServesSeveralRequestsOnOneConnection) {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
-    stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), app->port()));
+    stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), app_->port()));
     beast::flat_buffer buf;
     for (const char* t : {"/", "/nope", "/"}) {
         http::request<http::empty_body> req{http::verb::get, t, 11};
-        req.set(http::field::host, "127.0.0.1:" + std::to_string(app->port()));
+        req.set(http::field::host, "127.0.0.1:" + std::to_string(app_->port()));
         http::write(stream, req);
         http::response<http::string_body> res;
         http::read(stream, buf, res);

@@ -58,13 +58,13 @@ uint16_t freeTcpPort() {
 
 class Lifetime : public ::testing::Test {
 protected:
-    void SetUp() override { home = freshDir("life"); }
+    void SetUp() override { home_ = freshDir("life"); }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(home, ec);
+        fs::remove_all(home_, ec);
     }
 
-    fs::path configFile() const { return home / "Tavrin710" / "config.json"; }
+    fs::path configFile() const { return home_ / "Tavrin710" / "config.json"; }
 
     // rigctl off unless asked for: copies running side by side must not fight for its port.
     void writeConfig(Json cfg) {
@@ -78,7 +78,7 @@ protected:
         return Json{{"port", r.radio.slaveName()}, {"baud", 38400}, {"autoConnect", true}};
     }
 
-    fs::path home;
+    fs::path home_;
 };
 
 bool processGone(platform::ChildProcess& p, std::chrono::milliseconds within,
@@ -90,11 +90,11 @@ bool processGone(platform::ChildProcess& p, std::chrono::milliseconds within,
 
 TEST_F(Lifetime, SecondCopyRetiresWhileTheFirstKeepsServing) {
     writeConfig({});
-    RunningProgram first(TAV_PROGRAM, home);
+    RunningProgram first(TAV_PROGRAM, home_);
     const uint16_t port = first.waitPort();
     ASSERT_NE(port, 0);
 
-    RunningProgram second(TAV_PROGRAM, home);
+    RunningProgram second(TAV_PROGRAM, home_);
     const auto retire = second.waitLine(
         "Une autre instance est déjà en cours — fermez-la d'abord (cette copie se retire).", 15s);
     ASSERT_TRUE(retire);
@@ -117,7 +117,7 @@ TEST_F(Lifetime, SecondCopyRetiresWhileTheFirstKeepsServing) {
 
 TEST_F(Lifetime, LastPageLeavingEndsTheProgramAfterAReloadIsRidden) {
     writeConfig({});
-    RunningProgram prog(TAV_PROGRAM, home);
+    RunningProgram prog(TAV_PROGRAM, home_);
     const uint16_t port = prog.waitPort();
     ASSERT_NE(port, 0);
     fs::remove(configFile());
@@ -151,7 +151,7 @@ TEST_F(Lifetime, LastPageLeavingEndsTheProgramAfterAReloadIsRidden) {
 TEST_F(Lifetime, RigctlClientKeepsTheProgramUntilItLeaves) {
     const uint16_t rigPort = freeTcpPort();
     writeConfig({{"rigctlOn", true}, {"rigctlPort", rigPort}});
-    RunningProgram prog(TAV_PROGRAM, home);
+    RunningProgram prog(TAV_PROGRAM, home_);
     const uint16_t port = prog.waitPort();
     ASSERT_NE(port, 0);
 
@@ -201,7 +201,7 @@ TEST_F(Lifetime, EndingWhileTransmittingPutsTheRadioInReceive) {
         KeyedRadio r;
         ASSERT_TRUE(r.radio.ok());
         writeConfig(radioConfig(r));
-        RunningProgram prog(TAV_PROGRAM, home);
+        RunningProgram prog(TAV_PROGRAM, home_);
         const uint16_t port = prog.waitPort();
         ASSERT_NE(port, 0);
         WsTestClient page(port, prog.pageKey());
@@ -226,28 +226,28 @@ class Update : public Lifetime {
 protected:
     void SetUp() override {
         Lifetime::SetUp();
-        bin = home / "bin";
-        fs::create_directories(bin);
-        self = bin / "tavrin710";
-        fs::copy_file(TAV_PROGRAM, self);
-        fs::permissions(self, kMode);
-        original = fs::file_size(self);
+        bin_ = home_ / "bin";
+        fs::create_directories(bin_);
+        self_ = bin_ / "tavrin710";
+        fs::copy_file(TAV_PROGRAM, self_);
+        fs::permissions(self_, kMode);
+        original_ = fs::file_size(self_);
     }
 
     static constexpr fs::perms kMode = fs::perms::owner_all | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read |
                                        fs::perms::others_exec;
-    fs::path bin, self;
-    uintmax_t original = 0;
-    fs::path fresh() const { return bin / "tavrin710.new"; }
-    fs::path old() const { return bin / "tavrin710.old"; }
+    fs::path bin_, self_;
+    uintmax_t original_ = 0;
+    fs::path fresh() const { return bin_ / "tavrin710.new"; }
+    fs::path old() const { return bin_ / "tavrin710.old"; }
 };
 
 TEST_F(Update, StableNewVersionIsSwappedInAfterTheRadioIsInReceive) {
     KeyedRadio r;
     ASSERT_TRUE(r.radio.ok());
     writeConfig(radioConfig(r));
-    RunningProgram prog(self.string(), home);
+    RunningProgram prog(self_.string(), home_);
     ASSERT_NE(prog.waitPort(), 0);
     ASSERT_TRUE(r.keyedAndSeen());
 
@@ -264,8 +264,8 @@ TEST_F(Update, StableNewVersionIsSwappedInAfterTheRadioIsInReceive) {
     EXPECT_GE(r.count("TX0"), 1u);
     EXPECT_FALSE(fs::exists(fresh()));
     ASSERT_TRUE(fs::exists(old()));
-    EXPECT_EQ(fs::file_size(old()), original);
-    EXPECT_EQ(fs::file_size(self), freshSize);
+    EXPECT_EQ(fs::file_size(old()), original_);
+    EXPECT_EQ(fs::file_size(self_), freshSize);
 
     // The new version starts in its place and does not retire for the old one's lock.
     const auto started = prog.waitLine("instance unique OK", 15s);
@@ -288,7 +288,7 @@ TEST_F(Update, StableNewVersionIsSwappedInAfterTheRadioIsInReceive) {
 // Files that must not be installed: still growing, empty, or writable by others.
 TEST_F(Update, UnsettledOrForeignNewFilesAreLeftAlone) {
     writeConfig({});
-    RunningProgram prog(self.string(), home);
+    RunningProgram prog(self_.string(), home_);
     const uint16_t port = prog.waitPort();
     ASSERT_NE(port, 0);
     const std::string notice = "Mise à jour ignorée : tavrin710.new";
@@ -324,7 +324,7 @@ TEST_F(Update, UnsettledOrForeignNewFilesAreLeftAlone) {
 
         EXPECT_TRUE(fs::exists(fresh()));
         EXPECT_FALSE(fs::exists(old()));
-        EXPECT_EQ(fs::file_size(self), original);
+        EXPECT_EQ(fs::file_size(self_), original_);
         EXPECT_FALSE(processGone(prog.process(), 0ms));
         prog.waitLine("\n", 200ms);  // collect the console so far
         const auto notices =

@@ -63,8 +63,8 @@ TEST_F(PtyLinkTest, OpeningPollsAndSetting) {
     ScriptedRadio r;
     PtyRadio radio(r.script());
     ASSERT_TRUE(radio.ok());
-    app->connect(radio.slaveName(), 38400);
-    ASSERT_NE(app->engine(), nullptr);
+    app_->connect(radio.slaveName(), 38400);
+    ASSERT_NE(app_->engine(), nullptr);
 
     // The seven opening commands in order, at most one poll ahead of them, then the polls.
     ASSERT_TRUE(radio.waitFor([](const auto& c) { return c.size() >= 40; }, 15s));
@@ -94,30 +94,30 @@ TEST_F(PtyLinkTest, OpeningPollsAndSetting) {
     EXPECT_LT(span, 300ms * static_cast<int>(n));
 
     // A setting goes out on the wire, and the radio's answer to the polls confirms it.
-    app->handleSet("freqA", Json(7074000.0));
+    app_->handleSet("freqA", Json(7074000.0));
     EXPECT_TRUE(radio.waitFor(
         [](const auto& c) { return std::find(c.begin(), c.end(), "FA007074000") != c.end(); }, 3s));
     EXPECT_TRUE(eventually(
         [&] {
-            auto s = app->engine()->Snapshot();
+            auto s = app_->engine()->snapshot();
             return s.count("freqA") && s["freqA"].is_number_integer() && s["freqA"] == 7074000;
         },
         5s));
-    app->disconnect();
+    app_->disconnect();
 }
 
 TEST_F(PtyLinkTest, CloseWhileTransmittingSendsTxOff) {
     ScriptedRadio r;
     PtyRadio radio(r.script());
     ASSERT_TRUE(radio.ok());
-    app->connect(radio.slaveName(), 38400);
-    auto e = app->engine();
+    app_->connect(radio.slaveName(), 38400);
+    auto e = app_->engine();
     ASSERT_TRUE(e);
     r.transmitting = true;
-    ASSERT_TRUE(eventually([&] { return e->TxOn(); }, 5s));
+    ASSERT_TRUE(eventually([&] { return e->txOn(); }, 5s));
     e.reset();
     const size_t mark = radio.commands().size();
-    app->disconnect();
+    app_->disconnect();
     EXPECT_TRUE(radio.waitFor(
         [&](const auto& c) {
             return std::find(c.begin() + static_cast<long>(std::min(mark, c.size())), c.end(),
@@ -125,14 +125,14 @@ TEST_F(PtyLinkTest, CloseWhileTransmittingSendsTxOff) {
         },
         3s));
     EXPECT_FALSE(r.transmitting);
-    EXPECT_EQ(app->engine(), nullptr);
+    EXPECT_EQ(app_->engine(), nullptr);
 }
 
 TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
     WsTestClient& p = page();
     // The link thread lives as long as the App; start it before counting.
-    app->postLink([] {});
-    drainLinks(*app);
+    app_->postLink([] {});
+    drainLinks(*app_);
     const size_t baseline = threadCount();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -141,8 +141,8 @@ TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
             ScriptedRadio r;
             PtyRadio radio(r.script());
             ASSERT_TRUE(radio.ok());
-            app->connect(radio.slaveName(), 38400);
-            ASSERT_NE(app->engine(), nullptr);
+            app_->connect(radio.slaveName(), 38400);
+            ASSERT_NE(app_->engine(), nullptr);
             ASSERT_TRUE(p.waitType("conn", 3s, mark,
                                    [](const Json& m) { return m["d"]["connected"] == true; }));
             mark = p.count();  // past the "not connected" that came before the connect
@@ -157,8 +157,8 @@ TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
             });
             ASSERT_TRUE(down);
         }
-        drainLinks(*app);
-        EXPECT_EQ(app->engine(), nullptr);
+        drainLinks(*app_);
+        EXPECT_EQ(app_->engine(), nullptr);
         EXPECT_TRUE(eventually([&] { return threadCount() == baseline; }, 3s))
             << threadCount() << " threads, " << baseline << " before";
     }

@@ -13,19 +13,19 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 uint16_t freeTcpPort() {
     asio::io_context io;
-    tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
+    Tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
     return a.local_endpoint().port();
 }
 
 class RigShutdown : public test::AppFixture {
 protected:
     // A client that has had one answer, so that its connection thread is surely serving it.
-    std::unique_ptr<tcp::socket> servedClient(uint16_t port) {
-        auto s = std::make_unique<tcp::socket>(io);
+    std::unique_ptr<Tcp::socket> servedClient(uint16_t port) {
+        auto s = std::make_unique<Tcp::socket>(io_);
         boost::system::error_code ec;
         for (auto until = std::chrono::steady_clock::now() + 10s;
              std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
@@ -42,7 +42,7 @@ protected:
     }
     // true when the server side closed the connection (end of stream; a read would block otherwise,
     // so the process still being alive is what this tells apart from an exit).
-    static bool endedByServer(tcp::socket& s) {
+    static bool endedByServer(Tcp::socket& s) {
         s.non_blocking(true);
         char buf[256];
         for (auto until = std::chrono::steady_clock::now() + 10s;
@@ -54,7 +54,7 @@ protected:
         }
         return false;
     }
-    asio::io_context io;
+    asio::io_context io_;
 };
 
 TEST_F(RigShutdown, EndsTheConnectionsOfTheCurrentAndEarlierListeners) {
@@ -74,7 +74,7 @@ TEST_F(RigShutdown, EndsTheConnectionsOfTheCurrentAndEarlierListeners) {
     asio::read(*early, asio::buffer(&c, 1), ec);
     ASSERT_FALSE(ec) << ec.message();
 
-    app->shutdown();
+    app_->shutdown();
     EXPECT_TRUE(endedByServer(*early));
     EXPECT_TRUE(endedByServer(*late));
 }

@@ -49,59 +49,59 @@ TEST(UpdateFiles, NamesBesideTheProgram) {
 class Watcher : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = freshDir("upd");
-        files = updateFiles((dir / "prog").string(), false);
-        hooks.log = [this](const std::string& l) { record("log: " + l); };
-        hooks.notice = [this](const std::string& l) { record("notice: " + l); };
-        hooks.beforeStart = [this] { record("beforeStart"); };
-        hooks.exit = [this] { record("exit"); };
+        dir_ = freshDir("upd");
+        files_ = updateFiles((dir_ / "prog").string(), false);
+        hooks_.log = [this](const std::string& l) { record("log: " + l); };
+        hooks_.notice = [this](const std::string& l) { record("notice: " + l); };
+        hooks_.beforeStart = [this] { record("beforeStart"); };
+        hooks_.exit = [this] { record("exit"); };
     }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        fs::remove_all(dir_, ec);
     }
     void record(const std::string& e) {
-        std::lock_guard lk(mu);
-        events.push_back(e);
+        std::lock_guard lk(mu_);
+        events_.push_back(e);
     }
     std::vector<std::string> seen() {
-        std::lock_guard lk(mu);
-        return events;
+        std::lock_guard lk(mu_);
+        return events_;
     }
     static void write(const fs::path& p, const std::string& text) {
         std::ofstream(p, std::ios::trunc) << text;
         fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
     }
 
-    fs::path dir;
-    UpdateFiles files;
-    UpdateHooks hooks;
-    const UpdateTiming fast{50ms, 100ms};
-    std::mutex mu;
-    std::vector<std::string> events;
+    fs::path dir_;
+    UpdateFiles files_;
+    UpdateHooks hooks_;
+    const UpdateTiming fast_{50ms, 100ms};
+    std::mutex mu_;
+    std::vector<std::string> events_;
 };
 
 TEST_F(Watcher, SwapsPreparesThenEnds) {
-    write(files.self, "#!/bin/sh\nexit 0\n# old\n");
-    write(files.fresh, "#!/bin/sh\nexit 0\n# new version\n");
+    write(files_.self, "#!/bin/sh\nexit 0\n# old\n");
+    write(files_.fresh, "#!/bin/sh\nexit 0\n# new version\n");
     {
-        UpdateWatcher w(files, hooks, fast);
+        UpdateWatcher w(files_, hooks_, fast_);
         w.start();
         for (int i = 0; i < 200 && seen().size() < 3; ++i) std::this_thread::sleep_for(20ms);
     }
     const std::vector<std::string> want = {"log: Mise à jour détectée : installation de prog.new",
                                            "beforeStart", "exit"};
     EXPECT_EQ(seen(), want);
-    EXPECT_EQ(readText(files.self), "#!/bin/sh\nexit 0\n# new version\n");
-    EXPECT_EQ(readText(files.old), "#!/bin/sh\nexit 0\n# old\n");
-    EXPECT_FALSE(fs::exists(files.fresh));
-    EXPECT_NE(fs::status(files.self).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(readText(files_.self), "#!/bin/sh\nexit 0\n# new version\n");
+    EXPECT_EQ(readText(files_.old), "#!/bin/sh\nexit 0\n# old\n");
+    EXPECT_FALSE(fs::exists(files_.fresh));
+    EXPECT_NE(fs::status(files_.self).permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
 TEST_F(Watcher, ProgramThatCannotBeMovedKeepsRunningAndRetries) {
-    write(files.fresh, "new");  // no program file to move aside
+    write(files_.fresh, "new");  // no program file to move aside
     {
-        UpdateWatcher w(files, hooks, fast);
+        UpdateWatcher w(files_, hooks_, fast_);
         w.start();
         std::this_thread::sleep_for(1s);
     }
@@ -112,7 +112,7 @@ TEST_F(Watcher, ProgramThatCannotBeMovedKeepsRunningAndRetries) {
     EXPECT_GE(moved, 2);
     EXPECT_EQ(std::count(got.begin(), got.end(), "beforeStart"), 0);
     EXPECT_EQ(std::count(got.begin(), got.end(), "exit"), 0);
-    EXPECT_EQ(readText(files.fresh), "new");
+    EXPECT_EQ(readText(files_.fresh), "new");
 }
 
 TEST(DelayedCallsTest, RunsWhenDueAndCancelsOnDestruction) {

@@ -17,7 +17,7 @@ bool isConn(const Json& m, bool connected) {
 class PageProtocolTest : public AppFixture {};
 
 TEST_F(PageProtocolTest, HelloWithoutRadio) {
-    WsTestClient p(app->port(), app->pageKey());
+    WsTestClient p(app_->port(), app_->pageKey());
     ASSERT_TRUE(p.ok());
     auto hello = p.waitType("hello", 3s);
     ASSERT_TRUE(hello);
@@ -36,7 +36,7 @@ TEST_F(PageProtocolTest, HelloWithoutRadio) {
     EXPECT_EQ(tables["widthsSSB"].size(), 24u);
     EXPECT_EQ(tables["widthsNarrow"].size(), 22u);
 
-    EXPECT_EQ(h["config"]["configDir"], dir.string());
+    EXPECT_EQ(h["config"]["configDir"], dir_.string());
     EXPECT_EQ(h["config"]["baud"], 38400);
     EXPECT_EQ(h["config"]["rigctlPort"], 4532);
     EXPECT_EQ(h["conn"],
@@ -55,8 +55,8 @@ TEST_F(PageProtocolTest, HelloWithoutRadio) {
 }
 
 TEST_F(PageProtocolTest, HelloCarriesTheLogOfEarlierPages) {
-    app->logf("ligne %d", 1);
-    app->logf("ligne %d", 2);
+    app_->logf("ligne %d", 1);
+    app_->logf("ligne %d", 2);
     WsTestClient& p = page();
     auto hello = p.waitType("hello", 1s);
     ASSERT_TRUE(hello);
@@ -91,7 +91,7 @@ TEST_F(PageProtocolTest, DemoFromStartToDisconnect) {
                            [](const Json& m) { return m["d"].value("alive", false) == true; }));
 
     // A page opened now sees the demonstration and the radio's state.
-    WsTestClient late(app->port(), app->pageKey());
+    WsTestClient late(app_->port(), app_->pageKey());
     auto hello = late.waitType("hello", 3s);
     ASSERT_TRUE(hello);
     EXPECT_EQ((*hello)["conn"]["port"], "démo");
@@ -103,9 +103,9 @@ TEST_F(PageProtocolTest, DemoFromStartToDisconnect) {
     auto off = p.waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, false); });
     ASSERT_TRUE(off);
     EXPECT_FALSE((*off)["d"].contains("demo"));
-    EXPECT_EQ(app->engine(), nullptr);
+    EXPECT_EQ(app_->engine(), nullptr);
     // Nothing was saved: the demonstration is not a port.
-    EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
 }
 
 class DemoPage : public PageProtocolTest {
@@ -120,24 +120,24 @@ protected:
         mark = p.count();
         p.send(Json{{"t", "monitor"}, {"on", true}});
         ASSERT_TRUE(p.waitType("traffic", 3s, mark));
-        pg = &p;
+        pg_ = &p;
     }
     // The first "traffic" line from `from` on with this direction and text.
     std::optional<Json> traffic(const std::string& dir,
                                 const std::function<bool(const std::string&)>& f, size_t from) {
-        return pg->waitType("traffic", 3s, from, [&](const Json& m) {
+        return pg_->waitType("traffic", 3s, from, [&](const Json& m) {
             return m["dir"] == dir && m["m"].is_string() && f(m["m"].get<std::string>());
         });
     }
     static std::function<bool(const std::string&)> is(const std::string& want) {
         return [want](const std::string& s) { return s == want; };
     }
-    WsTestClient* pg = nullptr;
+    WsTestClient* pg_ = nullptr;
 };
 
 TEST_F(DemoPage, SettingReachesTheRadioAndComesBack) {
-    size_t mark = pg->count();
-    pg->send(R"({"t":"set","k":"freqA","v":7074000})");
+    size_t mark = pg_->count();
+    pg_->send(R"({"t":"set","k":"freqA","v":7074000})");
     EXPECT_TRUE(traffic("tx", is("FA007074000;"), mark));
     // The radio's own answer to a later poll carries the new frequency.
     EXPECT_TRUE(traffic(
@@ -146,9 +146,9 @@ TEST_F(DemoPage, SettingReachesTheRadioAndComesBack) {
             return s.rfind("IF", 0) == 0 && s.find("007074000") != std::string::npos;
         },
         mark));
-    auto e = app->engine();
+    auto e = app_->engine();
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->Snapshot()["freqA"].get<double>(), 7074000.0);
+    EXPECT_EQ(e->snapshot()["freqA"].get<double>(), 7074000.0);
 }
 
 TEST_F(DemoPage, ActionsAndRawCommands) {
@@ -163,16 +163,16 @@ TEST_F(DemoPage, ActionsAndRawCommands) {
         {R"({"t":"raw","c":"FB014100000;"})", "FB014100000;"},
     };
     for (const auto& c : cases) {
-        size_t mark = pg->count();
-        pg->send(std::string(c.msg));
+        size_t mark = pg_->count();
+        pg_->send(std::string(c.msg));
         EXPECT_TRUE(traffic("tx", is(c.wire), mark)) << c.msg;
     }
-    EXPECT_TRUE(pg->waitType("log", 2s, 0, [](const Json& m) {
+    EXPECT_TRUE(pg_->waitType("log", 2s, 0, [](const Json& m) {
         return m["l"] == "SCU-LAN10 activé — éteignez puis rallumez le poste.";
     }));
 
-    size_t mark = pg->count();
-    pg->send(R"({"t":"act","a":"syncClock"})");
+    size_t mark = pg_->count();
+    pg_->send(R"({"t":"act","a":"syncClock"})");
     auto date = traffic(
         "tx", [](const std::string& s) { return s.rfind("DT0", 0) == 0; }, mark);
     ASSERT_TRUE(date);
@@ -184,30 +184,30 @@ TEST_F(DemoPage, ActionsAndRawCommands) {
 }
 
 TEST_F(DemoPage, MonitorOffStopsTraffic) {
-    pg->send(Json{{"t", "monitor"}, {"on", false}});
+    pg_->send(Json{{"t", "monitor"}, {"on", false}});
     // Lines already on their way may still arrive; after a pause none follows.
     std::this_thread::sleep_for(500ms);
-    size_t mark = pg->count();
+    size_t mark = pg_->count();
     std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(pg->waitType("traffic", 0ms, mark));
+    EXPECT_FALSE(pg_->waitType("traffic", 0ms, mark));
     // Anything but true counts as off.
-    pg->send(R"({"t":"monitor","on":true})");
-    EXPECT_TRUE(pg->waitType("traffic", 3s, mark));
-    pg->send(R"({"t":"monitor","on":"yes"})");
+    pg_->send(R"({"t":"monitor","on":true})");
+    EXPECT_TRUE(pg_->waitType("traffic", 3s, mark));
+    pg_->send(R"({"t":"monitor","on":"yes"})");
     std::this_thread::sleep_for(500ms);
-    mark = pg->count();
+    mark = pg_->count();
     std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(pg->waitType("traffic", 0ms, mark));
+    EXPECT_FALSE(pg_->waitType("traffic", 0ms, mark));
 }
 
 TEST_F(DemoPage, StartingTheDemoAgainReplacesTheEngine) {
-    std::weak_ptr<Engine> first = app->engine();
-    size_t mark = pg->count();
-    pg->send(Json{{"t", "demo"}});
-    ASSERT_TRUE(pg->waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, false); }));
-    ASSERT_TRUE(pg->waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, true); }));
-    drainLinks(*app);
-    EXPECT_NE(app->engine(), nullptr);
+    std::weak_ptr<Engine> first = app_->engine();
+    size_t mark = pg_->count();
+    pg_->send(Json{{"t", "demo"}});
+    ASSERT_TRUE(pg_->waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, false); }));
+    ASSERT_TRUE(pg_->waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, true); }));
+    drainLinks(*app_);
+    EXPECT_NE(app_->engine(), nullptr);
     // The old engine was closed and let go: nothing keeps it (or its threads) alive.
     EXPECT_TRUE(first.expired());
 }
@@ -232,7 +232,7 @@ TEST_F(PageProtocolTest, PageDataIsStoredAndReturned) {
     EXPECT_EQ(cfg["rigctlOn"], false);
     EXPECT_EQ(cfg["port"], "");  // only a connect changes the port
 
-    WsTestClient next(app->port(), app->pageKey());
+    WsTestClient next(app_->port(), app_->pageKey());
     auto hello = next.waitType("hello", 3s);
     ASSERT_TRUE(hello);
     EXPECT_EQ((*hello)["ui"], cfg["ui"]);
@@ -247,14 +247,14 @@ TEST_F(PageProtocolTest, PageDataEdgeForms) {
     p.send(R"({"t":"memories"})");
     p.send(R"({"t":"ports"})");  // a marker: handled after the two above
     ASSERT_TRUE(p.waitType("ports", 3s));
-    EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
 
     p.send(R"({"t":"ui","data":null})");
     p.send(R"({"t":"memories","data":"not a list"})");
     size_t mark = p.count();
     p.send(R"({"t":"ports"})");
     ASSERT_TRUE(p.waitType("ports", 3s, mark));
-    WsTestClient next(app->port(), app->pageKey());
+    WsTestClient next(app_->port(), app_->pageKey());
     auto hello = next.waitType("hello", 3s);
     ASSERT_TRUE(hello);
     EXPECT_TRUE((*hello)["ui"].is_null());
@@ -303,15 +303,15 @@ TEST_F(PageProtocolTest, SettingsWithoutRadioAreDropped) {
     EXPECT_TRUE(p.waitType("log", 3s, mark, [](const Json& m) {
         return m["l"] == "SCU-LAN10 activé — éteignez puis rallumez le poste.";
     }));
-    EXPECT_EQ(app->engine(), nullptr);
+    EXPECT_EQ(app_->engine(), nullptr);
 }
 
 TEST_F(PageProtocolTest, QuitFromAPage) {
     WsTestClient& p = page();
-    EXPECT_FALSE(app->quitFired());
+    EXPECT_FALSE(app_->quitFired());
     p.send(R"({"t":"quit"})");
-    for (int i = 0; i < 60 && !app->quitFired(); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(app->quitFired());
+    for (int i = 0; i < 60 && !app_->quitFired(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(app_->quitFired());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace tav::test {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 // One message waiting to be written, and the sender waiting for it.
 struct WsTestClient::Outgoing {
@@ -23,7 +23,7 @@ WsTestClient::WsTestClient(uint16_t port, const std::string& key)
     : work_(net::make_work_guard(ioc_)), ws_(ioc_) {
     // Connect and handshake before the I/O thread exists: nothing else touches the stream yet.
     beast::error_code ec;
-    beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port),
+    beast::get_lowest_layer(ws_).connect(Tcp::endpoint(net::ip::make_address("127.0.0.1"), port),
                                          ec);
     if (ec) return;
     ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?v=3&k=" + key, ec);
@@ -42,7 +42,7 @@ WsTestClient::~WsTestClient() {
         net::post(ioc_, [this] {
             beast::error_code ec;
             auto& sock = beast::get_lowest_layer(ws_).socket();
-            sock.shutdown(tcp::socket::shutdown_both, ec);
+            sock.shutdown(Tcp::socket::shutdown_both, ec);
             sock.close(ec);
         });
         work_.reset();

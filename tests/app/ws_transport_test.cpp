@@ -45,39 +45,39 @@ struct RawPage {
     // A read that times out stays pending and is picked up by the next call, so the stream
     // stays usable.
     std::optional<std::string> read(std::chrono::milliseconds timeout, bool* failed = nullptr) {
-        if (!pending) {
-            pending = true;
-            done = false;
-            buf.clear();
-            ws.async_read(buf, [this](beast::error_code e, std::size_t) {
-                done = true;
-                ec = e;
+        if (!pending_) {
+            pending_ = true;
+            done_ = false;
+            buf_.clear();
+            ws.async_read(buf_, [this](beast::error_code e, std::size_t) {
+                done_ = true;
+                ec_ = e;
             });
         }
         ioc.restart();
         ioc.run_for(timeout);
-        if (failed) *failed = done && ec;
-        if (!done) return std::nullopt;
-        pending = false;
-        if (ec) return std::nullopt;
-        return beast::buffers_to_string(buf.data());
+        if (failed) *failed = done_ && ec_;
+        if (!done_) return std::nullopt;
+        pending_ = false;
+        if (ec_) return std::nullopt;
+        return beast::buffers_to_string(buf_.data());
     }
 
 private:
-    beast::flat_buffer buf;
-    beast::error_code ec;
-    bool pending = false;
-    bool done = false;
+    beast::flat_buffer buf_;
+    beast::error_code ec_;
+    bool pending_ = false;
+    bool done_ = false;
 };
 
 class WsTransport : public test::AppFixture {
 protected:
     // What the page asks for: its key comes from its own address.
-    std::string target() const { return "/ws?v=3&k=" + app->pageKey(); }
+    std::string target() const { return "/ws?v=3&k=" + app_->pageKey(); }
 };
 
 TEST_F(WsTransport, OriginRule) {
-    const std::string p = std::to_string(app->port());
+    const std::string p = std::to_string(app_->port());
     const struct {
         std::optional<std::string> origin;
         int status;
@@ -92,13 +92,13 @@ TEST_F(WsTransport, OriginRule) {
         {"", 403},
     };
     for (const auto& c : cases) {
-        RawPage page(app->port(), c.origin, target());
+        RawPage page(app_->port(), c.origin, target());
         EXPECT_EQ(page.status, c.status) << c.origin.value_or("(none)");
     }
 }
 
 TEST_F(WsTransport, KeyRule) {
-    const std::string key = app->pageKey();
+    const std::string key = app_->pageKey();
     std::string wrong = key;
     wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
     const struct {
@@ -118,46 +118,46 @@ TEST_F(WsTransport, KeyRule) {
         {"/ws?v=" + key, 403},
     };
     for (const auto& c : cases) {
-        RawPage page(app->port(), std::nullopt, c.target);
+        RawPage page(app_->port(), std::nullopt, c.target);
         EXPECT_EQ(page.status, c.status) << c.target;
     }
     EXPECT_EQ(key.size(), 64u);
-    EXPECT_EQ(App(dir.string()).pageKey(), key) << "the folder keeps its key";
+    EXPECT_EQ(App(dir_.string()).pageKey(), key) << "the folder keeps its key";
 }
 
 TEST_F(WsTransport, RefusedHandshakeCreatesNoPage) {
-    RawPage bad(app->port(), "http://evil.example", target());
+    RawPage bad(app_->port(), "http://evil.example", target());
     ASSERT_EQ(bad.status, 403);
-    EXPECT_EQ(app->clientCount(), 0u);
-    RawPage good(app->port(), std::nullopt, target());
+    EXPECT_EQ(app_->clientCount(), 0u);
+    RawPage good(app_->port(), std::nullopt, target());
     ASSERT_EQ(good.status, 101);
     const auto hello = good.read(3s);  // registered pages get their hello
     ASSERT_TRUE(hello.has_value());
     EXPECT_NE(hello->find("\"hello\""), std::string::npos);
-    EXPECT_EQ(app->clientCount(), 1u);
+    EXPECT_EQ(app_->clientCount(), 1u);
 }
 
 TEST_F(WsTransport, ClosedPageLeavesTheSet) {
     {
-        RawPage page(app->port(), std::nullopt, target());
+        RawPage page(app_->port(), std::nullopt, target());
         ASSERT_EQ(page.status, 101);
         ASSERT_TRUE(page.read(3s).has_value());
-        EXPECT_EQ(app->clientCount(), 1u);
+        EXPECT_EQ(app_->clientCount(), 1u);
     }  // socket closed without a closing handshake
-    for (int i = 0; i < 100 && app->clientCount() != 0; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(app->clientCount(), 0u);
+    for (int i = 0; i < 100 && app_->clientCount() != 0; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(app_->clientCount(), 0u);
 }
 
 TEST_F(WsTransport, MessageOverOneMebibyteEndsOnlyThatConnection) {
     test::WsTestClient& other = page();
-    RawPage big(app->port(), std::nullopt, target());
+    RawPage big(app_->port(), std::nullopt, target());
     ASSERT_EQ(big.status, 101);
     ASSERT_TRUE(big.read(3s).has_value());  // hello
 
     // Exactly 1 MiB is accepted (not JSON: ignored, connection kept).
     big.ws.text(true);
     big.ws.write(net::buffer(std::string(1 << 20, 'x')));
-    app->broadcast({{"t", "log"}, {"l", "encore là"}});
+    app_->broadcast({{"t", "log"}, {"l", "encore là"}});
     auto still = big.read(5s);
     ASSERT_TRUE(still.has_value());
     EXPECT_NE(still->find("encore là"), std::string::npos);
@@ -170,33 +170,33 @@ TEST_F(WsTransport, MessageOverOneMebibyteEndsOnlyThatConnection) {
 
     // The other page is untouched.
     const size_t from = other.count();
-    app->broadcast({{"t", "log"}, {"l", "toujours"}});
+    app_->broadcast({{"t", "log"}, {"l", "toujours"}});
     EXPECT_TRUE(other.waitType("log", 5s, from).has_value());
     EXPECT_TRUE(other.open());
-    for (int i = 0; i < 100 && app->clientCount() != 1; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(app->clientCount(), 1u);
+    for (int i = 0; i < 100 && app_->clientCount() != 1; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(app_->clientCount(), 1u);
 }
 
 TEST_F(WsTransport, BinaryMessagesKeepTheirType) {
-    RawPage page(app->port(), std::nullopt, target());
+    RawPage page(app_->port(), std::nullopt, target());
     ASSERT_EQ(page.status, 101);
     ASSERT_TRUE(page.read(3s).has_value());
     std::string frame(878, '\0');
     frame[0] = 'S';
     frame[877] = '\xff';
-    app->broadcastBin(frame);
+    app_->broadcastBin(frame);
     const auto got = page.read(3s);
     ASSERT_TRUE(got.has_value());
     EXPECT_FALSE(page.ws.got_text());
     EXPECT_EQ(*got, frame);
-    app->broadcast({{"t", "log"}, {"l", "x"}});
+    app_->broadcast({{"t", "log"}, {"l", "x"}});
     ASSERT_TRUE(page.read(3s).has_value());
     EXPECT_TRUE(page.ws.got_text());
 }
 
 TEST_F(WsTransport, SlowPageMissesMessagesButNeverHoldsUpTheOthers) {
     test::WsTestClient& fast = page();
-    RawPage slow(app->port(), std::nullopt, target());
+    RawPage slow(app_->port(), std::nullopt, target());
     ASSERT_EQ(slow.status, 101);
     ASSERT_TRUE(slow.read(3s).has_value());  // hello; then it stops reading
 
@@ -204,7 +204,7 @@ TEST_F(WsTransport, SlowPageMissesMessagesButNeverHoldsUpTheOthers) {
     const std::string pad(64 * 1024, 'p');
     size_t from = fast.count();
     for (int i = 0; i < kCount; ++i) {
-        app->broadcast({{"t", "log"}, {"l", pad}, {"seq", i}});
+        app_->broadcast({{"t", "log"}, {"l", pad}, {"seq", i}});
         // The fast page keeps up, so whatever it misses would be the sender's fault.
         const auto got = fast.waitFor(
             [i](const nlohmann::json& m) { return m.value("seq", -1) == i; }, 5s, from);
@@ -225,7 +225,7 @@ TEST_F(WsTransport, SlowPageMissesMessagesButNeverHoldsUpTheOthers) {
     EXPECT_LT(received, kCount);  // the full queue dropped messages for this page only
     EXPECT_TRUE(ordered);
     // Once it has caught up, new messages reach it again.
-    app->broadcast({{"t", "log"}, {"l", "rattrapé"}, {"seq", kCount}});
+    app_->broadcast({{"t", "log"}, {"l", "rattrapé"}, {"seq", kCount}});
     const auto again = slow.read(5s);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(nlohmann::json::parse(*again).value("seq", -1), kCount);

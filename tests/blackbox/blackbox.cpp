@@ -189,12 +189,12 @@ bool TestRadio::keyedAndSeen() {
 // ---- the fixture
 
 void BlackBox::SetUp() {
-    home = freshDir("bb");
+    home_ = freshDir("bb");
 }
 
 void BlackBox::TearDown() {
     std::error_code ec;
-    fs::remove_all(home, ec);
+    fs::remove_all(home_, ec);
 }
 
 void BlackBox::writeConfig(Json cfg) {
@@ -210,17 +210,17 @@ Json BlackBox::radioConfig(const TestRadio& r) {
 
 std::unique_ptr<RunningProgram> BlackBox::start(const platform::EnvChanges& env,
                                                 const std::string& exe) {
-    auto prog = std::make_unique<RunningProgram>(exe, home, env);
+    auto prog = std::make_unique<RunningProgram>(exe, home_, env);
     if (!prog->started()) return nullptr;
-    port = prog->waitPort();
-    EXPECT_NE(port, 0) << "no \"serveur web\" line";
-    if (port == 0) return nullptr;
-    pageKey = prog->pageKey();
+    port_ = prog->waitPort();
+    EXPECT_NE(port_, 0) << "no \"serveur web\" line";
+    if (port_ == 0) return nullptr;
+    pageKey_ = prog->pageKey();
     return prog;
 }
 
 std::unique_ptr<WsTestClient> BlackBox::page() {
-    auto p = std::make_unique<WsTestClient>(port, pageKey);
+    auto p = std::make_unique<WsTestClient>(port_, pageKey_);
     EXPECT_TRUE(p->ok());
     EXPECT_TRUE(p->waitType("hello", std::chrono::seconds(10)).has_value());
     return p;

@@ -82,7 +82,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::filesystem::path configFile() const { return home / "Tavrin710" / "config.json"; }
+    std::filesystem::path configFile() const { return home_ / "Tavrin710" / "config.json"; }
     // rigctl and auto-connect off unless asked for.
     void writeConfig(Json cfg);
     static Json radioConfig(const TestRadio& r);
@@ -92,9 +92,9 @@ protected:
     // A page past its "hello".
     std::unique_ptr<WsTestClient> page();
 
-    std::filesystem::path home;
-    uint16_t port = 0;
-    std::string pageKey;  // from the address the program printed
+    std::filesystem::path home_;
+    uint16_t port_ = 0;
+    std::string pageKey_;  // from the address the program printed
 };
 
 // Runs a system tool to its end; its first output line, nullopt when it failed.

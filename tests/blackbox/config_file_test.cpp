@@ -63,7 +63,7 @@ TEST_F(ConfigFile, UnusableFileIsKeptAsideSaidOnceAndNeverOverwritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(home / "Tavrin710");
+        fs::remove_all(home_ / "Tavrin710");
         fs::create_directories(configFile().parent_path());
         c.plant(configFile());
         auto prog = start();
@@ -96,7 +96,7 @@ TEST_F(ConfigFile, UnusableFileIsKeptAsideSaidOnceAndNeverOverwritten) {
 TEST_F(ConfigFile, EmptyOrValidFileIsNotKeptAside) {
     for (const char* text : {"", "  \n", R"({"port":"/dev/ttyUSB7","autoConnect":false})"}) {
         SCOPED_TRACE(text);
-        fs::remove_all(home / "Tavrin710");
+        fs::remove_all(home_ / "Tavrin710");
         fs::create_directories(configFile().parent_path());
         std::ofstream(configFile()) << text;
         auto prog = start();
@@ -107,7 +107,7 @@ TEST_F(ConfigFile, EmptyOrValidFileIsNotKeptAside) {
 }
 
 TEST_F(ConfigFile, LinkedFileIsSavedThroughTheLink) {
-    const fs::path elsewhere = home / "dotfiles";
+    const fs::path elsewhere = home_ / "dotfiles";
     fs::create_directories(elsewhere);
     fs::create_directories(configFile().parent_path());
     std::ofstream(elsewhere / "tavrin.json") << R"({"port":"/dev/ttyUSB7","autoConnect":false})";

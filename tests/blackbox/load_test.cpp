@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 // A page that opens its socket and then never reads from it, with a small receive buffer so
 // that the program's side fills up soon.
@@ -32,7 +32,7 @@ public:
     StalledPage(uint16_t port, const std::string& key) : ws_(ioc_) {
         auto& sock = ws_.next_layer().socket();
         boost::system::error_code ec;
-        sock.open(tcp::v4(), ec);
+        sock.open(Tcp::v4(), ec);
         sock.set_option(net::socket_base::receive_buffer_size(4096), ec);
         sock.connect({net::ip::make_address("127.0.0.1"), port}, ec);
         if (!ec) ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?k=" + key, ec);
@@ -90,7 +90,7 @@ private:
         }
     }
     net::io_context ioc_;
-    tcp::socket sock_;
+    Tcp::socket sock_;
     std::thread thread_;
 };
 
@@ -107,7 +107,7 @@ TEST_F(Load, DemonstrationServesManyPagesAndRigctlClientsWithoutGrowing) {
 
     std::vector<std::unique_ptr<WsTestClient>> readers;
     for (int i = 0; i + 1 < pages; ++i) readers.push_back(page());
-    StalledPage stalled(port, pageKey);
+    StalledPage stalled(port_, pageKey_);
     ASSERT_TRUE(stalled.ok);
     readers[0]->send(Json{{"t", "demo"}});
     for (auto& r : readers)
@@ -188,7 +188,7 @@ bool pageServed(uint16_t port) {
     bool ok = false;
     s.expires_after(10s);
     s.async_connect(
-        tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [&](boost::system::error_code ec) {
+        Tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [&](boost::system::error_code ec) {
             if (ec) return;
             http::async_write(s, req, [&](boost::system::error_code wec, size_t) {
                 if (wec) return;
@@ -210,18 +210,18 @@ TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
     auto prog = std::make_unique<RunningProgram>(
         "/usr/bin/prlimit", std::vector<std::string>{"--nofile=1024:4096", TAV_PROGRAM},
         platform::EnvChanges{
-            {"XDG_CONFIG_HOME", home.string()}, {"APPDATA", std::nullopt}, {"BROWSER", "none"}});
+            {"XDG_CONFIG_HOME", home_.string()}, {"APPDATA", std::nullopt}, {"BROWSER", "none"}});
     ASSERT_TRUE(prog->started());
-    port = prog->waitPort();
-    ASSERT_NE(port, 0);
+    port_ = prog->waitPort();
+    ASSERT_NE(port_, 0);
     const ProcView proc{prog->process().pid()};
     net::io_context ioc;
-    std::vector<std::unique_ptr<tcp::socket>> held;
+    std::vector<std::unique_ptr<Tcp::socket>> held;
     const int wanted = 1100;
     for (int i = 0; i < wanted; ++i) {
-        auto sock = std::make_unique<tcp::socket>(ioc);
+        auto sock = std::make_unique<Tcp::socket>(ioc);
         boost::system::error_code ec;
-        sock->connect({net::ip::make_address("127.0.0.1"), port}, ec);
+        sock->connect({net::ip::make_address("127.0.0.1"), port_}, ec);
         if (ec == boost::system::errc::too_many_files_open)
             GTEST_SKIP() << "this side cannot hold " << wanted;
         ASSERT_FALSE(ec) << ec.message();
@@ -230,10 +230,10 @@ TEST_F(Load, IdleConnectionsPastTheDescriptorLimitLeaveRoomForThePage) {
     std::this_thread::sleep_for(1s);
     const double cpu0 = proc.cpuSeconds();
     const auto t0 = Steady::now();
-    const bool served = pageServed(port);
+    const bool served = pageServed(port_);
     EXPECT_TRUE(served);
     if (served) {  // a handshake the program never answers would wait for good
-        auto p = std::make_unique<WsTestClient>(port, prog->pageKey());
+        auto p = std::make_unique<WsTestClient>(port_, prog->pageKey());
         EXPECT_TRUE(p->ok());
         EXPECT_TRUE(p->waitType("hello", 10s).has_value());
     }

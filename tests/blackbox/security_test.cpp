@@ -20,7 +20,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 struct Reply {
     int status = 0;
@@ -33,7 +33,7 @@ Reply get(uint16_t port, const std::string& target, const std::string& host,
     net::io_context ioc;
     beast::tcp_stream s(ioc);
     beast::error_code ec;
-    s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    s.connect(Tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
     if (ec) return {};
     http::request<http::empty_body> req{http::verb::get, target, 11};
     if (!host.empty()) req.set(http::field::host, host);
@@ -52,7 +52,7 @@ int handshake(uint16_t port, const std::string& host, const std::string& origin,
     net::io_context ioc;
     websocket::stream<beast::tcp_stream> ws(ioc);
     beast::error_code ec;
-    beast::get_lowest_layer(ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port),
+    beast::get_lowest_layer(ws).connect(Tcp::endpoint(net::ip::make_address("127.0.0.1"), port),
                                         ec);
     if (ec) return 0;
     websocket::response_type res;
@@ -87,7 +87,7 @@ TEST_F(Security, ListenersAreOnLoopbackOnly) {
     bool web = false, rig = false;
     for (const auto& l : ours) {
         EXPECT_TRUE(l.loopback()) << l.address << ":" << l.port;
-        web = web || l.port == port;
+        web = web || l.port == port_;
         rig = rig || l.port == rigPort;
         seen += strf("%s%s:%u", seen.empty() ? "" : ", ", l.address.c_str(), l.port);
     }
@@ -100,9 +100,9 @@ TEST_F(Security, ForeignOriginOrHostIsRefusedOnThePageAndTheSocket) {
     writeConfig({});
     auto prog = start();
     ASSERT_TRUE(prog);
-    const std::string own = strf("127.0.0.1:%u", port);
+    const std::string own = strf("127.0.0.1:%u", port_);
     const std::string ownOrigin = "http://" + own;
-    const std::string withKey = "/ws?v=3&k=" + pageKey;
+    const std::string withKey = "/ws?v=3&k=" + pageKey_;
     struct Case {
         const char* name;
         std::string host, origin;
@@ -111,30 +111,30 @@ TEST_F(Security, ForeignOriginOrHostIsRefusedOnThePageAndTheSocket) {
     const Case cases[] = {
         {"own host", own, "", true},
         {"own origin", own, ownOrigin, true},
-        {"localhost", strf("localhost:%u", port), strf("http://localhost:%u", port), true},
+        {"localhost", strf("localhost:%u", port_), strf("http://localhost:%u", port_), true},
         {"foreign origin", own, "http://evil.example", false},
-        {"foreign origin, our port", own, strf("http://evil.example:%u", port), false},
+        {"foreign origin, our port", own, strf("http://evil.example:%u", port_), false},
         {"opaque origin", own, "null", false},
         {"other scheme, our host", own, "https://" + own, false},
         {"file scheme", own, "file://" + own, false},
         {"foreign host", "evil.example", "", false},
-        {"rebound name", strf("evil.example:%u", port), "", false},
+        {"rebound name", strf("evil.example:%u", port_), "", false},
         {"other port", "127.0.0.1:1", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply page = get(port, "/", c.host, c.origin);
+        const Reply page = get(port_, "/", c.host, c.origin);
         if (c.allowed) {
             EXPECT_EQ(page.status, 200);
-            EXPECT_EQ(handshake(port, c.host, c.origin, withKey), 101);
+            EXPECT_EQ(handshake(port_, c.host, c.origin, withKey), 101);
         } else {
             EXPECT_EQ(page.status, 403);
             EXPECT_EQ(page.body.find("<html"), std::string::npos);
-            EXPECT_EQ(handshake(port, c.host, c.origin, withKey), 403);
+            EXPECT_EQ(handshake(port_, c.host, c.origin, withKey), 403);
         }
     }
     // Without a Host at all.
-    EXPECT_EQ(get(port, "/", "").status, 403);
+    EXPECT_EQ(get(port_, "/", "").status, 403);
 }
 
 // Another local user or program could open the socket and key the transmitter: the socket
@@ -143,22 +143,22 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
     writeConfig({});
     auto prog = start();
     ASSERT_TRUE(prog);
-    ASSERT_EQ(pageKey.size(), 64u);
+    ASSERT_EQ(pageKey_.size(), 64u);
     // Asks the copy running now (its port changes at each start).
     const auto tryKey = [&](const std::string& target, bool withOrigin = false) {
-        const std::string own = strf("127.0.0.1:%u", port);
-        return handshake(port, own, withOrigin ? "http://" + own : "", target);
+        const std::string own = strf("127.0.0.1:%u", port_);
+        return handshake(port_, own, withOrigin ? "http://" + own : "", target);
     };
-    std::string wrong = pageKey;
+    std::string wrong = pageKey_;
     wrong.back() = wrong.back() == '0' ? '1' : '0';
     const std::string refused[] = {
         "/ws",
         "/ws?v=3",
         "/ws?k=",
         "/ws?v=3&k=" + wrong,
-        "/ws?k=" + pageKey.substr(0, 63),
-        "/ws?k=" + pageKey + "0",
-        "/ws?kk=" + pageKey,
+        "/ws?k=" + pageKey_.substr(0, 63),
+        "/ws?k=" + pageKey_ + "0",
+        "/ws?kk=" + pageKey_,
         "/ws?k=" + std::string(64, '0'),
     };
     for (int round = 0; round < 3; ++round)
@@ -167,8 +167,8 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
             EXPECT_EQ(tryKey(t), 403);
             EXPECT_EQ(tryKey(t, true), 403);
         }
-    EXPECT_EQ(tryKey("/ws?k=" + pageKey), 101);
-    EXPECT_EQ(tryKey("/ws?v=3&k=" + pageKey, true), 101);
+    EXPECT_EQ(tryKey("/ws?k=" + pageKey_), 101);
+    EXPECT_EQ(tryKey("/ws?v=3&k=" + pageKey_, true), 101);
     auto p = page();
 
     // Logged once, not once per attempt.
@@ -179,31 +179,31 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
     EXPECT_EQ(logged, 1);
 
     // Only its owner may read the key.
-    const fs::path keyFile = home / "Tavrin710" / "page.key";
+    const fs::path keyFile = home_ / "Tavrin710" / "page.key";
     EXPECT_EQ(fs::status(keyFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     if (runTool("/usr/bin/id", {"-u"}) == std::optional<std::string>("0")) {
         // Another user reaches the folder (a file beside the key is readable) but not the key.
-        fs::permissions(home, fs::perms::others_exec, fs::perm_options::add);
-        fs::permissions(home / "Tavrin710", fs::perms::others_exec, fs::perm_options::add);
-        std::ofstream(home / "Tavrin710" / "open.txt") << "open\n";
-        fs::permissions(home / "Tavrin710" / "open.txt", fs::perms::others_read,
+        fs::permissions(home_, fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(home_ / "Tavrin710", fs::perms::others_exec, fs::perm_options::add);
+        std::ofstream(home_ / "Tavrin710" / "open.txt") << "open\n";
+        fs::permissions(home_ / "Tavrin710" / "open.txt", fs::perms::others_read,
                         fs::perm_options::add);
         const auto asNobody = [](const fs::path& f) {
             return runTool("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                                 "/bin/cat", f.string()});
         };
-        EXPECT_EQ(asNobody(home / "Tavrin710" / "open.txt"), std::optional<std::string>("open"));
+        EXPECT_EQ(asNobody(home_ / "Tavrin710" / "open.txt"), std::optional<std::string>("open"));
         EXPECT_FALSE(asNobody(keyFile).has_value());
     }
 
     // The next start on this folder keeps the key (an open page's address still works), and a
     // key file others could read is replaced.
-    const std::string first = pageKey;
+    const std::string first = pageKey_;
     p->send(Json{{"t", "quit"}});
     ASSERT_TRUE(gone(prog->process(), 15s));
     prog = start();
     ASSERT_TRUE(prog);
-    EXPECT_EQ(pageKey, first);
+    EXPECT_EQ(pageKey_, first);
     EXPECT_EQ(tryKey("/ws?k=" + first), 101);
     page()->send(Json{{"t", "quit"}});
     ASSERT_TRUE(gone(prog->process(), 15s));
@@ -211,11 +211,11 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
     fs::permissions(keyFile, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
     prog = start();
     ASSERT_TRUE(prog);
-    EXPECT_NE(pageKey, first);
-    EXPECT_EQ(pageKey.size(), 64u);
+    EXPECT_NE(pageKey_, first);
+    EXPECT_EQ(pageKey_.size(), 64u);
     EXPECT_EQ(fs::status(keyFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(tryKey("/ws?k=" + first), 403);
-    EXPECT_EQ(tryKey("/ws?k=" + pageKey), 101);
+    EXPECT_EQ(tryKey("/ws?k=" + pageKey_), 101);
 }
 
 TEST_F(Security, MessageOverOneMebibyteEndsOnlyItsOwnConnection) {
@@ -238,7 +238,7 @@ int rawStatus(uint16_t port, const std::string& request) {
     net::io_context ioc;
     beast::tcp_stream s(ioc);
     beast::error_code ec;
-    s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    s.connect(Tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
     if (ec) return 0;
     net::write(s, net::buffer(request), ec);
     beast::flat_buffer buf;
@@ -252,7 +252,7 @@ TEST_F(Security, MalformedRequestsGetAnAnswer) {
     writeConfig({});
     auto prog = start();
     ASSERT_TRUE(prog);
-    const std::string own = strf("127.0.0.1:%u", port);
+    const std::string own = strf("127.0.0.1:%u", port_);
     const std::string ws =
         "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
@@ -275,7 +275,7 @@ TEST_F(Security, MalformedRequestsGetAnAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(rawStatus(port, c.request), c.status);
+        EXPECT_EQ(rawStatus(port_, c.request), c.status);
     }
 }
 
@@ -316,23 +316,23 @@ TEST_F(Security, DeeplyNestedPageMessagesAreRefused) {
 TEST_F(Security, NoRequestPathReachesTheFileSystem) {
     writeConfig({});
     const std::string secret = "planted-secret-7c1";
-    std::ofstream(home / "Tavrin710" / "secret.txt") << secret;
-    std::ofstream(home / "secret.txt") << secret;
+    std::ofstream(home_ / "Tavrin710" / "secret.txt") << secret;
+    std::ofstream(home_ / "secret.txt") << secret;
     auto prog = start();
     ASSERT_TRUE(prog);
-    const std::string own = strf("127.0.0.1:%u", port);
-    const std::string dir = home.filename().string();
+    const std::string own = strf("127.0.0.1:%u", port_);
+    const std::string dir = home_.filename().string();
     const std::string targets[] = {
         "/secret.txt",
         "/Tavrin710/config.json",
         "/config.json",
         "/../" + dir + "/secret.txt",
         "/js/../../" + dir + "/secret.txt",
-        "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e" + home.string() + "/secret.txt",
+        "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e" + home_.string() + "/secret.txt",
         "/..%2f..%2f..%2f..%2f..%2f..%2fetc%2fpasswd",
         "/../../../../../../etc/passwd",
         "//etc/passwd",
-        "/" + home.string() + "/secret.txt",
+        "/" + home_.string() + "/secret.txt",
         "/index.html/../../secret.txt",
         "/js/%2e%2e/%2e%2e/secret.txt",
         "/.%00./secret.txt",
@@ -342,12 +342,12 @@ TEST_F(Security, NoRequestPathReachesTheFileSystem) {
     };
     for (const auto& t : targets) {
         SCOPED_TRACE(t);
-        const Reply r = get(port, t, own);
+        const Reply r = get(port_, t, own);
         EXPECT_TRUE(r.status == 404 || r.status == 400) << r.status;
         EXPECT_EQ(r.body.find(secret), std::string::npos);
         EXPECT_EQ(r.body.find("root:"), std::string::npos);
     }
-    EXPECT_EQ(get(port, "/", own).status, 200);  // and the page is still served
+    EXPECT_EQ(get(port_, "/", own).status, 200);  // and the page is still served
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string ownerOf(const fs::path& p) {
 
 class TrustedFiles : public BlackBox {
 protected:
-    fs::path mark() const { return home / "loaded.mark"; }
+    fs::path mark() const { return home_ / "loaded.mark"; }
 
     // With a radio the scope reads the bridge, which makes it look for the bridge library;
     // true when the planted library ran.
@@ -81,7 +81,7 @@ TEST_F(TrustedFiles, BridgeLibraryIsLoadedOnlyFromPlacesNoOtherUserCanWrite) {
     for (const auto& c : cases) {
         if ((c.dirAway || c.libAway) && !admin) continue;  // needs the administrator
         SCOPED_TRACE(c.name);
-        const fs::path dir = home / strf("lib-%d", static_cast<int>(&c - cases));
+        const fs::path dir = home_ / strf("lib-%d", static_cast<int>(&c - cases));
         fs::create_directories(dir);
         const fs::path lib = dir / "libplanted.so";
         fs::copy_file(TAV_PLANTED_LIB, lib);
@@ -101,7 +101,7 @@ TEST_F(TrustedFiles, BridgeLibraryIsLoadedOnlyFromPlacesNoOtherUserCanWrite) {
 TEST_F(TrustedFiles, BridgeLibraryBesideTheProgramCountsOnlyInAFolderOfItsOwn) {
     for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "folder anyone may write" : "own folder");
-        const fs::path bin = home / (open ? "open-bin" : "bin");
+        const fs::path bin = home_ / (open ? "open-bin" : "bin");
         fs::create_directories(bin);
         fs::copy_file(TAV_PROGRAM, bin / "tavrin710");
         fs::permissions(bin / "tavrin710", kLib);
@@ -114,7 +114,7 @@ TEST_F(TrustedFiles, BridgeLibraryBesideTheProgramCountsOnlyInAFolderOfItsOwn) {
 
 // The browser's profile folder under a temporary folder that someone else got to first.
 TEST_F(TrustedFiles, BrowserProfileIsNeverAFolderAnotherUserPrepared) {
-    const fs::path bin = home / "fakebin", tmp = home / "tmp", args = home / "browser.args";
+    const fs::path bin = home_ / "fakebin", tmp = home_ / "tmp", args = home_ / "browser.args";
     fs::create_directories(bin);
     {
         std::ofstream(bin / "chromium")
@@ -128,7 +128,7 @@ TEST_F(TrustedFiles, BrowserProfileIsNeverAFolderAnotherUserPrepared) {
         {"TMPDIR", tmp.string()},
         {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
         {"TAV_ARGS_FILE", args.string()}};
-    const std::string me = ownerOf(home);
+    const std::string me = ownerOf(home_);
 
     struct Case {
         const char* name;
@@ -167,7 +167,7 @@ TEST_F(TrustedFiles, BrowserProfileIsNeverAFolderAnotherUserPrepared) {
         fs::path p = fs::weakly_canonical(profile);
         ASSERT_TRUE(fs::is_directory(p)) << p;
         for (; p != tmp && p != p.parent_path(); p = p.parent_path()) {
-            if (p == home) break;
+            if (p == home_) break;
             SCOPED_TRACE(p.string());
             EXPECT_EQ(ownerOf(p), me);
             EXPECT_EQ(fs::status(p).permissions() & (perms::group_write | perms::others_write),
@@ -178,7 +178,7 @@ TEST_F(TrustedFiles, BrowserProfileIsNeverAFolderAnotherUserPrepared) {
 
 // A new version left beside the program by another user is not installed.
 TEST_F(TrustedFiles, UpdateFileOfAnotherUserIsLeftAlone) {
-    const fs::path bin = home / "bin", self = bin / "tavrin710", fresh = bin / "tavrin710.new";
+    const fs::path bin = home_ / "bin", self = bin / "tavrin710", fresh = bin / "tavrin710.new";
     fs::create_directories(bin);
     fs::copy_file(TAV_PROGRAM, self);
     fs::permissions(self, kLib);

@@ -102,7 +102,7 @@ TEST(Interp, ReadsBetweenAndBeyondThePoints) {
     struct {
         double x, want;
     } cases[] = {{-5, -54}, {0, -54}, {6, -51}, {130, 0}, {140, 5}, {255, 60}, {400, 60}};
-    for (auto& c : cases) EXPECT_DOUBLE_EQ(interp(sMeterPoints, c.x), c.want) << c.x;
+    for (auto& c : cases) EXPECT_DOUBLE_EQ(interp(kSMeterPoints, c.x), c.want) << c.x;
     const CalPoint one[] = {{10, 3}};
     EXPECT_DOUBLE_EQ(interp(one, 0), 3);
     EXPECT_DOUBLE_EQ(interp(one, 50), 3);

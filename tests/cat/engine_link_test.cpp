@@ -90,7 +90,7 @@ struct EngineLink : ::testing::Test {
         engine->setCallbacks(rec.callbacks());
     }
     void TearDown() override {
-        if (engine) engine->Close();
+        if (engine) engine->close();
     }
     // Holds the writer inside the write of `cmd` until release() is called.
     std::mutex gateMu;
@@ -117,7 +117,7 @@ struct EngineLink : ::testing::Test {
 
 TEST_F(EngineLink, OpeningCommandsInOrderThenPolls) {
     make();
-    engine->Start();
+    engine->start();
     ASSERT_TRUE(port->waitFor([](auto& w) { return w.size() >= 11; }));
     auto cmds = port->commands();
     cmds.resize(11);
@@ -129,19 +129,19 @@ TEST_F(EngineLink, OpeningCommandsInOrderThenPolls) {
     EXPECT_TRUE(rec.hasState("modSrc", J("0")));
     EXPECT_TRUE(rec.hasState("sDb", J(0.0)));
     EXPECT_TRUE(rec.waitFor([](Recorder& r) { return !r.alive.empty(); }));
-    EXPECT_TRUE(engine->Alive());
-    EXPECT_EQ(engine->Snapshot().at("freqB"), 7074000);
+    EXPECT_TRUE(engine->alive());
+    EXPECT_EQ(engine->snapshot().at("freqB"), 7074000);
 }
 
 TEST_F(EngineLink, NewerSettingOfAKeyReplacesTheWaitingOne) {
     make();
     gateOn("ID;");
-    engine->Start();
+    engine->start();
     ASSERT_TRUE(port->waitForCommand("ID;"));
-    engine->Set("af", J(10.0));
-    engine->Set("rf", J(5.0));
-    engine->Send("ZI;");
-    engine->Set("af", J(20.0));
+    engine->set("af", J(10.0));
+    engine->set("rf", J(5.0));
+    engine->send("ZI;");
+    engine->set("af", J(20.0));
     release();
     ASSERT_TRUE(port->waitForCommand("AG0020;"));
     auto cmds = port->commands();
@@ -153,13 +153,13 @@ TEST_F(EngineLink, NewerSettingOfAKeyReplacesTheWaitingOne) {
 
 TEST_F(EngineLink, WrittenSettingIsHeldOnly300ms) {
     make(clock);
-    engine->Start();
-    engine->Set("af", J(120.0));
+    engine->start();
+    engine->set("af", J(120.0));
     ASSERT_TRUE(port->waitForCommand("AG0120;"));
     ASSERT_TRUE(port->waitForCommand("SM0;"));  // the writer has moved on
     port->inject("AG0090;");
     std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(sameValue(engine->Snapshot().at("af"), J(120.0)));
+    EXPECT_TRUE(sameValue(engine->snapshot().at("af"), J(120.0)));
     clock.advance(301ms);
     port->inject("AG0090;");
     EXPECT_TRUE(rec.hasState("af", J(90)));
@@ -171,11 +171,11 @@ TEST_F(EngineLink, MenuSettingTakesTheRadiosReadBack) {
     port->responder = [](const std::string& c) {
         return c == "EX0301;" ? std::string("EX03011;") : answer(c);
     };
-    engine->Start();
-    engine->Set("m0301", J("2"));
+    engine->start();
+    engine->set("m0301", J("2"));
     ASSERT_TRUE(port->waitForCommand("EX0301;"));
     EXPECT_TRUE(rec.hasState("m0301", J("1")));
-    EXPECT_EQ(engine->Snapshot().at("m0301"), "1");
+    EXPECT_EQ(engine->snapshot().at("m0301"), "1");
 }
 
 TEST_F(EngineLink, ReaderFramesLines) {
@@ -193,8 +193,8 @@ TEST_F(EngineLink, ReaderFramesLines) {
         {{"ID" + std::string(248, 'x') + ";"}, "ID" + std::string(198, 'x') + ";"},
     };
     make(SystemClock::instance(), false);
-    engine->SetMonitor(true);
-    engine->Start();
+    engine->setMonitor(true);
+    engine->start();
     for (auto& c : cases) {
         port->inject(" ;");
         for (auto& ch : c.chunks) port->inject(ch);
@@ -218,9 +218,9 @@ TEST_F(EngineLink, ReaderFramesLines) {
 
 TEST_F(EngineLink, MonitorReportsBothDirections) {
     make();
-    engine->SetMonitor(true);
-    engine->Start();
-    engine->Send("ZZ");
+    engine->setMonitor(true);
+    engine->start();
+    engine->send("ZZ");
     ASSERT_TRUE(port->waitForCommand("ZZ"));  // written exactly as queued
     EXPECT_TRUE(rec.waitFor([](Recorder& r) {
         bool tx = false, rx = false;
@@ -234,7 +234,7 @@ TEST_F(EngineLink, MonitorReportsBothDirections) {
 
 TEST_F(EngineLink, PacingWaitsForTheAnswerOrTheTimeOut) {
     make(SystemClock::instance(), false);
-    engine->Start();
+    engine->start();
     ASSERT_TRUE(port->waitFor([](auto& w) { return w.size() >= 4; }));
     auto w = port->writes();
     // "AI0;" is a write: its pause is 40 ms plus line time; "ID;" gets no answer: about 89 ms.
@@ -244,9 +244,9 @@ TEST_F(EngineLink, PacingWaitsForTheAnswerOrTheTimeOut) {
     EXPECT_LT(gap(1), 600ms);
 
     // Answered queries go no faster than one write per 20 ms.
-    engine->Close();
+    engine->close();
     make();
-    engine->Start();
+    engine->start();
     ASSERT_TRUE(port->waitFor([](auto& w) { return w.size() >= 20; }));
     w = port->writes();
     for (size_t i = 8; i + 1 < w.size(); ++i) EXPECT_GE(gap(i), 18ms) << w[i].bytes;
@@ -262,25 +262,25 @@ TEST_F(EngineLink, CloseWhileTransmittingSendsTx0First) {
         if (c == "TX;") return std::string(keyed ? "TX1;" : "TX0;");
         return answer(c);
     };
-    engine->Start();
-    engine->Set("tx", J(true));
+    engine->start();
+    engine->set("tx", J(true));
     ASSERT_TRUE(port->waitForCommand("TX1;"));
-    ASSERT_TRUE(port->waitFor([&](auto&) { return engine->TxOn(); }));  // woken by each poll
-    engine->Close();
+    ASSERT_TRUE(port->waitFor([&](auto&) { return engine->txOn(); }));  // woken by each poll
+    engine->close();
     auto cmds = port->commands();
     ASSERT_FALSE(cmds.empty());
     EXPECT_EQ(cmds.back(), "TX0;");
     EXPECT_TRUE(port->closed());
     auto t0 = std::chrono::steady_clock::now();
-    engine->Close();
+    engine->close();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms);
 }
 
 TEST_F(EngineLink, CloseInReceiveSendsNothingMore) {
     make();
-    engine->Start();
+    engine->start();
     ASSERT_TRUE(port->waitForCommand("SM0;"));
-    engine->Close();
+    engine->close();
     auto n = port->commands().size();
     std::this_thread::sleep_for(50ms);
     auto cmds = port->commands();
@@ -314,12 +314,12 @@ TEST(EngineLost, ReportedOnceAndCloseFromLostReturns) {
         auto record = cb.lost;
         cb.lost = [&, record](const std::string& e) {
             record(e);
-            engine.Close();
+            engine.close();
             closedInLost = true;
             rec.note([] {});
         };
         engine.setCallbacks(cb);
-        engine.Start();
+        engine.start();
         ASSERT_TRUE(port->waitForCommand("SM0;"));
         c.fail(*port);
         ASSERT_TRUE(rec.waitFor([&](Recorder&) { return closedInLost.load(); }, 5000ms));
@@ -347,7 +347,7 @@ TEST_F(EngineLink, OwnerMayDropTheEngineFromInsideLost) {
         cv.notify_all();
     };
     eng->setCallbacks(cb);
-    eng->Start();
+    eng->start();
     std::weak_ptr<Engine> watch = eng;
     eng.reset();
     raw->failReads("unplugged");
@@ -359,7 +359,7 @@ TEST_F(EngineLink, OwnerMayDropTheEngineFromInsideLost) {
 TEST_F(EngineLink, WriteFailuresAreLoggedOnceAndNeverEndTheLink) {
     make();
     port->failWrites(true);
-    engine->Start();
+    engine->start();
     std::this_thread::sleep_for(800ms);
     port->failWrites(false);
     ASSERT_TRUE(port->waitForCommand("SM0;"));
@@ -377,8 +377,8 @@ TEST_F(EngineLink, TxTimeOutCutsALongTransmission) {
         return c == "TX;" ? std::string("TX1;") : answer(c);
     };
     engine->setTxLimit(60s);
-    engine->Start();
-    ASSERT_TRUE(rec.waitFor([&](Recorder&) { return engine->TxOn(); }));
+    engine->start();
+    ASSERT_TRUE(rec.waitFor([&](Recorder&) { return engine->txOn(); }));
     std::this_thread::sleep_for(1200ms);  // at least one housekeeping turn: still in time
     EXPECT_FALSE(port->waitForCommand("TX0;", 1, 10ms));
     clock.advance(61s);
@@ -403,17 +403,17 @@ TEST_F(EngineLink, SilenceEndsLivenessAtTheNextPollAfterTheWindow) {
         inner(a);
     };
     engine->setCallbacks(std::move(cb));
-    engine->Start();
+    engine->start();
     ASSERT_TRUE(rec.waitFor([](Recorder& r) { return !r.alive.empty(); }));
     silent = true;
     std::this_thread::sleep_for(300ms);  // an answer already on its way lands first
     clock.advance(2999ms);
     std::this_thread::sleep_for(1200ms);  // more than one housekeeping turn: still in time
-    EXPECT_TRUE(engine->Alive());
+    EXPECT_TRUE(engine->alive());
     const size_t before = port->commands().size();
     clock.advance(1ms);
     ASSERT_TRUE(rec.waitFor([](Recorder& r) { return r.alive.size() >= 2; }));
-    EXPECT_FALSE(engine->Alive());
+    EXPECT_FALSE(engine->alive());
     // At most the query already in flight went out before the verdict.
     EXPECT_LE(writesAtDeath.load(), before + 1);
     std::lock_guard lk(rec.mu);
@@ -422,7 +422,7 @@ TEST_F(EngineLink, SilenceEndsLivenessAtTheNextPollAfterTheWindow) {
 
 TEST_F(EngineLink, PowerOnWakesTheRadioThenSwitchesItOn) {
     make(SystemClock::instance(), false);
-    EXPECT_TRUE(engine->Act("powerOn", J::object()));
+    EXPECT_TRUE(engine->act("powerOn", J::object()));
     ASSERT_TRUE(port->waitForCommand("PS1;", 1, 3000ms));
     auto w = port->writes();
     auto wake = std::find_if(w.begin(), w.end(), [](auto& x) { return x.bytes == ";"; });
@@ -433,10 +433,10 @@ TEST_F(EngineLink, PowerOnWakesTheRadioThenSwitchesItOn) {
 
 TEST_F(EngineLink, CloseCutsAPendingPowerOnShort) {
     make(SystemClock::instance(), false);
-    engine->Act("powerOn", J::object());
+    engine->act("powerOn", J::object());
     ASSERT_TRUE(port->waitForCommand(";"));
     auto t0 = std::chrono::steady_clock::now();
-    engine->Close();
+    engine->close();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1000ms);
     EXPECT_FALSE(port->waitForCommand("PS1;", 1, 10ms));
 }

@@ -303,7 +303,7 @@ TEST_F(EngineSteps, LivenessEndsExactlyWhenTheWindowDoes) {
 }
 
 TEST_F(EngineSteps, TxTimeOutCutsState1AfterTheLimitAndRepeats) {
-    e.TxLimit = 60s;
+    e.txLimit = 60s;
     e.handle("TX1");
     clock.advance(60s);
     e.housekeeping();
@@ -330,7 +330,7 @@ TEST_F(EngineSteps, TxTimeOutLeavesOtherStatesAndNoLimitAlone) {
     } cases[] = {{"TX1", 0s}, {"TX1", -5s}, {"TX2", 60s}};
     for (auto& c : cases) {
         e.handle("TX0");
-        e.TxLimit = c.limit;
+        e.txLimit = c.limit;
         e.handle(c.reply);
         clock.advance(3600s);
         e.housekeeping();

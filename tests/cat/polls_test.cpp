@@ -60,7 +60,7 @@ TEST(Polls, SlowListWrapsAfter46) {
     EXPECT_EQ(choosePoll(3, 0, "USB", slow), "CF001;");
     EXPECT_EQ(choosePoll(7, 0, "USB", slow), "KM1;");
     size_t full = 0;
-    for (int i = 0; i < 184; ++i) choosePoll(static_cast<uint64_t>(i + 1), 0, "USB", full);
+    for (uint64_t i = 1; i <= 184; ++i) choosePoll(i, 0, "USB", full);
     EXPECT_EQ(full, 46u);
 }
 
@@ -75,10 +75,10 @@ TEST(IsRead, QueriesAndWrites) {
 
 TEST(Pacing, ReplyTimeoutAndWritePause) {
     using namespace std::chrono;
-    using ms = duration<double, std::milli>;
-    EXPECT_NEAR(ms(replyTimeout(4, 38400)).count(), 89.375, 1e-5);
-    EXPECT_NEAR(ms(writePause(12, 38400)).count(), 43.6458, 1e-3);
-    EXPECT_NEAR(ms(replyTimeout(4, 4800)).count(), 155.0, 1e-5);
+    using Ms = duration<double, std::milli>;
+    EXPECT_NEAR(Ms(replyTimeout(4, 38400)).count(), 89.375, 1e-5);
+    EXPECT_NEAR(Ms(writePause(12, 38400)).count(), 43.6458, 1e-3);
+    EXPECT_NEAR(Ms(replyTimeout(4, 4800)).count(), 155.0, 1e-5);
     EXPECT_EQ(writePause(10, 0), milliseconds(40));  // unknown speed: the fixed part only
 }
 

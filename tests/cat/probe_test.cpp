@@ -70,7 +70,7 @@ TEST(Probe, FindsTheIdentityInWhateverArrives) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPort port(c.steps);
-        EXPECT_EQ(Probe(port, 300ms), c.want);
+        EXPECT_EQ(probe(port, 300ms), c.want);
         EXPECT_EQ(port.written, ";ID;");
     }
 }
@@ -78,7 +78,7 @@ TEST(Probe, FindsTheIdentityInWhateverArrives) {
 TEST(Probe, GivesUpAtTheDeadline) {
     ScriptedPort port({});
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(Probe(port, 200ms), "");
+    EXPECT_EQ(probe(port, 200ms), "");
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(took, 200ms);
     EXPECT_LT(took, 2s);
@@ -86,7 +86,7 @@ TEST(Probe, GivesUpAtTheDeadline) {
 
 TEST(Probe, FailingWritesGiveNoIdentityAtOnce) {
     ScriptedPort port({{"ID0650;", ""}}, "closed");
-    EXPECT_EQ(Probe(port, 5s), "");
+    EXPECT_EQ(probe(port, 5s), "");
     EXPECT_EQ(port.reads, 0);
 }
 

@@ -16,7 +16,7 @@ TEST(ModeNames, LookupsBothWays) {
     EXPECT_FALSE(modeChar("USB ").has_value());
     // Every name maps back to its own character.
     std::set<std::string_view> names;
-    for (auto& m : modeNames) {
+    for (auto& m : kModeNames) {
         EXPECT_EQ(modeChar(m.name), m.ch);
         names.insert(m.name);
     }
@@ -25,31 +25,31 @@ TEST(ModeNames, LookupsBothWays) {
 
 TEST(Bands, LabelsAndCodes) {
     ASSERT_NE(findBand("GEN"), nullptr);
-    EXPECT_EQ(findBand("GEN")->Code, 11);
-    EXPECT_EQ(findBand("20")->Code, 5);
+    EXPECT_EQ(findBand("GEN")->code, 11);
+    EXPECT_EQ(findBand("20")->code, 5);
     EXPECT_EQ(findBand("60"), nullptr);
     EXPECT_EQ(findBand("gen"), nullptr);
-    for (auto& b : bands) {
-        EXPECT_LT(b.Low, b.High) << b.Label;
-        EXPECT_NE(b.Code, 2) << b.Label;
+    for (auto& b : kBands) {
+        EXPECT_LT(b.low, b.high) << b.label;
+        EXPECT_NE(b.code, 2) << b.label;
     }
 }
 
 TEST(Widths, TableSizesAndLimits) {
-    EXPECT_EQ(widthsSSB.size(), 24u);
-    EXPECT_EQ(widthsNarrow.size(), 22u);
-    EXPECT_EQ(widthsSSB[13], 2400);
-    EXPECT_EQ(widthsSSB[14], 2450);
-    EXPECT_EQ(widthsNarrow[10], 500);
-    EXPECT_EQ(widthsNarrow[6], 300);
-    EXPECT_EQ(widthsSSB[0], 0);
-    EXPECT_EQ(widthsNarrow[0], 0);
+    EXPECT_EQ(kWidthsSsb.size(), 24u);
+    EXPECT_EQ(kWidthsNarrow.size(), 22u);
+    EXPECT_EQ(kWidthsSsb[13], 2400);
+    EXPECT_EQ(kWidthsSsb[14], 2450);
+    EXPECT_EQ(kWidthsNarrow[10], 500);
+    EXPECT_EQ(kWidthsNarrow[6], 300);
+    EXPECT_EQ(kWidthsSsb[0], 0);
+    EXPECT_EQ(kWidthsNarrow[0], 0);
 }
 
 TEST(Delays, ThirtyThenHundreds) {
-    EXPECT_EQ(delays.front(), 30);
-    EXPECT_EQ(delays[1], 100);
-    EXPECT_EQ(delays.back(), 3300);
+    EXPECT_EQ(kDelays.front(), 30);
+    EXPECT_EQ(kDelays[1], 100);
+    EXPECT_EQ(kDelays.back(), 3300);
 }
 
 TEST(TablesJson, HelloShape) {

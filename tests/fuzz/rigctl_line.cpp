@@ -25,7 +25,7 @@ const std::vector<std::string>& pollAnswers() {
         tav::SimModel model = tav::initialSimModel();
         std::mt19937_64 rng(1);
         std::vector<std::string_view> asks{"ID;", "FA;", "FB;", "MD0;", "IF;", "TX;", "SM0;"};
-        asks.insert(asks.end(), tav::slowPolls.begin(), tav::slowPolls.end());
+        asks.insert(asks.end(), tav::kSlowPolls.begin(), tav::kSlowPolls.end());
         for (std::string_view ask : asks) {
             ask.remove_suffix(1);
             if (auto a = tav::sim::command(model, ask, 1.0, rng)) out.push_back(*a);
@@ -37,18 +37,18 @@ const std::vector<std::string>& pollAnswers() {
 
 class EngineBackedRig final : public tav::rigctl::RigAccess {
 public:
-    EngineBackedRig() : engine(std::make_unique<tav::fuzz::SilentPort>(), 38400, clock) {
-        for (const auto& a : pollAnswers()) engine.handle(a);
+    EngineBackedRig() : engine_(std::make_unique<tav::fuzz::SilentPort>(), 38400, clock_) {
+        for (const auto& a : pollAnswers()) engine_.handle(a);
     }
     tav::StateMap snapshot() override {
-        std::lock_guard lk(engine.mu);
-        return engine.state;
+        std::lock_guard lk(engine_.mu);
+        return engine_.state;
     }
-    void set(const std::string& key, const tav::Json& value) override { engine.set(key, value); }
+    void set(const std::string& key, const tav::Json& value) override { engine_.set(key, value); }
 
 private:
-    tav::FakeClock clock;
-    tav::Engine::Impl engine;
+    tav::FakeClock clock_;
+    tav::Engine::Impl engine_;
 };
 
 }  // namespace

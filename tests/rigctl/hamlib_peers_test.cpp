@@ -22,61 +22,61 @@ using rigctl::test::eventually;
 class HamlibPeers : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = std::make_shared<Engine>(std::make_unique<SimRadio>(), "demo", 38400, true);
+        engine_ = std::make_shared<Engine>(std::make_unique<SimRadio>(), "demo", 38400, true);
         EngineCallbacks cb;
         cb.traffic = [this](const std::string& dir, const std::string& line) {
-            std::lock_guard lk(mu);
-            (dir == "tx" ? sent : received).push_back(line);
+            std::lock_guard lk(mu_);
+            (dir == "tx" ? sent_ : received_).push_back(line);
         };
-        engine->setCallbacks(cb);
-        engine->SetMonitor(true);
-        engine->Start();
+        engine_->setCallbacks(cb);
+        engine_->setMonitor(true);
+        engine_->start();
         // the first poll answers fill the state
         ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
-        auto access = std::make_shared<rigctl::EngineRig>([this] { return engine; });
-        server = RigCtl::Start(0, access, {});
-        ASSERT_TRUE(server->Listening());
-        addr = server->Status().addr;
+        auto access = std::make_shared<rigctl::EngineRig>([this] { return engine_; });
+        server_ = RigCtl::start(0, access, {});
+        ASSERT_TRUE(server_->listening());
+        addr_ = server_->status().addr;
     }
     void TearDown() override {
-        server->Stop();
-        EXPECT_TRUE(server->WaitIdle(10s));
-        EXPECT_EQ(server->Clients(), 0);
-        engine->Close();
+        server_->stop();
+        EXPECT_TRUE(server_->waitIdle(10s));
+        EXPECT_EQ(server_->clients(), 0);
+        engine_->close();
     }
 
-    StateMap state() { return engine->Snapshot(); }
+    StateMap state() { return engine_->snapshot(); }
     bool sentCommand(const std::string& cmd) {
-        std::lock_guard lk(mu);
-        for (const auto& s : sent)
+        std::lock_guard lk(mu_);
+        for (const auto& s : sent_)
             if (s.find(cmd) != std::string::npos) return true;
         return false;
     }
     // The radio's own answer, not the engine's optimistic copy: a reply line with this text.
     bool radioSaid(const std::string& part) {
-        std::lock_guard lk(mu);
-        for (const auto& r : received)
+        std::lock_guard lk(mu_);
+        for (const auto& r : received_)
             if (r.find(part) != std::string::npos) return true;
         return false;
     }
 
     // An "IF" answer of the radio with this mode character.
     bool radioIfMode(char mode) {
-        std::lock_guard lk(mu);
-        for (const auto& r : received)
+        std::lock_guard lk(mu_);
+        for (const auto& r : received_)
             if (r.starts_with("IF") && r.size() > 21 && r[21] == mode) return true;
         return false;
     }
 
     std::string rigctl(const std::string& commands) {
-        return rigctl::test::rigctlTool(addr, commands);
+        return rigctl::test::rigctlTool(addr_, commands);
     }
 
-    std::shared_ptr<Engine> engine;
-    std::shared_ptr<RigCtl> server;
-    std::string addr;
-    std::mutex mu;
-    std::vector<std::string> sent, received;
+    std::shared_ptr<Engine> engine_;
+    std::shared_ptr<RigCtl> server_;
+    std::string addr_;
+    std::mutex mu_;
+    std::vector<std::string> sent_, received_;
 };
 
 // Every call is a fresh process, so the answers come from the server, not Hamlib's cache.
@@ -117,17 +117,17 @@ TEST_F(HamlibPeers, RigctlToolFrequencyModeVfoPttSplit) {
 
     EXPECT_EQ(rigctl("T 1"), "");
     // the flag follows the radio: an answer to a poll sent before "TX1;" may still say receive
-    EXPECT_TRUE(eventually([&] { return engine->TxOn() && radioSaid("TX1"); }));
+    EXPECT_TRUE(eventually([&] { return engine_->txOn() && radioSaid("TX1"); }));
     EXPECT_EQ(rigctl("t"), "1\n");
     EXPECT_EQ(rigctl("T 0"), "");
-    EXPECT_TRUE(eventually([&] { return !engine->TxOn() && radioSaid("TX0"); }));
+    EXPECT_TRUE(eventually([&] { return !engine_->txOn() && radioSaid("TX0"); }));
     EXPECT_EQ(rigctl("t"), "0\n");
 }
 
 // As WSJT-X and other station programs open the network model.
 TEST_F(HamlibPeers, LibraryClientOpensModel2) {
-    rigctl::test::libraryClientSession(addr, [this] { return state(); });
-    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
+    rigctl::test::libraryClientSession(addr_, [this] { return state(); });
+    EXPECT_TRUE(eventually([&] { return server_->clients() == 0; }));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(LineReader, LineLimit) {
         bool inOneChunk;
         bool ok;
     };
-    const size_t max = LineReader::maxLine;
+    const size_t max = LineReader::kMaxLine;
     for (Row row : {Row{max, true, true}, Row{max, false, true}, Row{max + 1, true, false},
                     Row{max + 1, false, false}, Row{70000, false, false}}) {
         LineReader r;

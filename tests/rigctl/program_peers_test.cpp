@@ -34,42 +34,42 @@ bool isRigStatus(const Json& m, const Json& d) {
 class ProgramPeers : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = test::freshDir("rigctl");
-        rigPort = freePort();
-        addr = "127.0.0.1:" + std::to_string(rigPort);
-        fs::create_directories(home / "Tavrin710");
-        std::ofstream(home / "Tavrin710" / "config.json")
-            << Json{{"autoConnect", false}, {"rigctlPort", rigPort}}.dump(2);
-        prog = std::make_unique<test::RunningProgram>(TAV_PROGRAM, home);
-        ASSERT_TRUE(prog->started());
-        webPort = prog->waitPort();
-        ASSERT_NE(webPort, 0);
-        page = std::make_unique<WsTestClient>(webPort, prog->pageKey());
+        home_ = test::freshDir("rigctl");
+        rigPort_ = freePort();
+        addr_ = "127.0.0.1:" + std::to_string(rigPort_);
+        fs::create_directories(home_ / "Tavrin710");
+        std::ofstream(home_ / "Tavrin710" / "config.json")
+            << Json{{"autoConnect", false}, {"rigctlPort", rigPort_}}.dump(2);
+        prog_ = std::make_unique<test::RunningProgram>(TAV_PROGRAM, home_);
+        ASSERT_TRUE(prog_->started());
+        webPort_ = prog_->waitPort();
+        ASSERT_NE(webPort_, 0);
+        page_ = std::make_unique<WsTestClient>(webPort_, prog_->pageKey());
         // in "hello", or broadcast when the page came before the rigctl server
-        const Json listening{{"on", true}, {"addr", addr}, {"clients", 0}};
-        ASSERT_TRUE(page->waitFor(
+        const Json listening{{"on", true}, {"addr", addr_}, {"clients", 0}};
+        ASSERT_TRUE(page_->waitFor(
             [&](const Json& m) {
                 return (m.value("t", "") == "hello" && m["rigctl"] == listening) ||
                        isRigStatus(m, listening);
             },
             10s));
-        page->send(Json{{"t", "demo"}});
-        ASSERT_TRUE(page->waitType("conn", 10s, 0,
-                                   [](const Json& m) { return m["d"].value("demo", false); }));
+        page_->send(Json{{"t", "demo"}});
+        ASSERT_TRUE(page_->waitType("conn", 10s, 0,
+                                    [](const Json& m) { return m["d"].value("demo", false); }));
         ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
     }
     void TearDown() override {
-        if (page) page->send(Json{{"t", "quit"}});
-        if (prog && prog->started()) {
-            EXPECT_TRUE(prog->process().waitExit(20s));
+        if (page_) page_->send(Json{{"t", "quit"}});
+        if (prog_ && prog_->started()) {
+            EXPECT_TRUE(prog_->process().waitExit(20s));
         }
         std::error_code ec;
-        fs::remove_all(home, ec);
+        fs::remove_all(home_, ec);
     }
 
     // The state as a page sees it on connecting.
     StateMap state() {
-        WsTestClient peek(webPort, prog->pageKey());
+        WsTestClient peek(webPort_, prog_->pageKey());
         auto hello = peek.waitType("hello", 5s);
         StateMap st;
         if (hello)
@@ -77,27 +77,27 @@ protected:
         return st;
     }
 
-    fs::path home;
-    int rigPort = 0;
-    uint16_t webPort = 0;
-    std::string addr;
-    std::unique_ptr<test::RunningProgram> prog;
-    std::unique_ptr<WsTestClient> page;
+    fs::path home_;
+    int rigPort_ = 0;
+    uint16_t webPort_ = 0;
+    std::string addr_;
+    std::unique_ptr<test::RunningProgram> prog_;
+    std::unique_ptr<WsTestClient> page_;
 };
 
 TEST_F(ProgramPeers, RigctlToolDrivesTheDemoRadio) {
-    auto tool = [&](const std::string& c) { return rigctl::test::rigctlTool(addr, c); };
-    const size_t before = page->count();
+    auto tool = [&](const std::string& c) { return rigctl::test::rigctlTool(addr_, c); };
+    const size_t before = page_->count();
     EXPECT_EQ(tool("F 14074000.5"), "");
     // each run of the tool is one client, counted and then gone
-    EXPECT_TRUE(page->waitFor(
+    EXPECT_TRUE(page_->waitFor(
         [&](const Json& m) {
-            return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 1}});
+            return isRigStatus(m, {{"on", true}, {"addr", addr_}, {"clients", 1}});
         },
         5s, before));
-    EXPECT_TRUE(page->waitFor(
+    EXPECT_TRUE(page_->waitFor(
         [&](const Json& m) {
-            return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 0}});
+            return isRigStatus(m, {{"on", true}, {"addr", addr_}, {"clients", 0}});
         },
         5s, before));
     EXPECT_EQ(state()["freqA"], 14074000);
@@ -128,24 +128,24 @@ TEST_F(ProgramPeers, RigctlToolDrivesTheDemoRadio) {
 }
 
 TEST_F(ProgramPeers, LibraryClientDrivesTheDemoRadio) {
-    rigctl::test::libraryClientSession(addr, [this] { return state(); });
+    rigctl::test::libraryClientSession(addr_, [this] { return state(); });
 }
 
 TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
-    rigctl::test::TcpClient kept(rigPort);
+    rigctl::test::TcpClient kept(rigPort_);
     ASSERT_TRUE(kept.connected());
-    ASSERT_TRUE(page->waitFor(
+    ASSERT_TRUE(page_->waitFor(
         [&](const Json& m) {
-            return isRigStatus(m, {{"on", true}, {"addr", addr}, {"clients", 1}});
+            return isRigStatus(m, {{"on", true}, {"addr", addr_}, {"clients", 1}});
         },
         5s));
 
     // a new port: the old connection is still served, the count starts again at 0
     const int next = freePort();
     const std::string nextAddr = "127.0.0.1:" + std::to_string(next);
-    size_t from = page->count();
-    page->send(Json{{"t", "config"}, {"data", {{"rigctlPort", next}}}});
-    EXPECT_TRUE(page->waitFor(
+    size_t from = page_->count();
+    page_->send(Json{{"t", "config"}, {"data", {{"rigctlPort", next}}}});
+    EXPECT_TRUE(page_->waitFor(
         [&](const Json& m) {
             return isRigStatus(m, {{"on", true}, {"addr", nextAddr}, {"clients", 0}});
         },
@@ -154,12 +154,12 @@ TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
     EXPECT_EQ(kept.readLines(1), std::to_string(state()["freqA"].get<long long>()) + "\n");
     rigctl::test::TcpClient fresh(next);
     EXPECT_TRUE(fresh.connected());
-    EXPECT_FALSE(rigctl::test::TcpClient(rigPort).connected());
+    EXPECT_FALSE(rigctl::test::TcpClient(rigPort_).connected());
 
     // switched off: no server, and the page is told
-    from = page->count();
-    page->send(Json{{"t", "config"}, {"data", {{"rigctlOn", false}}}});
-    EXPECT_TRUE(page->waitFor(
+    from = page_->count();
+    page_->send(Json{{"t", "config"}, {"data", {{"rigctlOn", false}}}});
+    EXPECT_TRUE(page_->waitFor(
         [&](const Json& m) {
             return isRigStatus(m, {{"on", false}});
         },
@@ -171,9 +171,9 @@ TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
     boost::asio::ip::tcp::acceptor squatter(io, {boost::asio::ip::address_v4::loopback(), 0});
     const int busy = squatter.local_endpoint().port();
     const std::string busyAddr = "127.0.0.1:" + std::to_string(busy);
-    from = page->count();
-    page->send(Json{{"t", "config"}, {"data", {{"rigctlOn", true}, {"rigctlPort", busy}}}});
-    EXPECT_TRUE(page->waitFor(
+    from = page_->count();
+    page_->send(Json{{"t", "config"}, {"data", {{"rigctlOn", true}, {"rigctlPort", busy}}}});
+    EXPECT_TRUE(page_->waitFor(
         [&](const Json& m) {
             return isRigStatus(m, {{"on", true},
                                    {"addr", busyAddr},

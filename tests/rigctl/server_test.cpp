@@ -36,51 +36,51 @@ bool eventually(Pred pred, std::chrono::milliseconds within = 5s) {
 class Server : public ::testing::Test {
 protected:
     void SetUp() override {
-        rig = std::make_shared<FakeRig>(StateMap{{"vfo", 0},
-                                                 {"freqA", 7074000},
-                                                 {"freqB", 14074000},
-                                                 {"modeA", "USB"},
-                                                 {"modeB", "CW-U"}});
-        server = start(0);
-        ASSERT_TRUE(server->Listening());
-        port = server->Port();
+        rig_ = std::make_shared<FakeRig>(StateMap{{"vfo", 0},
+                                                  {"freqA", 7074000},
+                                                  {"freqB", 14074000},
+                                                  {"modeA", "USB"},
+                                                  {"modeB", "CW-U"}});
+        server_ = start(0);
+        ASSERT_TRUE(server_->listening());
+        port_ = server_->port();
     }
     void TearDown() override {
-        for (auto& s : servers) {
-            s->Stop();
-            EXPECT_TRUE(s->WaitIdle(10s));
+        for (auto& s : servers_) {
+            s->stop();
+            EXPECT_TRUE(s->waitIdle(10s));
         }
     }
 
     std::shared_ptr<RigCtl> start(int p) {
         RigCtlHooks hooks;
         hooks.logf = [this](const std::string& l) {
-            std::lock_guard lk(mu);
-            logs.push_back(l);
+            std::lock_guard lk(mu_);
+            logs_.push_back(l);
         };
-        hooks.statusChanged = [this] { ++broadcasts; };
-        hooks.clientLeft = [this] { ++left; };
-        auto s = RigCtl::Start(p, rig, hooks);
-        servers.push_back(s);
+        hooks.statusChanged = [this] { ++broadcasts_; };
+        hooks.clientLeft = [this] { ++left_; };
+        auto s = RigCtl::start(p, rig_, hooks);
+        servers_.push_back(s);
         return s;
     }
     std::vector<std::string> logLines() {
-        std::lock_guard lk(mu);
-        return logs;
+        std::lock_guard lk(mu_);
+        return logs_;
     }
 
-    std::shared_ptr<FakeRig> rig;
-    std::shared_ptr<RigCtl> server;
-    std::vector<std::shared_ptr<RigCtl>> servers;
-    int port = 0;
-    std::mutex mu;
-    std::vector<std::string> logs;
-    std::atomic<int> broadcasts{0};
-    std::atomic<int> left{0};
+    std::shared_ptr<FakeRig> rig_;
+    std::shared_ptr<RigCtl> server_;
+    std::vector<std::shared_ptr<RigCtl>> servers_;
+    int port_ = 0;
+    std::mutex mu_;
+    std::vector<std::string> logs_;
+    std::atomic<int> broadcasts_{0};
+    std::atomic<int> left_{0};
 };
 
 TEST_F(Server, TableEdgeCasesRaw) {
-    TcpClient c(port);
+    TcpClient c(port_);
     ASSERT_TRUE(c.connected());
     struct Row {
         const char* send;
@@ -115,19 +115,19 @@ TEST_F(Server, TableEdgeCasesRaw) {
         std::string want = r.reply + "OFF\n";
         EXPECT_EQ(c.read(want.size()), want) << r.send;
     }
-    StateMap st = rig->snapshot();
+    StateMap st = rig_->snapshot();
     EXPECT_EQ(st["freqA"], 7074000);
     EXPECT_EQ(st["modeSet"], "DATA-U");
     EXPECT_EQ(st["vfo"], 0);
     EXPECT_EQ(st["tx"], 1);
     EXPECT_EQ(st["split"], 1);
-    rig->put("split", true);
+    rig_->put("split", true);
     c.send("s\n");
     EXPECT_EQ(c.read(7), "1\nVFOB\n");
 }
 
 TEST_F(Server, PipelinedLinesAnsweredInOrder) {
-    TcpClient c(port);
+    TcpClient c(port_);
     std::string batch, want;
     for (int i = 0; i < 200; ++i) {
         batch += "f\nv\n";
@@ -138,19 +138,19 @@ TEST_F(Server, PipelinedLinesAnsweredInOrder) {
 }
 
 TEST_F(Server, CountsClientsAndBroadcastsEachChange) {
-    TcpClient a(port), b(port);
+    TcpClient a(port_), b(port_);
     ASSERT_TRUE(a.connected() && b.connected());
-    ASSERT_TRUE(eventually([&] { return server->Clients() == 2; }));
-    EXPECT_GE(broadcasts.load(), 2);
+    ASSERT_TRUE(eventually([&] { return server_->clients() == 2; }));
+    EXPECT_GE(broadcasts_.load(), 2);
     a.send("q\n");
     EXPECT_TRUE(a.closedByPeer());
-    ASSERT_TRUE(eventually([&] { return server->Clients() == 1; }));
-    EXPECT_TRUE(eventually([&] { return left.load() == 1; }));
+    ASSERT_TRUE(eventually([&] { return server_->clients() == 1; }));
+    EXPECT_TRUE(eventually([&] { return left_.load() == 1; }));
     b.send("f\n");
     EXPECT_EQ(b.read(8), "7074000\n");
     b.close();
-    EXPECT_TRUE(eventually([&] { return server->Clients() == 0 && left.load() == 2; }));
-    EXPECT_TRUE(eventually([&] { return broadcasts.load() >= 4; }));
+    EXPECT_TRUE(eventually([&] { return server_->clients() == 0 && left_.load() == 2; }));
+    EXPECT_TRUE(eventually([&] { return broadcasts_.load() >= 4; }));
 }
 
 // Each client costs a thread: past the cap the next one is closed at once, said once in the
@@ -158,15 +158,15 @@ TEST_F(Server, CountsClientsAndBroadcastsEachChange) {
 TEST_F(Server, ClientsOverTheCapAreRefusedWithOneLogLine) {
     std::vector<std::unique_ptr<TcpClient>> held;
     for (int i = 0; i < RigCtl::kMaxClients; ++i) {
-        held.push_back(std::make_unique<TcpClient>(port));
+        held.push_back(std::make_unique<TcpClient>(port_));
         ASSERT_TRUE(held.back()->connected());
     }
-    ASSERT_TRUE(eventually([&] { return server->Clients() == RigCtl::kMaxClients; }));
+    ASSERT_TRUE(eventually([&] { return server_->clients() == RigCtl::kMaxClients; }));
     for (int i = 0; i < 3; ++i) {
-        TcpClient extra(port);
+        TcpClient extra(port_);
         EXPECT_TRUE(extra.closedByPeer());
     }
-    EXPECT_EQ(server->Clients(), RigCtl::kMaxClients);
+    EXPECT_EQ(server_->clients(), RigCtl::kMaxClients);
     auto refusals = [&] {
         auto lines = logLines();
         return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -175,14 +175,14 @@ TEST_F(Server, ClientsOverTheCapAreRefusedWithOneLogLine) {
     };
     EXPECT_EQ(refusals(), 1);
     held.front()->close();
-    ASSERT_TRUE(eventually([&] { return server->Clients() == RigCtl::kMaxClients - 1; }));
-    TcpClient again(port);
+    ASSERT_TRUE(eventually([&] { return server_->clients() == RigCtl::kMaxClients - 1; }));
+    TcpClient again(port_);
     again.send("f\n");
     EXPECT_EQ(again.read(8), "7074000\n");
 }
 
 TEST_F(Server, OverlongLineEndsOnlyThatConnection) {
-    TcpClient other(port), longest(port), tooLong(port);
+    TcpClient other(port_), longest(port_), tooLong(port_);
     // a line of exactly the limit is still a line
     longest.send(std::string(65536, 'x') + "\nf\n");
     EXPECT_EQ(longest.read(17), "RPRT -11\n7074000\n");
@@ -191,44 +191,44 @@ TEST_F(Server, OverlongLineEndsOnlyThatConnection) {
     EXPECT_TRUE(tooLong.closedByPeer());
     other.send("f\n");
     EXPECT_EQ(other.read(8), "7074000\n");
-    EXPECT_TRUE(eventually([&] { return server->Clients() == 2; }));
+    EXPECT_TRUE(eventually([&] { return server_->clients() == 2; }));
 }
 
 TEST_F(Server, HalfClosedClientGetsItsLastLineAnswered) {
-    TcpClient c(port);
+    TcpClient c(port_);
     c.send("f\nf");  // the last line has no line feed
     c.shutdownSend();
     EXPECT_EQ(c.read(100), "7074000\n7074000\n");
     EXPECT_TRUE(c.closedByPeer());
-    TcpClient silent(port);
+    TcpClient silent(port_);
     silent.shutdownSend();
     EXPECT_TRUE(silent.closedByPeer());
-    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
+    EXPECT_TRUE(eventually([&] { return server_->clients() == 0; }));
 }
 
 TEST_F(Server, BinaryGarbageDoesNotHurtOthers) {
     std::mt19937 gen(7);
     std::vector<std::unique_ptr<TcpClient>> noisy;
     for (int i = 0; i < 5; ++i) {
-        noisy.push_back(std::make_unique<TcpClient>(port));
+        noisy.push_back(std::make_unique<TcpClient>(port_));
         std::string junk(20000, '\0');
         for (auto& ch : junk) ch = static_cast<char>(gen());
         noisy.back()->send(junk);
     }
-    TcpClient good(port);
+    TcpClient good(port_);
     good.send("f\n");
     EXPECT_EQ(good.read(8), "7074000\n");
     for (auto& n : noisy) n->close();
     good.close();
-    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
-    EXPECT_TRUE(rig->sets().size() < 50) << "garbage should hardly ever form a setting";
+    EXPECT_TRUE(eventually([&] { return server_->clients() == 0; }));
+    EXPECT_TRUE(rig_->sets().size() < 50) << "garbage should hardly ever form a setting";
 }
 
 TEST_F(Server, ManyClientsComeAndGo) {
     std::atomic<bool> stop{false};
     std::atomic<int> goodReplies{0}, badReplies{0};
     std::thread steady([&] {
-        TcpClient c(port);
+        TcpClient c(port_);
         while (!stop) {
             c.send("f\n");
             (c.read(8) == "7074000\n" ? goodReplies : badReplies)++;
@@ -238,7 +238,7 @@ TEST_F(Server, ManyClientsComeAndGo) {
     for (int t = 0; t < 4; ++t) {
         waves.emplace_back([&] {
             for (int i = 0; i < 25; ++i) {
-                TcpClient c(port);
+                TcpClient c(port_);
                 if (i % 3 == 0) continue;  // connect and drop at once
                 c.send("f\n");
                 if (c.read(8) != "7074000\n") ++badReplies;
@@ -253,39 +253,39 @@ TEST_F(Server, ManyClientsComeAndGo) {
     EXPECT_GT(goodReplies.load(), 0);
     // A client that connected and dropped at once may still sit in the accept backlog when the
     // count first reads 0: wait for every departure, not only for an empty moment.
-    EXPECT_TRUE(eventually([&] { return left.load() == 101; })) << left.load();
-    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
-    EXPECT_TRUE(server->WaitIdle(5s));
-    EXPECT_EQ(left.load(), 101);
+    EXPECT_TRUE(eventually([&] { return left_.load() == 101; })) << left_.load();
+    EXPECT_TRUE(eventually([&] { return server_->clients() == 0; }));
+    EXPECT_TRUE(server_->waitIdle(5s));
+    EXPECT_EQ(left_.load(), 101);
 }
 
 TEST_F(Server, StopClosesOnlyTheListener) {
-    TcpClient kept(port);
-    ASSERT_TRUE(eventually([&] { return server->Clients() == 1; }));
-    server->Stop();
-    EXPECT_FALSE(server->Listening());
-    EXPECT_FALSE(TcpClient(port).connected());
+    TcpClient kept(port_);
+    ASSERT_TRUE(eventually([&] { return server_->clients() == 1; }));
+    server_->stop();
+    EXPECT_FALSE(server_->listening());
+    EXPECT_FALSE(TcpClient(port_).connected());
     kept.send("f\n");
     EXPECT_EQ(kept.read(8), "7074000\n");
 
     // a restart listens on the same port while the old connection lives on
-    auto next = start(port);
-    ASSERT_TRUE(next->Listening()) << next->Status().lastErr;
-    TcpClient fresh(port);
-    ASSERT_TRUE(eventually([&] { return next->Clients() == 1; }));
-    EXPECT_EQ(server->Clients(), 1) << "the old server keeps counting its own";
+    auto next = start(port_);
+    ASSERT_TRUE(next->listening()) << next->status().lastErr;
+    TcpClient fresh(port_);
+    ASSERT_TRUE(eventually([&] { return next->clients() == 1; }));
+    EXPECT_EQ(server_->clients(), 1) << "the old server keeps counting its own";
     kept.close();
-    EXPECT_TRUE(eventually([&] { return server->Clients() == 0; }));
-    EXPECT_EQ(next->Clients(), 1);
+    EXPECT_TRUE(eventually([&] { return server_->clients() == 0; }));
+    EXPECT_EQ(next->clients(), 1);
 }
 
 TEST_F(Server, ServerOutlivesItsOwnerWhileConnectionsRemain) {
-    TcpClient kept(port);
-    ASSERT_TRUE(eventually([&] { return server->Clients() == 1; }));
-    std::weak_ptr<RigCtl> weak = server;
-    server->Stop();
-    servers.clear();
-    server.reset();
+    TcpClient kept(port_);
+    ASSERT_TRUE(eventually([&] { return server_->clients() == 1; }));
+    std::weak_ptr<RigCtl> weak = server_;
+    server_->stop();
+    servers_.clear();
+    server_.reset();
     EXPECT_FALSE(weak.expired());
     kept.send("f\n");
     EXPECT_EQ(kept.read(8), "7074000\n");
@@ -294,46 +294,46 @@ TEST_F(Server, ServerOutlivesItsOwnerWhileConnectionsRemain) {
 }
 
 TEST_F(Server, EndConnectionsEndsThemAllAndAnyLater) {
-    TcpClient reading(port), idle(port);
-    ASSERT_TRUE(eventually([&] { return server->Clients() == 2; }));
+    TcpClient reading(port_), idle(port_);
+    ASSERT_TRUE(eventually([&] { return server_->clients() == 2; }));
     reading.send("f\n");
     ASSERT_EQ(reading.read(8), "7074000\n");
-    server->Stop();
-    server->EndConnections();
+    server_->stop();
+    server_->endConnections();
     EXPECT_TRUE(reading.closedByPeer());
     EXPECT_TRUE(idle.closedByPeer());
-    EXPECT_TRUE(server->WaitIdle(5s));
-    EXPECT_EQ(server->Clients(), 0);
-    EXPECT_EQ(left.load(), 2);
+    EXPECT_TRUE(server_->waitIdle(5s));
+    EXPECT_EQ(server_->clients(), 0);
+    EXPECT_EQ(left_.load(), 2);
 
     // a server still listening when it is told takes no new client either
     auto other = start(0);
-    other->EndConnections();
-    TcpClient late(other->Port());
+    other->endConnections();
+    TcpClient late(other->port());
     EXPECT_TRUE(late.closedByPeer());
-    EXPECT_TRUE(eventually([&] { return other->Clients() == 0; }));
+    EXPECT_TRUE(eventually([&] { return other->clients() == 0; }));
 }
 
 TEST_F(Server, BusyPortReportedInStatusAndLog) {
-    auto busy = start(port);
-    EXPECT_FALSE(busy->Listening());
-    RigCtlStatus st = busy->Status();
-    EXPECT_EQ(st.addr, "127.0.0.1:" + std::to_string(port));
+    auto busy = start(port_);
+    EXPECT_FALSE(busy->listening());
+    RigCtlStatus st = busy->status();
+    EXPECT_EQ(st.addr, "127.0.0.1:" + std::to_string(port_));
     EXPECT_EQ(st.clients, 0);
-    EXPECT_EQ(st.lastErr, "port " + std::to_string(port) + " occupé");
+    EXPECT_EQ(st.lastErr, "port " + std::to_string(port_) + " occupé");
     auto logs = logLines();
     ASSERT_EQ(logs.size(), 2u);
-    EXPECT_EQ(logs[0], "rigctl Hamlib NET sur 127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(logs[1], "rigctl : port " + std::to_string(port) + " occupé");
+    EXPECT_EQ(logs[0], "rigctl Hamlib NET sur 127.0.0.1:" + std::to_string(port_));
+    EXPECT_EQ(logs[1], "rigctl : port " + std::to_string(port_) + " occupé");
 
     EXPECT_EQ(rigStatusRecord(true, busy.get()),
               Json({{"on", true}, {"addr", st.addr}, {"clients", 0}, {"error", st.lastErr}}));
-    EXPECT_EQ(rigStatusRecord(true, server.get()),
+    EXPECT_EQ(rigStatusRecord(true, server_.get()),
               Json({{"on", true}, {"addr", st.addr}, {"clients", 0}}));
     EXPECT_EQ(rigStatusRecord(false, nullptr), Json({{"on", false}}));
 
     auto outOfRange = start(70000);
-    EXPECT_EQ(outOfRange->Status().lastErr, "port 70000 occupé");
+    EXPECT_EQ(outOfRange->status().lastErr, "port 70000 occupé");
 }
 
 TEST_F(Server, ListensOnLoopbackAddressOnly) {
@@ -341,7 +341,7 @@ TEST_F(Server, ListensOnLoopbackAddressOnly) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket s(io);
     boost::system::error_code ec;
-    s.connect({boost::asio::ip::make_address_v4("127.0.0.2"), static_cast<unsigned short>(port)},
+    s.connect({boost::asio::ip::make_address_v4("127.0.0.2"), static_cast<unsigned short>(port_)},
               ec);
     EXPECT_TRUE(ec) << "connected through 127.0.0.2";
 }

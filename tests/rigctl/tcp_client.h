@@ -13,11 +13,11 @@ namespace tav::rigctl::test {
 
 class TcpClient {
 public:
-    using tcp = boost::asio::ip::tcp;
+    using Tcp = boost::asio::ip::tcp;
 
     explicit TcpClient(int port) : sock_(io_) {
         boost::system::error_code ec;
-        sock_.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(),
+        sock_.connect(Tcp::endpoint(boost::asio::ip::address_v4::loopback(),
                                     static_cast<unsigned short>(port)),
                       ec);
         connected_ = !ec;
@@ -81,7 +81,7 @@ public:
 
     void shutdownSend() {
         boost::system::error_code ec;
-        sock_.shutdown(tcp::socket::shutdown_send, ec);
+        sock_.shutdown(Tcp::socket::shutdown_send, ec);
     }
     void close() {
         boost::system::error_code ec;
@@ -90,7 +90,7 @@ public:
 
 private:
     boost::asio::io_context io_;
-    tcp::socket sock_;
+    Tcp::socket sock_;
     bool connected_ = false;
     bool eof_ = false;
 };

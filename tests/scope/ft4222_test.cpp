@@ -18,8 +18,8 @@ class FakeLib {
 public:
     FakeLib() {
         std::string why;
-        lib = platform::loadLibrary(FAKE_FT4222_PATH, why);
-        if (!lib) throw std::runtime_error("fake library: " + why);
+        lib_ = platform::loadLibrary(FAKE_FT4222_PATH, why);
+        if (!lib_) throw std::runtime_error("fake library: " + why);
         reset = fn<void (*)()>("fake_reset");
         queueRead = fn<void (*)(const unsigned char*, unsigned, unsigned)>("fake_queue_read");
         setOpen = fn<void (*)(unsigned, int, unsigned)>("fake_set_open");
@@ -52,11 +52,11 @@ public:
 private:
     template <class F>
     F fn(const char* name) {
-        auto f = reinterpret_cast<F>(lib->symbol(name));
+        auto f = reinterpret_cast<F>(lib_->symbol(name));
         if (!f) throw std::runtime_error(name);
         return f;
     }
-    std::unique_ptr<platform::DynLib> lib;
+    std::unique_ptr<platform::DynLib> lib_;
 };
 
 const std::string kOpenCalls =
@@ -76,22 +76,22 @@ std::string reads(int n) {
 
 class Ft4222Test : public ::testing::Test {
 protected:
-    Ft4222Test() : bridge("/nonexistent-folder") { bridge.setLibraryPath(FAKE_FT4222_PATH); }
-    FakeLib fake;
-    ft4222 bridge;
+    Ft4222Test() : bridge_("/nonexistent-folder") { bridge_.setLibraryPath(FAKE_FT4222_PATH); }
+    FakeLib fake_;
+    Ft4222 bridge_;
 };
 
 TEST_F(Ft4222Test, OpensAsSpiMasterWithTheVendorsArguments) {
-    fake.feed(radioFrame({.vfo = 7'074'000}));
-    auto f = bridge.frame();
+    fake_.feed(radioFrame({.vfo = 7'074'000}));
+    auto f = bridge_.frame();
     ASSERT_TRUE(f);
     EXPECT_EQ(test::frameVfo(*f), 7'074'000u);
-    EXPECT_EQ(fake.calls(), kOpenCalls + kRead);
+    EXPECT_EQ(fake_.calls(), kOpenCalls + kRead);
 
     // Already open: straight to reading.
-    fake.feed(radioFrame());
-    ASSERT_TRUE(bridge.frame());
-    EXPECT_EQ(fake.calls(), kRead);
+    fake_.feed(radioFrame());
+    ASSERT_TRUE(bridge_.frame());
+    EXPECT_EQ(fake_.calls(), kRead);
 }
 
 TEST_F(Ft4222Test, RefusedOpeningGivesNothingAndIsRetried) {
@@ -109,104 +109,104 @@ TEST_F(Ft4222Test, RefusedOpeningGivesNothingAndIsRetried) {
          "FT4222_SPIMaster_Init(h,1,6,1,0,1)\nFT_Close(h)\n"},
     };
     for (auto& c : cases) {
-        ft4222 b("/nonexistent-folder");
+        Ft4222 b("/nonexistent-folder");
         b.setLibraryPath(FAKE_FT4222_PATH);
-        fake.reset();
-        fake.setOpen(c.openStatus, c.nullHandle, c.initStatus);
-        fake.feed(radioFrame());
+        fake_.reset();
+        fake_.setOpen(c.openStatus, c.nullHandle, c.initStatus);
+        fake_.feed(radioFrame());
         EXPECT_FALSE(b.frame()) << c.what;
-        EXPECT_EQ(fake.calls(), c.calls) << c.what;
-        fake.setOpen(0, 0, 0);
+        EXPECT_EQ(fake_.calls(), c.calls) << c.what;
+        fake_.setOpen(0, 0, 0);
         EXPECT_TRUE(b.frame()) << c.what;
-        EXPECT_EQ(fake.calls(), kOpenCalls + kRead) << c.what;
+        EXPECT_EQ(fake_.calls(), kOpenCalls + kRead) << c.what;
     }
 }
 
 TEST_F(Ft4222Test, StreamStartingMidFrameYieldsFramesInOrder) {
     Bytes a = radioFrame({.vfo = 1}), b = radioFrame({.vfo = 2}), c = radioFrame({.vfo = 3});
     // Starts 1500 bytes before a's end; each read then straddles two frames.
-    fake.feed(concat({slice(a, kRadioFrameSize - 1500, 1500), b, c, slice(a, 0, 100)}));
+    fake_.feed(concat({slice(a, kRadioFrameSize - 1500, 1500), b, c, slice(a, 0, 100)}));
 
-    auto f1 = bridge.frame();
+    auto f1 = bridge_.frame();
     ASSERT_TRUE(f1);
     EXPECT_EQ(test::frameVfo(*f1), 2u);
-    EXPECT_EQ(fake.calls(), kOpenCalls + reads(2));
-    auto f2 = bridge.frame();
+    EXPECT_EQ(fake_.calls(), kOpenCalls + reads(2));
+    auto f2 = bridge_.frame();
     ASSERT_TRUE(f2);
     EXPECT_EQ(test::frameVfo(*f2), 3u);
-    EXPECT_EQ(fake.calls(), reads(1));
+    EXPECT_EQ(fake_.calls(), reads(1));
 }
 
 TEST_F(Ft4222Test, ReadHoldingTheEndOfOneFrameAndTheStartOfTheNext) {
     Bytes a = radioFrame({.vfo = 1}), b = radioFrame({.vfo = 2});
     Bytes stream = concat({a, b});
-    fake.queueRead(stream.data(), 4, 0);            // a's first 4 bytes
-    fake.queueRead(stream.data() + 4, 4096, 0);     // the rest of a and 4 bytes of b
-    fake.queueRead(stream.data() + 4100, 4092, 0);  // the rest of b
-    auto f1 = bridge.frame();
-    auto f2 = bridge.frame();
+    fake_.queueRead(stream.data(), 4, 0);            // a's first 4 bytes
+    fake_.queueRead(stream.data() + 4, 4096, 0);     // the rest of a and 4 bytes of b
+    fake_.queueRead(stream.data() + 4100, 4092, 0);  // the rest of b
+    auto f1 = bridge_.frame();
+    auto f2 = bridge_.frame();
     ASSERT_TRUE(f1 && f2);
     EXPECT_EQ(*f1, a);
     EXPECT_EQ(*f2, b);
-    EXPECT_EQ(fake.readsLeft(), 0);
+    EXPECT_EQ(fake_.readsLeft(), 0);
 }
 
 TEST_F(Ft4222Test, SixReadsWithoutAFrameGiveNothingAndKeepTheBytes) {
     Bytes a = radioFrame({.vfo = 5});
     // Six short reads, all of them pieces of one frame.
-    for (int i = 0; i < 6; ++i) fake.queueRead(a.data() + i * 600, 600, 0);
-    EXPECT_FALSE(bridge.frame());
-    EXPECT_EQ(fake.calls(), kOpenCalls + reads(6));
-    fake.queueRead(a.data() + 3600, 496, 0);
-    auto f = bridge.frame();
+    for (int i = 0; i < 6; ++i) fake_.queueRead(a.data() + i * 600, 600, 0);
+    EXPECT_FALSE(bridge_.frame());
+    EXPECT_EQ(fake_.calls(), kOpenCalls + reads(6));
+    fake_.queueRead(a.data() + 3600, 496, 0);
+    auto f = bridge_.frame();
     ASSERT_TRUE(f);
     EXPECT_EQ(*f, a);
 }
 
 TEST_F(Ft4222Test, StreamWithoutTrailersIsCappedAndRecovers) {
-    for (int i = 0; i < 30; ++i) fake.feed(Bytes(4096, 0xFF));
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(bridge.frame());
+    for (int i = 0; i < 30; ++i) fake_.feed(Bytes(4096, 0xFF));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(bridge_.frame());
     Bytes a = radioFrame({.vfo = 9});
-    fake.feed(a);
-    auto f = bridge.frame();
+    fake_.feed(a);
+    auto f = bridge_.frame();
     ASSERT_TRUE(f);
     EXPECT_EQ(*f, a);
 }
 
 TEST_F(Ft4222Test, FailedReadClosesAndTheNextCallReopensWithAnEmptyStream) {
     Bytes a = radioFrame({.vfo = 1}), b = radioFrame({.vfo = 2});
-    fake.queueRead(a.data(), 2000, 0);
-    fake.failRead();
-    EXPECT_FALSE(bridge.frame());
-    EXPECT_EQ(fake.calls(), kOpenCalls + reads(2) + kClose);
+    fake_.queueRead(a.data(), 2000, 0);
+    fake_.failRead();
+    EXPECT_FALSE(bridge_.frame());
+    EXPECT_EQ(fake_.calls(), kOpenCalls + reads(2) + kClose);
     // The 2000 bytes read before the failure are not glued to what follows.
-    fake.feed(concat({slice(a, 2000, kRadioFrameSize - 2000), b}));
-    auto f = bridge.frame();
+    fake_.feed(concat({slice(a, 2000, kRadioFrameSize - 2000), b}));
+    auto f = bridge_.frame();
     ASSERT_TRUE(f);
     EXPECT_EQ(*f, b);
-    EXPECT_EQ(fake.calls().substr(0, kOpenCalls.size()), kOpenCalls);
+    EXPECT_EQ(fake_.calls().substr(0, kOpenCalls.size()), kOpenCalls);
 }
 
 TEST_F(Ft4222Test, ResetClosesOnceAndTheNextReadReopens) {
-    fake.feed(radioFrame());
-    ASSERT_TRUE(bridge.frame());
-    fake.calls();
-    bridge.hwReset();
-    bridge.hwReset();  // already closed: nothing more
-    EXPECT_EQ(fake.calls(), kClose);
-    fake.feed(radioFrame());
-    EXPECT_TRUE(bridge.frame());
-    EXPECT_EQ(fake.calls(), kOpenCalls + kRead);
+    fake_.feed(radioFrame());
+    ASSERT_TRUE(bridge_.frame());
+    fake_.calls();
+    bridge_.hwReset();
+    bridge_.hwReset();  // already closed: nothing more
+    EXPECT_EQ(fake_.calls(), kClose);
+    fake_.feed(radioFrame());
+    EXPECT_TRUE(bridge_.frame());
+    EXPECT_EQ(fake_.calls(), kOpenCalls + kRead);
 }
 
 TEST_F(Ft4222Test, ReadHWFrameBuildsTheScopeFrame) {
-    fake.feed(radioFrame({.vfo = 14'250'000,
-                          .spanByte = 7,
-                          .family = 2,
-                          .modeByte = 0x9C,
-                          .fixedLow = 14'000'000,
-                          .fill = 0}));
-    auto f = bridge.readHWFrame();
+    fake_.feed(radioFrame({.vfo = 14'250'000,
+                           .spanByte = 7,
+                           .family = 2,
+                           .modeByte = 0x9C,
+                           .fixedLow = 14'000'000,
+                           .fill = 0}));
+    auto f = bridge_.readHWFrame();
     ASSERT_TRUE(f);
     ScopeHeader h;
     ASSERT_TRUE(readScopeHeader(*f, h));
@@ -216,12 +216,12 @@ TEST_F(Ft4222Test, ReadHWFrameBuildsTheScopeFrame) {
     EXPECT_EQ(h.vfo, 14'250'000u);
     EXPECT_EQ(h.modeCode, '9');
     EXPECT_EQ(levels(*f)[0], 255);
-    EXPECT_FALSE(bridge.readHWFrame());  // nothing more queued
+    EXPECT_FALSE(bridge_.readHWFrame());  // nothing more queued
 }
 
 TEST(Ft4222Library, MissingLibraryGivesNothingUntilAPathWorks) {
     FakeLib fake;
-    ft4222 bridge("/nonexistent-folder");
+    Ft4222 bridge("/nonexistent-folder");
     bridge.setLibraryPath("/nonexistent-folder/libft4222.so");
     fake.feed(radioFrame());
     EXPECT_FALSE(bridge.frame());

@@ -13,63 +13,63 @@ namespace tav::test {
 class ScriptedSource final : public HwSource {
 public:
     void queue(const Bytes& f) {
-        std::lock_guard lk(m);
-        script.push_back(f);
+        std::lock_guard lk(m_);
+        script_.push_back(f);
     }
     std::optional<Bytes> readHWFrame() override {
-        std::unique_lock lk(m);
-        ++reads;
-        inRead = true;
-        gate.notify_all();
-        gate.wait(lk, [&] { return !held; });
-        inRead = false;
-        if (script.empty()) return std::nullopt;
-        Bytes f = std::move(script.front());
-        script.pop_front();
+        std::unique_lock lk(m_);
+        ++reads_;
+        inRead_ = true;
+        gate_.notify_all();
+        gate_.wait(lk, [&] { return !held_; });
+        inRead_ = false;
+        if (script_.empty()) return std::nullopt;
+        Bytes f = std::move(script_.front());
+        script_.pop_front();
         return f;
     }
     void hwReset() override {
-        std::lock_guard lk(m);
-        ++resets;
+        std::lock_guard lk(m_);
+        ++resets_;
     }
     void setLibraryPath(const std::string& p) override {
-        std::lock_guard lk(m);
-        path = p;
+        std::lock_guard lk(m_);
+        path_ = p;
     }
     int readCount() {
-        std::lock_guard lk(m);
-        return reads;
+        std::lock_guard lk(m_);
+        return reads_;
     }
     int resetCount() {
-        std::lock_guard lk(m);
-        return resets;
+        std::lock_guard lk(m_);
+        return resets_;
     }
     std::string libraryPath() {
-        std::lock_guard lk(m);
-        return path;
+        std::lock_guard lk(m_);
+        return path_;
     }
     // While held, a read waits inside the source, as a slow bridge would.
     void hold(bool on) {
         {
-            std::lock_guard lk(m);
-            held = on;
+            std::lock_guard lk(m_);
+            held_ = on;
         }
-        gate.notify_all();
+        gate_.notify_all();
     }
     bool waitInRead(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        std::unique_lock lk(m);
-        return gate.wait_for(lk, limit, [&] { return inRead; });
+        std::unique_lock lk(m_);
+        return gate_.wait_for(lk, limit, [&] { return inRead_; });
     }
 
 private:
-    std::mutex m;
-    std::condition_variable gate;
-    bool held = false;
-    bool inRead = false;
-    std::deque<Bytes> script;  // then failures
-    int reads = 0;
-    int resets = 0;
-    std::string path;
+    std::mutex m_;
+    std::condition_variable gate_;
+    bool held_ = false;
+    bool inRead_ = false;
+    std::deque<Bytes> script_;  // then failures
+    int reads_ = 0;
+    int resets_ = 0;
+    std::string path_;
 };
 
 // Everything the scope sends out, and the radio it sees.

@@ -27,61 +27,61 @@ bool eventually(Cond cond, std::chrono::milliseconds limit = 5s) {
 class ScopePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("tav-scope-" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir);
-        app = std::make_unique<App>(dir.string());
-        app->createScope();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tav-scope-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(dir_);
+        app_ = std::make_unique<App>(dir_.string());
+        app_->createScope();
         std::string error;
-        ASSERT_TRUE(app->listen(error)) << error;
-        page = std::make_unique<WsFrameClient>(app->port(), app->pageKey());
-        ASSERT_TRUE(page->ok());
+        ASSERT_TRUE(app_->listen(error)) << error;
+        page_ = std::make_unique<WsFrameClient>(app_->port(), app_->pageKey());
+        ASSERT_TRUE(page_->ok());
     }
     void TearDown() override {
-        page.reset();
-        app.reset();
+        page_.reset();
+        app_.reset();
         std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        std::filesystem::remove_all(dir_, ec);
     }
-    std::filesystem::path dir;
-    std::unique_ptr<App> app;
-    std::unique_ptr<WsFrameClient> page;
+    std::filesystem::path dir_;
+    std::unique_ptr<App> app_;
+    std::unique_ptr<WsFrameClient> page_;
 };
 
 TEST_F(ScopePageTest, StartStreamsDemoFramesSpanFollowsStopEnds) {
-    EXPECT_EQ(app->scopeStatus(), (Json{{"state", "idle"}}));
-    page->send({{"t", "scope"}, {"a", "start"}});
-    ASSERT_TRUE(eventually([&] { return page->frameCount() >= 3; }));
-    EXPECT_EQ(app->scopeStatus(), (Json{{"state", "running"}}));
-    ASSERT_FALSE(page->scopestats().empty());
-    EXPECT_EQ(page->scopestats().front(), (Json{{"state", "running"}}));
+    EXPECT_EQ(app_->scopeStatus(), (Json{{"state", "idle"}}));
+    page_->send({{"t", "scope"}, {"a", "start"}});
+    ASSERT_TRUE(eventually([&] { return page_->frameCount() >= 3; }));
+    EXPECT_EQ(app_->scopeStatus(), (Json{{"state", "running"}}));
+    ASSERT_FALSE(page_->scopestats().empty());
+    EXPECT_EQ(page_->scopestats().front(), (Json{{"state", "running"}}));
 
     // No radio, no demo: synthetic frames around 7.074 MHz, 100 kHz wide.
-    auto f = page->frames().back().bytes;
+    auto f = page_->frames().back().bytes;
     Bytes b(f.begin(), f.end());
     ScopeHeader h;
     ASSERT_TRUE(readScopeHeader(b, h));
     EXPECT_EQ(h.vfo, 7'074'000u);
     EXPECT_EQ(h.spanIdx, 6);
 
-    page->send({{"t", "set"}, {"k", "scopeSpan"}, {"v", 42}});
+    page_->send({{"t", "set"}, {"k", "scopeSpan"}, {"v", 42}});
     ASSERT_TRUE(eventually([&] {
-        auto fr = page->frames().back().bytes;
+        auto fr = page_->frames().back().bytes;
         Bytes bb(fr.begin(), fr.end());
         ScopeHeader hh;
         return readScopeHeader(bb, hh) && hh.spanIdx == 9 && hh.low == 6'574'000u;
     }));
 
-    page->send({{"t", "scope"}, {"a", "stop"}});
+    page_->send({{"t", "scope"}, {"a", "stop"}});
     ASSERT_TRUE(eventually([&] {
-        auto st = page->scopestats();
+        auto st = page_->scopestats();
         return !st.empty() && st.back() == Json{{"state", "idle"}};
     }));
-    EXPECT_EQ(app->scopeStatus(), (Json{{"state", "idle"}}));
-    std::size_t n = page->frameCount();
+    EXPECT_EQ(app_->scopeStatus(), (Json{{"state", "idle"}}));
+    std::size_t n = page_->frameCount();
     std::this_thread::sleep_for(300ms);
-    EXPECT_LE(page->frameCount(), n + 1);
+    EXPECT_LE(page_->frameCount(), n + 1);
 }
 
 }  // namespace

@@ -139,10 +139,10 @@ TEST(DemoSpectrum, TunedStationPeaksInTheMiddle) {
 TEST(DemoSpectrum, StationKeepsItsFrequencyAsTheWindowMoves) {
     const std::uint32_t cw = 7'025'000;  // a narrow one
     for (int spanIdx : {3, 5, 6}) {
-        const double hzPerPoint = static_cast<double>(spans[spanIdx]) / kLevelCount;
+        const double hzPerPoint = static_cast<double>(kSpans[spanIdx]) / kLevelCount;
         for (double offset : {-0.4, -0.15, 0.0, 0.2, 0.45}) {
-            const auto centre = static_cast<std::uint32_t>(cw + offset * spans[spanIdx]);
-            SCOPED_TRACE(testing::Message() << "span " << spans[spanIdx] << " centre " << centre);
+            const auto centre = static_cast<std::uint32_t>(cw + offset * kSpans[spanIdx]);
+            SCOPED_TRACE(testing::Message() << "span " << kSpans[spanIdx] << " centre " << centre);
             Bytes f = demoFrame(centre, spanIdx, 1.0);
             const double want = kLevelCount / 2.0 - (static_cast<double>(centre) - cw) / hzPerPoint;
             const std::size_t at = peakNear(f, want, 10);

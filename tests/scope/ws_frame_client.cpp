@@ -7,11 +7,11 @@
 namespace tav::test {
 
 namespace beast = boost::beast;
-using tcp = boost::asio::ip::tcp;
+using Tcp = boost::asio::ip::tcp;
 
 WsFrameClient::WsFrameClient(std::uint16_t port, const std::string& key) : ws_(ioc_) {
     beast::error_code ec;
-    tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
+    Tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
     beast::get_lowest_layer(ws_).socket().connect(ep, ec);
     if (ec) return;
     ws_.set_option(
@@ -27,7 +27,7 @@ WsFrameClient::WsFrameClient(std::uint16_t port, const std::string& key) : ws_(i
 WsFrameClient::~WsFrameClient() {
     beast::error_code ec;
     // Closed only once the reader is gone: closing under its blocking read is a race.
-    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(ws_).socket().shutdown(Tcp::socket::shutdown_both, ec);
     if (reader_.joinable()) reader_.join();
     beast::get_lowest_layer(ws_).socket().close(ec);
 }

@@ -23,59 +23,59 @@ using namespace std::chrono_literals;
 // still ask the radio what the engine left it in.
 class RecordingPort final : public ByteStream {
 public:
-    explicit RecordingPort(std::shared_ptr<SimRadio> radio) : radio(std::move(radio)) {}
+    explicit RecordingPort(std::shared_ptr<SimRadio> radio) : radio_(std::move(radio)) {}
 
     ReadResult read(char* buf, size_t cap) override {
-        if (closed) return {0, "EOF"};
-        ReadResult r = radio->read(buf, cap);
-        if (closed) return {0, "EOF"};
+        if (closed_) return {0, "EOF"};
+        ReadResult r = radio_->read(buf, cap);
+        if (closed_) return {0, "EOF"};
         return r;
     }
     std::string write(std::string_view bytes) override {
-        if (closed) return "EOF";
+        if (closed_) return "EOF";
         {
-            std::lock_guard lock(mu);
-            written.emplace_back(bytes);
+            std::lock_guard lock(mu_);
+            written_.emplace_back(bytes);
         }
-        return radio->write(bytes);
+        return radio_->write(bytes);
     }
-    void close() override { closed = true; }
+    void close() override { closed_ = true; }
 
     std::vector<std::string> writes() const {
-        std::lock_guard lock(mu);
-        return written;
+        std::lock_guard lock(mu_);
+        return written_;
     }
 
 private:
-    std::shared_ptr<SimRadio> radio;
-    std::atomic<bool> closed{false};
-    mutable std::mutex mu;
-    std::vector<std::string> written;
+    std::shared_ptr<SimRadio> radio_;
+    std::atomic<bool> closed_{false};
+    mutable std::mutex mu_;
+    std::vector<std::string> written_;
 };
 
 class EngineOverSim : public ::testing::Test {
 protected:
     void SetUp() override {
-        radio = std::make_shared<SimRadio>();
-        auto p = std::make_unique<RecordingPort>(radio);
-        port = p.get();
-        engine = std::make_unique<Engine>(std::move(p), "FT-710 virtuel", 38400, true);
+        radio_ = std::make_shared<SimRadio>();
+        auto p = std::make_unique<RecordingPort>(radio_);
+        port_ = p.get();
+        engine_ = std::make_unique<Engine>(std::move(p), "FT-710 virtuel", 38400, true);
         EngineCallbacks cb;
         cb.update = [this](StateMap changed) {
-            std::lock_guard lock(mu);
-            for (auto& [k, v] : changed) updates[k] = v;
+            std::lock_guard lock(mu_);
+            for (auto& [k, v] : changed) updates_[k] = v;
         };
         cb.lost = [this](const std::string& error) {
-            std::lock_guard lock(mu);
-            lostError = error.empty() ? "(empty)" : error;
+            std::lock_guard lock(mu_);
+            lostError_ = error.empty() ? "(empty)" : error;
         };
-        engine->setCallbacks(std::move(cb));
+        engine_->setCallbacks(std::move(cb));
     }
 
     void TearDown() override {
-        engine->Close();
-        std::lock_guard lock(mu);
-        EXPECT_EQ(lostError, "") << "the link was reported lost";
+        engine_->close();
+        std::lock_guard lock(mu_);
+        EXPECT_EQ(lostError_, "") << "the link was reported lost";
     }
 
     // Polls the snapshot until `ok` holds; generous, the slow polls take seconds to come round.
@@ -83,7 +83,7 @@ protected:
                     std::chrono::milliseconds limit = 20s) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
-            if (ok(engine->Snapshot())) return true;
+            if (ok(engine_->snapshot())) return true;
             std::this_thread::sleep_for(10ms);
         }
         return false;
@@ -105,21 +105,21 @@ protected:
     }
 
     bool wrote(const std::string& cmd) const {
-        for (const auto& w : port->writes())
+        for (const auto& w : port_->writes())
             if (w == cmd) return true;
         return false;
     }
 
-    std::shared_ptr<SimRadio> radio;
-    RecordingPort* port = nullptr;
-    std::unique_ptr<Engine> engine;
-    std::mutex mu;
-    StateMap updates;
-    std::string lostError;
+    std::shared_ptr<SimRadio> radio_;
+    RecordingPort* port_ = nullptr;
+    std::unique_ptr<Engine> engine_;
+    std::mutex mu_;
+    StateMap updates_;
+    std::string lostError_;
 };
 
 TEST_F(EngineOverSim, OpensThenPollsTheRadioIntoTheState) {
-    engine->Start();
+    engine_->start();
     ASSERT_TRUE(eventually([](const StateMap& s) {
         return hasText(s, "radioId", "0650") && hasInt(s, "freqA", 3645000) &&
                hasInt(s, "freqB", 3700000) && hasText(s, "modeA", "LSB") && hasInt(s, "tx", 0) &&
@@ -129,12 +129,12 @@ TEST_F(EngineOverSim, OpensThenPollsTheRadioIntoTheState) {
     // The seven opening commands go out in order, before any poll but one taken beforehand.
     const std::vector<std::string> opening = {"AI0;", "ID;", "FA;",      "FB;",
                                               "MD0;", "IF;", "EX010114;"};
-    const auto writes = port->writes();
+    const auto writes = port_->writes();
     ASSERT_GE(writes.size(), opening.size() + 1);
     const size_t first = writes[0] == "AI0;" ? 0 : 1;
     for (size_t i = 0; i < opening.size(); ++i) EXPECT_EQ(writes[first + i], opening[i]) << i;
 
-    const StateMap s = engine->Snapshot();
+    const StateMap s = engine_->snapshot();
     const double sDb = s.at("sDb").get<double>();
     EXPECT_GE(sDb, -54.0);  // the simulated needle swings between about S5 and S9+10
     EXPECT_LE(sDb, 60.0);
@@ -146,20 +146,20 @@ TEST_F(EngineOverSim, OpensThenPollsTheRadioIntoTheState) {
                hasText(s, "cwMem1", "CQ CQ DE F1XXX") && hasInt(s, "agc", 4) &&
                hasInt(s, "keyPitch", 600);
     })) << "slow polls did not reach the state";
-    EXPECT_TRUE(eventually([&](const StateMap&) { return engine->Alive(); }, 5s));
+    EXPECT_TRUE(eventually([&](const StateMap&) { return engine_->alive(); }, 5s));
 
-    std::lock_guard lock(mu);
-    EXPECT_TRUE(hasInt(updates, "freqA", 3645000)) << "no update reported the frequency";
+    std::lock_guard lock(mu_);
+    EXPECT_TRUE(hasInt(updates_, "freqA", 3645000)) << "no update reported the frequency";
 }
 
 TEST_F(EngineOverSim, SettingsReachTheRadioAndComeBackThroughThePolls) {
-    engine->Start();
+    engine_->start();
     ASSERT_TRUE(eventually([](const StateMap& s) { return hasInt(s, "freqA", 3645000); }));
 
     // The page sends reals; the radio's answers come back as integers once the hold is over.
-    ASSERT_TRUE(engine->Set("freqA", Json(14074000.0)));
-    ASSERT_TRUE(engine->Set("modeA", Json("USB")));
-    EXPECT_TRUE(engine->Snapshot().at("freqA").is_number_float());
+    ASSERT_TRUE(engine_->set("freqA", Json(14074000.0)));
+    ASSERT_TRUE(engine_->set("modeA", Json("USB")));
+    EXPECT_TRUE(engine_->snapshot().at("freqA").is_number_float());
     EXPECT_TRUE(eventually([](const StateMap& s) {
         return hasInt(s, "freqA", 14074000) && hasText(s, "modeA", "USB");
     })) << "the setting did not come back from the radio";
@@ -167,29 +167,29 @@ TEST_F(EngineOverSim, SettingsReachTheRadioAndComeBackThroughThePolls) {
     EXPECT_TRUE(wrote("MD02;"));
 
     // Band keys act on the radio, which retunes and answers through "FA;" and the polls.
-    ASSERT_TRUE(engine->Act("band", Json{{"c", "40"}}));
+    ASSERT_TRUE(engine_->act("band", Json{{"c", "40"}}));
     EXPECT_TRUE(eventually([](const StateMap& s) {
         return hasInt(s, "freqA", 7070000) && hasText(s, "modeA", "LSB");
     }));
-    ASSERT_TRUE(engine->Act("bandUp", Json::object()));
+    ASSERT_TRUE(engine_->act("bandUp", Json::object()));
     EXPECT_TRUE(eventually([](const StateMap& s) { return hasInt(s, "freqA", 10170000); }));
 
     // VFO B follows A through the copy action and the "OI" answers.
-    ASSERT_TRUE(engine->Set("modeA", Json("CW-U")));
-    ASSERT_TRUE(engine->Act("aToB", Json::object()));
+    ASSERT_TRUE(engine_->set("modeA", Json("CW-U")));
+    ASSERT_TRUE(engine_->act("aToB", Json::object()));
     EXPECT_TRUE(eventually([](const StateMap& s) {
         return hasInt(s, "freqB", 10170000) && hasText(s, "modeB", "CW-U");
     }));
 
-    std::lock_guard lock(mu);
-    EXPECT_TRUE(hasInt(updates, "freqB", 10170000));
+    std::lock_guard lock(mu_);
+    EXPECT_TRUE(hasInt(updates_, "freqB", 10170000));
 }
 
 TEST_F(EngineOverSim, TransmitMetersThenCloseLeavesTheRadioReceiving) {
-    engine->Start();
+    engine_->start();
     ASSERT_TRUE(eventually([](const StateMap& s) { return hasInt(s, "freqA", 3645000); }));
 
-    ASSERT_TRUE(engine->Set("tx", Json(true)));
+    ASSERT_TRUE(engine_->set("tx", Json(true)));
     // At 50 W: power 171 raw, SWR 30, current 100, compression 40, ALC 60 to 99.
     EXPECT_TRUE(eventually([](const StateMap& s) {
         auto alc = s.find("mAlc");
@@ -199,21 +199,21 @@ TEST_F(EngineOverSim, TransmitMetersThenCloseLeavesTheRadioReceiving) {
     })) << "transmit meters did not reach the state";
 
     // A power change while transmitting moves the power meter.
-    ASSERT_TRUE(engine->Set("power", Json(100.0)));
+    ASSERT_TRUE(engine_->set("power", Json(100.0)));
     EXPECT_TRUE(eventually([](const StateMap& s) { return hasNumber(s, "poW", 100); }));
-    EXPECT_TRUE(engine->TxOn());
+    EXPECT_TRUE(engine_->txOn());
 
-    engine->Close();
-    const auto writes = port->writes();
+    engine_->close();
+    const auto writes = port_->writes();
     const auto lastTx1 = std::find(writes.rbegin(), writes.rend(), "TX1;");
     ASSERT_NE(lastTx1, writes.rend());
     EXPECT_NE(std::find(writes.rbegin(), lastTx1, "TX0;"), lastTx1)
         << "closing while transmitting must end the transmission";
     // The radio itself is back in receive (whatever answers the engine left unread come first).
-    const std::string answers = test::talk(*radio, "TX;RM5;");
+    const std::string answers = test::talk(*radio_, "TX;RM5;");
     EXPECT_TRUE(answers.ends_with("TX0;RM5000;")) << answers;
 
-    engine->Close();  // a second close returns at once
+    engine_->close();  // a second close returns at once
 }
 
 }  // namespace

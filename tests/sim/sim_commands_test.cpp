@@ -20,7 +20,7 @@ struct Case {
 };
 
 // Each case runs on a fresh radio: 3645000 Hz LSB on A, 3700000 Hz LSB on B, receiving, 50 W.
-const Case cases[] = {
+const Case kCases[] = {
     // identity, auto-information
     {"ID;", "ID0650;"},
     {"AI0;AI1;", ""},
@@ -122,7 +122,7 @@ const Case cases[] = {
 };
 
 TEST(SimCommands, AnswersAsTheRadio) {
-    for (const Case& c : cases) {
+    for (const Case& c : kCases) {
         SimRadio radio;
         EXPECT_EQ(talk(radio, c.commands), c.answers) << "commands: " << c.commands;
     }
@@ -141,7 +141,7 @@ TEST(SimCommands, InitialValuesOfEachFamily) {
         {"BI", "0"},       {"SD", "0200"},   {"KR", "1"},     {"LK", "0"},      {"ST", "0"},
         {"TX", "0"},
     };
-    ASSERT_EQ(std::size(initial), genericKeys.size());
+    ASSERT_EQ(std::size(initial), kGenericKeys.size());
     SimRadio radio;
     for (auto [key, value] : initial) {
         EXPECT_EQ(talk(radio, std::string(key) + ";"), std::string(key) + value + ";");
@@ -176,16 +176,16 @@ int sMeterOf(const std::string& answer) {
 }
 
 TEST(SimMeters, SMeterSwingsWithTimeWithinItsNoise) {
-    constexpr double pi = std::numbers::pi;
+    constexpr double kPi = std::numbers::pi;
     struct Point {
         double seconds;
         int low, high;  // 70 + 40 sin(0.7 t) + [0, 25)
     };
     const Point points[] = {
         {0.0, 70, 94},
-        {pi / 2 / 0.7, 110, 134},
-        {pi / 0.7, 70, 94},
-        {3 * pi / 2 / 0.7, 30, 54},
+        {kPi / 2 / 0.7, 110, 134},
+        {kPi / 0.7, 70, 94},
+        {3 * kPi / 2 / 0.7, 30, 54},
     };
     for (const Point& p : points) {
         FakeClock clock;

@@ -92,14 +92,14 @@ TEST(SimRadioStream, CloseReleasesABlockedReader) {
 // Answers of one write stay together even with two writers and a reader at work.
 TEST(SimRadioStream, AnswersOfOneWriteAreNotInterleaved) {
     SimRadio radio;
-    constexpr int rounds = 300;
+    constexpr int kRounds = 300;
     auto writeMany = [&](const char* cmds) {
-        for (int i = 0; i < rounds; ++i) ASSERT_EQ(radio.write(cmds), "");
+        for (int i = 0; i < kRounds; ++i) ASSERT_EQ(radio.write(cmds), "");
     };
     std::string got;
     std::thread reader([&] {
         char buf[64];
-        const size_t want = rounds * (24 + 34);  // "FA…;FB…;" and "ID0650;IF…;"
+        const size_t want = kRounds * (24 + 34);  // "FA…;FB…;" and "ID0650;IF…;"
         for (int i = 0; i < 10000 && got.size() < want; ++i) {
             ReadResult r = radio.read(buf, sizeof buf);
             if (r.failed()) return;
@@ -129,8 +129,8 @@ TEST(SimRadioStream, AnswersOfOneWriteAreNotInterleaved) {
         prev = line;
         pos = end + 1;
     }
-    EXPECT_EQ(pairsAB, rounds);
-    EXPECT_EQ(pairsIdIf, rounds);
+    EXPECT_EQ(pairsAB, kRounds);
+    EXPECT_EQ(pairsIdIf, kRounds);
 }
 
 }  // namespace

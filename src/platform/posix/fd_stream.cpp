@@ -69,7 +69,7 @@ ReadResult FdStream::read(char* buf, size_t cap) {
 }
 
 std::string FdStream::write(std::string_view bytes) {
-    using steady = std::chrono::steady_clock;
+    using Steady = std::chrono::steady_clock;
     // One command per call, whole: writers from several threads must not interleave.
     std::lock_guard wl(writeMu_);
     if (!enter()) return kClosed;
@@ -82,13 +82,13 @@ std::string FdStream::write(std::string_view bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     // The time-out counts from the last byte the port took, so a slow line is not stuck.
-    auto deadline = steady::now() + kWriteTimeout;
+    auto deadline = Steady::now() + kWriteTimeout;
     while (left > 0 && err.empty()) {
         ssize_t n = ::write(fd_, p, left);
         if (n > 0) {
             p += n;
             left -= static_cast<size_t>(n);
-            deadline = steady::now() + kWriteTimeout;
+            deadline = Steady::now() + kWriteTimeout;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -98,7 +98,7 @@ std::string FdStream::write(std::string_view bytes) {
         }
         // Output buffer full: wait for room, for close(), for wakeWriter() or the deadline.
         auto waitMs =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
         if (waitMs <= 0) {
             err = kWriteTimedOut;
             break;

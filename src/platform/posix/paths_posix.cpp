@@ -138,38 +138,38 @@ bool readFile(const std::string& path, std::string& out) {
 
 ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::string& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
+    if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
     struct stat st {};
-    ReadOutcome res = ReadOutcome::read;
+    ReadOutcome res = ReadOutcome::Read;
     if (::fstat(fd, &st) != 0)
-        res = ReadOutcome::failed;
+        res = ReadOutcome::Failed;
     else if (!S_ISREG(st.st_mode))
-        res = ReadOutcome::notRegular;
+        res = ReadOutcome::NotRegular;
     else if (static_cast<uint64_t>(st.st_size) > maxBytes)
-        res = ReadOutcome::tooLarge;
+        res = ReadOutcome::TooLarge;
     std::string data;
-    if (res == ReadOutcome::read) {
+    if (res == ReadOutcome::Read) {
         // The size may change under us: never more than the cap, whatever fstat said.
         data.resize(std::min<size_t>(static_cast<size_t>(st.st_size), maxBytes) + 1);
         size_t have = 0;
-        while (res == ReadOutcome::read) {
+        while (res == ReadOutcome::Read) {
             if (have == data.size()) {
                 if (data.size() > maxBytes)
-                    res = ReadOutcome::tooLarge;
+                    res = ReadOutcome::TooLarge;
                 else
                     data.resize(std::min(data.size() * 2, maxBytes + 1));
                 continue;
             }
             ssize_t n = ::read(fd, data.data() + have, data.size() - have);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) res = ReadOutcome::failed;
+            if (n < 0) res = ReadOutcome::Failed;
             if (n <= 0) break;
             have += static_cast<size_t>(n);
         }
         data.resize(have);
     }
     ::close(fd);
-    if (res == ReadOutcome::read) out = std::move(data);
+    if (res == ReadOutcome::Read) out = std::move(data);
     return res;
 }
 

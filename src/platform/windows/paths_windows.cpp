@@ -135,34 +135,34 @@ ReadOutcome readRegularFile(const std::string& path, size_t maxBytes, std::strin
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
-        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ReadOutcome::missing
-                                                                          : ReadOutcome::failed;
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ReadOutcome::Missing
+                                                                          : ReadOutcome::Failed;
     }
-    ReadOutcome res = ReadOutcome::read;
+    ReadOutcome res = ReadOutcome::Read;
     BY_HANDLE_FILE_INFORMATION info{};
     LARGE_INTEGER size{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        res = ReadOutcome::notRegular;
+        res = ReadOutcome::NotRegular;
     else if (!::GetFileSizeEx(h, &size))
-        res = ReadOutcome::failed;
+        res = ReadOutcome::Failed;
     else if (static_cast<unsigned long long>(size.QuadPart) > maxBytes)
-        res = ReadOutcome::tooLarge;
+        res = ReadOutcome::TooLarge;
     std::string data;
     char buf[65536];
-    while (res == ReadOutcome::read) {
+    while (res == ReadOutcome::Read) {
         DWORD n = 0;
         if (!::ReadFile(h, buf, sizeof buf, &n, nullptr))
-            res = ReadOutcome::failed;
+            res = ReadOutcome::Failed;
         else if (n == 0)
             break;
         else if (data.size() + n > maxBytes)
-            res = ReadOutcome::tooLarge;
+            res = ReadOutcome::TooLarge;
         else
             data.append(buf, n);
     }
     ::CloseHandle(h);
-    if (res == ReadOutcome::read) out = std::move(data);
+    if (res == ReadOutcome::Read) out = std::move(data);
     return res;
 }
 
