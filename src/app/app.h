@@ -65,7 +65,7 @@ public:
     std::string configPath();
     void logf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void logLine(const std::string& line);  // already formatted
-    std::vector<std::string> logLines();    // copy of logbuf, oldest first
+    std::vector<std::string> logLines();    // copy of logbuf_, oldest first
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
@@ -179,22 +179,22 @@ private:
 
     // Renames an unusable config.json beside itself and says so; false when it stays in place.
     bool keepAside(const std::string& path, const char* problem);
-    void disconnectLocked();  // linkMu held
+    void disconnectLocked();  // linkMu_ held
     // The program is ending (or handing over to a new copy): a long link operation gives up.
     bool linksEnding();
     void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
 
     std::mutex linkMu_;        // held for a whole link operation
-    SerialAccess serial_;      // guarded by mu
-    std::mutex linkWorkerMu_;  // guards linkWorker
+    SerialAccess serial_;      // guarded by mu_
+    std::mutex linkWorkerMu_;  // guards linkWorker_
     std::shared_ptr<LinkWorker> linkWorker_;
-    bool linksStopped_ = false;  // guarded by linkWorkerMu
+    bool linksStopped_ = false;  // guarded by linkWorkerMu_
 
 public:
     // ---- end of protocol developer's declarations
 
 private:
-    mutable std::mutex mu_;  // eng, cfg, cfgPath, logbuf, rig, rigsMade
+    mutable std::mutex mu_;  // eng_, cfg_, cfgPath_, logbuf_, rig_, rigsMade_
     std::shared_ptr<Engine> eng_;
     std::shared_ptr<Scope> scope_;
     Config cfg_;
@@ -203,7 +203,7 @@ private:
     std::string pageKey_;  // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
     std::deque<std::string> logbuf_;
-    std::mutex cmu_;  // clients, hadClient
+    std::mutex cmu_;  // clients_, hadClient_
     std::set<std::shared_ptr<Client>> clients_;
     std::shared_ptr<RigCtl> rig_;
     std::vector<std::weak_ptr<RigCtl>>
@@ -216,8 +216,8 @@ private:
     std::unique_ptr<HttpServer> http_;
 
     // Last, so they go first: their threads call into the members above.
-    std::unique_ptr<platform::InstanceLock> instance_;  // guarded by mu
-    std::unique_ptr<UpdateWatcher> updater_;            // guarded by mu
+    std::unique_ptr<platform::InstanceLock> instance_;  // guarded by mu_
+    std::unique_ptr<UpdateWatcher> updater_;            // guarded by mu_
     DelayedCalls idleChecks_;
 };
 

@@ -126,7 +126,7 @@ void App::disconnectLocked() {
         old = std::move(eng_);
         eng_ = nullptr;
     }
-    if (old) old->close();  // outside mu: it may write "TX0;" and waits for the threads
+    if (old) old->close();  // outside mu_: it may write "TX0;" and waits for the threads
     broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
 }
 

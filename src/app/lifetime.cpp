@@ -69,7 +69,7 @@ void App::quitApp() {
 void App::shutdown() {
     endRigs();
     stopLinks();   // a connect still waiting must not reopen the port after this disconnect
-    disconnect();  // the engine's Close sends "TX0;" first when transmitting
+    disconnect();  // the engine's close() sends "TX0;" first when transmitting
     stopScope();
     endScope();
     saveConfig();

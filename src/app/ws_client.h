@@ -51,7 +51,7 @@ private:
     boost::asio::thread_pool& dispatch_;
     boost::beast::flat_buffer in_;
 
-    std::mutex qmu_;          // send, writing_, closed_
+    std::mutex qmu_;          // send_, writing_, closed_
     std::deque<WsMsg> send_;  // front is being written while writing_
     bool writing_ = false;
     bool closed_ = false;

@@ -20,7 +20,7 @@ struct Engine::Impl {
     const int baud;
     const Clock& clock;
 
-    // Installed before Start; read without the lock afterwards.
+    // Installed before start(); read without the lock afterwards.
     std::function<void(StateMap)> update = [](StateMap) {};
     std::function<void(const std::string&, const std::string&)> traffic = [](const std::string&,
                                                                              const std::string&) {};
@@ -45,7 +45,7 @@ struct Engine::Impl {
     bool monitor = false;
     int gotLine = 0;  // pending line signals, at most kGotLineCap
     bool stop = false;
-    bool closing = false;  // Close has begun: the writer ends, nothing more is queued out
+    bool closing = false;  // close() has begun: the writer ends, nothing more is queued out
     bool started = false;
     bool readerRunning = false;
     bool writerRunning = false;
@@ -55,7 +55,7 @@ struct Engine::Impl {
     long long errors = 0;
 
     std::thread readerThread, writerThread;
-    std::vector<std::thread> helpers;  // power-on sequences; joined by Close
+    std::vector<std::thread> helpers;  // power-on sequences; joined by close()
     bool powerOnBusy = false;          // a power-on sequence is under way
     uint64_t pollCount = 0;            // the writer's poll counter
 
@@ -82,7 +82,7 @@ struct Engine::Impl {
     // Counts the calling thread (reader or writer) as ended, then calls `lost` unless it was
     // already called. Nothing of *this is touched afterwards: the owner may destroy the engine.
     void reportLost(bool& running, const std::string& error);
-    // Sleep up to d; true when stop (or, for waitHalt, the start of Close) came meanwhile.
+    // Sleep up to d; true when stop (or, for waitHalt, the start of close()) came meanwhile.
     bool waitStop(std::chrono::nanoseconds d);
     bool waitHalt(std::chrono::nanoseconds d);
 };

@@ -89,7 +89,7 @@ private:
     std::string addr_;
     bool stopped_ = false;
     bool ending_ = false;
-    std::vector<boost::asio::ip::tcp::socket*> conns_;  // those being served, for EndConnections
+    std::vector<boost::asio::ip::tcp::socket*> conns_;  // those being served, for endConnections
 };
 
 // The status record the page shows: "on", and with a server "addr", "clients" and "error".

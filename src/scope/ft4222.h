@@ -29,7 +29,7 @@ public:
     void setLibraryPath(const std::string& path) override;
 
 private:
-    // All three run under mu.
+    // All three run under mu_.
     bool ensure();
     void shut();
     std::optional<Bytes> extract();

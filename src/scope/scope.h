@@ -82,7 +82,7 @@ private:
     HwSource& hw_;
     const Clock& clock_;
 
-    mutable std::mutex mu_;  // running, spanIdx, stop, phase, threads
+    mutable std::mutex mu_;  // running_, spanIdx_, stop_, phase_, threads_
     bool running_ = false;
     int spanIdx_ = 6;
     std::shared_ptr<OneShot> stop_;
@@ -93,7 +93,7 @@ private:
     };
     std::vector<Worker> threads_;
 
-    mutable std::mutex hwMu_;                // the four hw fields
+    mutable std::mutex hwMu_;                // the four hw*_ fields
     std::shared_ptr<const Bytes> hwLatest_;  // never changed in place
     SteadyTime hwAt_{};
     long long hwReads_ = 0;

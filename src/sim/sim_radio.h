@@ -28,8 +28,8 @@ public:
     void close() override;
 
 private:
-    void command(std::string_view text);  // mu held
-    void reply(std::string_view text);    // mu held
+    void command(std::string_view text);  // mu_ held
+    void reply(std::string_view text);    // mu_ held
 
     const Clock& clock_;
     mutable std::mutex mu_;

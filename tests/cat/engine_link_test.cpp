@@ -289,7 +289,7 @@ TEST_F(EngineLink, CloseInReceiveSendsNothingMore) {
 }
 
 // Five failed reads in a row, or a port that takes nothing for the write time-out: the link is
-// lost, reported once, and the owner's Close from inside lost returns.
+// lost, reported once, and the owner's close() from inside lost returns.
 TEST(EngineLost, ReportedOnceAndCloseFromLostReturns) {
     struct Case {
         const char* name;
