@@ -1,6 +1,8 @@
 #include "rigctl/commands.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -97,6 +99,19 @@ constexpr std::array<VfoToken, 10> kVfoTokens{{
     {"RX", Target::InUse},
 }};
 
+// The VFO a set_vfo name means, letter case aside; nothing for a name no client sends.
+std::optional<Target> vfoNamed(std::string_view name) {
+    for (const auto& t : kVfoTokens) {
+        if (t.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), t.name.begin(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) ==
+                       std::tolower(static_cast<unsigned char>(y));
+            }))
+            return t.target;
+    }
+    return std::nullopt;
+}
+
 // Strips a leading VFO token from `args`; returns the VFO it names (`fallback` without one).
 Target takeVfo(Args& args, Target fallback) {
     if (args.empty()) return fallback;
@@ -154,6 +169,14 @@ const Json& valueOf(const StateMap& st, const char* key) {
     static const Json none;
     auto it = st.find(key);
     return it == st.end() ? none : it->second;
+}
+
+// Split as the engine holds it: a boolean from the radio's answer, a number from a setting
+// made a moment ago (set_split_vfo's own, before the radio confirms it).
+bool splitOn(const StateMap& st) {
+    const Json& split = valueOf(st, "split");
+    if (split.is_boolean()) return split.get<bool>();
+    return split.is_number() && split.get<double>() != 0;
 }
 
 // --- the commands ---
@@ -215,10 +238,11 @@ const std::array<Command, 21> kCommands{{
      [](RigAccess& rig, Args) { return std::string(onB(rig.snapshot()) ? "VFOB\n" : "VFOA\n"); }},
     {"V", "set_vfo",
      [](RigAccess& rig, Args a) {
-         if (!a.empty()) {
-             bool b = a.front().find_first_of("Bb") != std::string_view::npos;
-             rig.set("vfo", Json(b ? 1 : 0));
-         }
+         if (a.empty()) return rprt(0);
+         const auto target = vfoNamed(a.front());
+         if (!target) return rprt(-1);
+         // currVFO, TX and RX name the VFO in use: nothing to change.
+         if (*target != Target::InUse) rig.set("vfo", Json(*target == Target::B ? 1 : 0));
          return rprt(0);
      }},
     {"t", "get_ptt",
@@ -233,11 +257,7 @@ const std::array<Command, 21> kCommands{{
          return rprt(0);
      }},
     {"s", "get_split_vfo",
-     [](RigAccess& rig, Args) {
-         StateMap st = rig.snapshot();
-         const Json& split = valueOf(st, "split");
-         return strf("%d\nVFOB\n", split.is_boolean() && split.get<bool>() ? 1 : 0);
-     }},
+     [](RigAccess& rig, Args) { return strf("%d\nVFOB\n", splitOn(rig.snapshot()) ? 1 : 0); }},
     {"S", "set_split_vfo",
      [](RigAccess& rig, Args a) {
          takeVfo(a, Target::InUse);

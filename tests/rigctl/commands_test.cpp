@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ptt with token", {{"tx", 2}}, "get_ptt VFOA", "2\n", {}},
         Case{"no ptt", {}, "t", "0\n", {}},
         Case{"split true", {{"split", true}}, "s", "1\nVFOB\n", {}},
-        Case{"split only as boolean", {{"split", 1}}, "get_split_vfo", "0\nVFOB\n", {}},
+        // set_split_vfo stores a number until the radio's answer replaces it with a boolean.
+        Case{"split just set", {{"split", 1}}, "get_split_vfo", "1\nVFOB\n", {}},
+        Case{"split just cleared", {{"split", 0}}, "s", "0\nVFOB\n", {}},
         Case{"split with token", {{"split", true}}, "s VFOA", "1\nVFOB\n", {}},
         Case{"split freq on A is B's", kOnA, "i", "14074000\n", {}},
         Case{"split freq on B is A's", kOnB, "get_split_freq VFOB", "7074000\n", {}},
@@ -136,6 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"vfo Main", kOnB, "set_vfo Main", "RPRT 0\n", {{"vfo", 0}}},
         Case{"vfo lower-case b", kOnA, "V sub", "RPRT 0\n", {{"vfo", 1}}},
         Case{"vfo without argument", kOnA, "V", "RPRT 0\n", {}},
+        // The names for the VFO in use leave it as it is; an unknown name is refused.
+        Case{"vfo currVFO keeps B", kOnB, "V currVFO", "RPRT 0\n", {}},
+        Case{"vfo TX keeps B", kOnB, "set_vfo TX", "RPRT 0\n", {}},
+        Case{"vfo RX keeps B", kOnB, "V RX", "RPRT 0\n", {}},
+        Case{"vfo unknown name", kOnA, "V VFOC", "RPRT -1\n", {}},
+        Case{"vfo name with a b in it", kOnA, "V Bogus", "RPRT -1\n", {}},
         Case{"ptt on", {}, "T 1", "RPRT 0\n", {{"tx", 1}}},
         Case{"ptt data", {}, "set_ptt 3", "RPRT 0\n", {{"tx", 3}}},
         Case{"ptt token", {}, "T VFOA 1", "RPRT 0\n", {{"tx", 1}}},

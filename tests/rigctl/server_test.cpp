@@ -105,7 +105,7 @@ TEST_F(Server, TableEdgeCasesRaw) {
         {"T 1\n", "RPRT 0\n"},
         {"t\n", "1\n"},
         {"S 1 VFOB\n", "RPRT 0\n"},
-        {"s\n", "0\nVFOB\n"},  // the fake stores the integer; only a boolean true reads as split
+        {"s\n", "1\nVFOB\n"},  // the split just set reads back before the radio confirms it
         {"  \\chk_vfo  \n", "CHKVFO 0\n"},
     };
     for (const auto& r : rows) {
