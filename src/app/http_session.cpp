@@ -25,6 +25,14 @@ namespace {
 constexpr auto kIdle = std::chrono::seconds(60);
 
 http::message_generator plain(const HttpRequest& req, http::status st, std::string text) {
+    if (req.method() == http::verb::head) {
+        // The headers alone: a body here would be read as the next answer on a kept connection.
+        http::response<http::empty_body> head{st, req.version()};
+        head.set(http::field::content_type, "text/plain; charset=utf-8");
+        head.keep_alive(req.keep_alive());
+        head.content_length(text.size());
+        return head;
+    }
     http::response<http::string_body> res{st, req.version()};
     res.set(http::field::content_type, "text/plain; charset=utf-8");
     res.keep_alive(req.keep_alive());

@@ -18,7 +18,8 @@ class App;
 
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
-// The answer to a plain request (not an upgrade): Host rule, then the embedded files, else 404.
+// The answer to a plain request (not an upgrade): Host and Origin rules, GET or HEAD only, then
+// the embedded files, else 404. A HEAD answer, whatever its status, has no body.
 boost::beast::http::message_generator answerRequest(const HttpRequest& req, uint16_t port);
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {

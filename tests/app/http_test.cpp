@@ -159,13 +159,30 @@ TEST_F(HttpServe, KeepAliveServesSeveralRequestsOnOneConnection) {
     beast::tcp_stream stream(ioc);
     stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), app_->port()));
     beast::flat_buffer buf;
-    for (const char* t : {"/", "/nope", "/"}) {
-        http::request<http::empty_body> req{http::verb::get, t, 11};
-        req.set(http::field::host, "127.0.0.1:" + std::to_string(app_->port()));
+    struct Step {
+        http::verb method;
+        const char* target;
+        const char* host;  // null: the right one
+        int status;
+    };
+    // A HEAD answer of any status carries no body, or its bytes would pass for the next answer.
+    const Step steps[] = {
+        {http::verb::get, "/", nullptr, 200},      {http::verb::get, "/nope", nullptr, 404},
+        {http::verb::head, "/nope", nullptr, 404}, {http::verb::get, "/", nullptr, 200},
+        {http::verb::head, "/", nullptr, 200},     {http::verb::head, "/", "evil.example", 403},
+        {http::verb::get, "/", nullptr, 200},
+    };
+    const std::string host = "127.0.0.1:" + std::to_string(app_->port());
+    for (const Step& s : steps) {
+        http::request<http::empty_body> req{s.method, s.target, 11};
+        req.set(http::field::host, s.host ? s.host : host);
         http::write(stream, req);
-        http::response<http::string_body> res;
-        http::read(stream, buf, res);
-        EXPECT_EQ(res.result_int(), std::string(t) == "/nope" ? 404 : 200);
+        http::response_parser<http::string_body> parser;
+        parser.skip(s.method == http::verb::head);
+        beast::error_code ec;
+        http::read(stream, buf, parser, ec);
+        ASSERT_FALSE(ec) << s.target << ": " << ec.message();
+        EXPECT_EQ(parser.get().result_int(), s.status) << s.target;
     }
 }
 
