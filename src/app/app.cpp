@@ -202,15 +202,20 @@ void App::startRig() {
     // Started outside the lock: it logs through this App.
     auto r = RigCtl::start(port, std::make_shared<rigctl::EngineRig>(engineProvider()),
                            std::move(hooks));
+    bool lost;
     {
         std::lock_guard lk(mu_);
-        if (rig_) {
-            r->stop();  // another start won meanwhile
-            return;
+        lost = rig_ != nullptr;
+        if (!lost) {
+            rig_ = r;
+            std::erase_if(rigsMade_, [](const std::weak_ptr<RigCtl>& w) { return w.expired(); });
+            rigsMade_.push_back(r);
         }
-        rig_ = r;
-        std::erase_if(rigsMade_, [](const std::weak_ptr<RigCtl>& w) { return w.expired(); });
-        rigsMade_.push_back(r);
+    }
+    // Stopped outside the lock: stopping joins the accept thread, which may be logging.
+    if (lost) {
+        r->stop();  // another start won meanwhile
+        return;
     }
     broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
 }
