@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "cat/engine.h"
 #include "platform/paths.h"
+#include "util/numbers.h"
 #include "util/strf.h"
 
 namespace tav {
@@ -92,22 +93,22 @@ void App::applyConfig(const Json& data) {
         const auto str = [&](const char* key, std::string& out) {
             if (auto it = data.find(key); it != data.end() && it->is_string()) out = *it;
         };
-        const auto num = [&](const char* key, int& out) {
+        const auto number = [&](const char* key, int& out) {
             if (auto it = data.find(key); it != data.end() && it->is_number())
-                out = truncToInt(it->get<double>());
+                out = num::intFromReal(it->get<double>(), num::Rounding::TowardZero);
         };
         const auto boolean = [&](const char* key, bool& out) {
             if (auto it = data.find(key); it != data.end() && it->is_boolean()) out = *it;
         };
         str("ft4222Lib", cfg_.ft4222Lib);
-        num("scopeOffset", cfg_.scopeOffset);
-        num("txTimeout", cfg_.txTimeout);
+        number("scopeOffset", cfg_.scopeOffset);
+        number("txTimeout", cfg_.txTimeout);
         boolean("rts", cfg_.rts);
         boolean("dtr", cfg_.dtr);
         boolean("autoConnect", cfg_.autoConnect);
         if (auto it = data.find("rigctlOn"); it != data.end() && it->is_boolean())
             cfg_.rigctlOn = it->get<bool>();
-        num("rigctlPort", cfg_.rigctlPort);
+        number("rigctlPort", cfg_.rigctlPort);
         e = eng_;
         txTimeout = cfg_.txTimeout;
     }

@@ -1,9 +1,10 @@
 #include "app/config.h"
 
-#include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
+
+#include "util/numbers.h"
 
 namespace tav {
 namespace {
@@ -13,28 +14,14 @@ using OJson = nlohmann::ordered_json;
 
 bool takeInt(const OJson& v, int& out) {
     if (!v.is_number_integer()) return false;  // reals and text keep the default
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
-        out = static_cast<int>(u);
-        return true;
-    }
-    const auto i = v.get<std::int64_t>();
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return false;
-    out = static_cast<int>(i);
+    const auto n = num::fromJson(v, num::Rounding::TowardZero);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<int>(*n);
     return true;
 }
 
 }  // namespace
-
-int truncToInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(std::trunc(v));
-}
 
 bool nestingWithin(std::string_view json, int maxDepth) {
     int depth = 0;

@@ -44,7 +44,4 @@ std::string encodeConfig(const Config& cfg);
 // Returns false for the latter.
 bool decodeConfig(const std::string& text, Config& cfg);
 
-// A JSON number read as an integer: truncated toward zero, saturated to the int range.
-int truncToInt(double v);
-
 }  // namespace tav

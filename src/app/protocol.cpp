@@ -12,6 +12,7 @@
 #include "app/ws_client.h"
 #include "cat/engine.h"
 #include "cat/tables.h"
+#include "util/numbers.h"
 #include "util/strf.h"
 
 namespace tav {
@@ -27,45 +28,7 @@ const std::string& textOr(const Json& msg, const char* key, const std::string& f
 
 const std::string kEmpty;
 
-long long saturate(double d) {
-    constexpr double kLo = static_cast<double>(std::numeric_limits<long long>::min());
-    constexpr double kHi = static_cast<double>(std::numeric_limits<long long>::max());
-    if (std::isnan(d)) return 0;
-    if (d <= kLo) return std::numeric_limits<long long>::min();
-    if (d >= kHi) return std::numeric_limits<long long>::max();
-    return static_cast<long long>(d);  // truncates toward zero
-}
-
 }  // namespace
-
-std::optional<long long> toInt(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::number_integer:
-            return v.get<long long>();
-        case Json::value_t::number_unsigned: {
-            auto u = v.get<unsigned long long>();
-            return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
-                       ? std::numeric_limits<long long>::max()
-                       : static_cast<long long>(u);
-        }
-        case Json::value_t::number_float:
-            return saturate(v.get<double>());
-        case Json::value_t::boolean:
-            return v.get<bool>() ? 1 : 0;
-        case Json::value_t::string: {
-            std::string_view s = v.get_ref<const std::string&>();
-            const bool plus = !s.empty() && s.front() == '+';  // from_chars takes "-" only
-            if (plus) s.remove_prefix(1);
-            if (s.empty() || (plus && s.front() == '-')) return std::nullopt;
-            long long out = 0;
-            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-            if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-            return out;
-        }
-        default:
-            return std::nullopt;
-    }
-}
 
 Json numbersAsReals(Json v) {
     if (v.is_number_integer()) return Json(v.get<double>());
@@ -175,7 +138,7 @@ void App::onConnect(const Json& msg) {
     int baud;
     auto b = msg.find("baud");
     if (b != msg.end() && b->is_number()) {
-        baud = truncToInt(b->get<double>());
+        baud = num::intFromReal(b->get<double>(), num::Rounding::TowardZero);
     } else {
         std::lock_guard lk(mu_);
         baud = cfg_.baud;
@@ -208,7 +171,8 @@ void App::handleSet(const std::string& key, const Json& value) {
     // The page's own scope display settings; the radio has nothing to do with them.
     if (key == "scopeLevel" || key == "scopeSpeed") return;
     if (key == "scopeSpan") {
-        if (auto idx = toInt(value)) setScopeSpan(static_cast<int>(std::clamp(*idx, 0LL, 9LL)));
+        if (auto idx = num::fromJson(value, num::Rounding::TowardZero))
+            setScopeSpan(static_cast<int>(std::clamp(*idx, 0LL, 9LL)));
     }
     withEngine([&](Engine& e) { e.set(key, value); });
 }

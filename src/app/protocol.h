@@ -8,10 +8,6 @@
 
 namespace tav {
 
-// Integer reading of a page value: a number truncated toward zero (saturated to the range), a
-// boolean as 1 or 0, a text holding a decimal integer; nothing for anything else.
-std::optional<long long> toInt(const Json& v);
-
 // The page's numbers as the engine takes them: every number becomes a real, at any depth.
 Json numbersAsReals(Json v);
 

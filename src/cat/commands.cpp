@@ -3,34 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <system_error>
 
 #include "cat/decode.h"
 #include "cat/engine_impl.h"
 #include "cat/tables.h"
+#include "util/numbers.h"
 #include "util/strf.h"
 
 namespace tav {
 
 long long intOf(const Json& v) {
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (std::isnan(d)) return 0;
-        if (d >= 9.2e18) return std::numeric_limits<long long>::max();
-        if (d <= -9.2e18) return std::numeric_limits<long long>::min();
-        return std::llround(d);
-    }
-    if (v.is_number_unsigned()) {
-        auto u = v.get<unsigned long long>();
-        return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
-                   ? std::numeric_limits<long long>::max()
-                   : static_cast<long long>(u);
-    }
-    if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_string()) return parseInt(v.get_ref<const std::string&>()).value_or(0);
-    return 0;
+    return num::fromJson(v, num::Rounding::Nearest).value_or(0);
 }
 
 bool boolOf(const Json& v) {

@@ -1,28 +1,15 @@
 #include "cat/decode.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "util/numbers.h"
 
 namespace tav {
 
 std::optional<long long> parseInt(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    bool neg = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        neg = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
-    unsigned long long mag = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), mag);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    if (neg) {
-        if (mag > 9223372036854775808ULL) return std::nullopt;
-        return static_cast<long long>(0ULL - mag);
-    }
-    if (mag > 9223372036854775807ULL) return std::nullopt;
-    return static_cast<long long>(mag);
+    return num::parseInteger(s);
 }
 
 double interp(std::span<const CalPoint> points, double x) {

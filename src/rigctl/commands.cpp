@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "rigctl/modes.h"
+#include "util/numbers.h"
 #include "util/strf.h"
 
 namespace tav::rigctl {
@@ -59,18 +58,8 @@ std::vector<std::string_view> fields(std::string_view s) {
 // A state number: reals truncated toward zero, anything else 0.
 int64_t numOf(const StateMap& st, const char* key) {
     auto it = st.find(key);
-    if (it == st.end()) return 0;
-    const Json& v = it->second;
-    if (v.is_number_integer())
-        return v.get<int64_t>();  // unsigned values above 2^63 wrap, as a cast would
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (!std::isfinite(d)) return 0;
-        if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
-        if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
-        return static_cast<int64_t>(d);
-    }
-    return 0;
+    if (it == st.end() || !it->second.is_number()) return 0;
+    return num::fromJson(it->second, num::Rounding::TowardZero).value_or(0);
 }
 
 bool onB(const StateMap& st) {
@@ -142,22 +131,14 @@ bool isB(Target t, const StateMap& st) {
 // A decimal number, exponent allowed, truncated to whole units; none for text that does not
 // parse or is not finite (a NaN or infinite frequency has no integer value).
 std::optional<int64_t> parseHz(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    double d = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::general);
-    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(d)) return std::nullopt;
-    if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
-    if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(d);
+    const auto d = num::parseReal(s);
+    if (!d) return std::nullopt;
+    return num::fromReal(*d, num::Rounding::TowardZero);
 }
 
 // A decimal integer, or 0 when the text is not one.
 int64_t intOrZero(std::string_view s) {
-    if (s.size() > 1 && s.front() == '+' && s[1] != '-') s.remove_prefix(1);
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || end != s.data() + s.size()) return 0;
-    return v;
+    return num::parseInteger(s).value_or(0);
 }
 
 std::string modeReply(const Json& radioMode) {

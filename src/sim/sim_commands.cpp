@@ -1,10 +1,10 @@
 #include "sim/sim_commands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "cat/tables.h"
+#include "util/numbers.h"
 #include "util/strf.h"
 
 namespace tav::sim {
@@ -19,18 +19,6 @@ struct Call {
     double seconds;
     std::mt19937_64& rng;
 };
-
-// A decimal integer with an optional sign, nothing else around it.
-std::optional<int64_t> decimal(std::string_view s) {
-    if (s.starts_with('+')) {
-        s.remove_prefix(1);
-        if (s.starts_with('-')) return std::nullopt;
-    }
-    int64_t n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return n;
-}
 
 std::string& val(SimModel& m, const std::string& key) {
     return m.v[key];
@@ -58,7 +46,7 @@ Answer readFreqB(Call& c) {
 // The answers show the frequency in nine digits; anything that does not fit is refused rather
 // than shifting every field of the "IF" answer.
 void setFreq(int64_t& freq, std::string_view rest) {
-    auto n = decimal(rest);
+    auto n = num::parseInteger(rest);
     if (n && *n >= 0 && *n <= 999'999'999) freq = *n;
 }
 Answer writeFreqA(Call& c) {
@@ -99,8 +87,8 @@ Answer txMeter(Call& c) {
     int value = 0;
     if (!receiving(c.m)) {
         // The radio's power setting has three digits; anything else reads as no power.
-        double p =
-            static_cast<double>(std::clamp<int64_t>(decimal(val(c.m, "PC")).value_or(0), 0, 999));
+        double p = static_cast<double>(
+            std::clamp<int64_t>(num::parseInteger(val(c.m, "PC")).value_or(0), 0, 999));
         switch (meter) {
             case '3':
                 value = 40;
@@ -146,7 +134,7 @@ Answer clarClear(Call& c) {
 }
 // The clarifier reaches ±9999 Hz; beyond that its four digits would spill into the mode field.
 Answer clarStep(Call& c) {
-    if (auto n = decimal(c.rest)) {
+    if (auto n = num::parseInteger(c.rest)) {
         int64_t step = std::clamp<int64_t>(*n, -20000, 20000);
         if (c.cmd[1] == 'D') step = -step;
         c.m.clar = std::clamp<int64_t>(c.m.clar + step, -9999, 9999);
@@ -159,7 +147,7 @@ void tuneBand(SimModel& m, const Band& b) {
 }
 
 Answer bandSelect(Call& c) {
-    const int64_t n = decimal(c.rest).value_or(0);
+    const int64_t n = num::parseInteger(c.rest).value_or(0);
     for (const Band& b : kBands) {
         if (b.code != n) continue;
         tuneBand(c.m, b);

@@ -1,41 +1,10 @@
-// Readings of the page's values: integers, reals, the clock commands.
+// Readings of the page's values: reals, the clock commands.
 #include <gtest/gtest.h>
 
 #include "app/protocol.h"
 
 namespace tav {
 namespace {
-
-TEST(ToInt, ReadsEachJsonKind) {
-    struct Case {
-        const char* json;
-        std::optional<long long> want;
-    };
-    const Case cases[] = {
-        {"12", 12},
-        {"-7", -7},
-        {"9.99", 9},
-        {"-9.99", -9},  // toward zero, not down
-        {"true", 1},
-        {"false", 0},
-        {"\"42\"", 42},
-        {"\"-42\"", -42},
-        {"\"+5\"", 5},
-        {"\"+-5\"", std::nullopt},
-        {"\"\"", std::nullopt},
-        {"\"4.5\"", std::nullopt},
-        {"\" 4\"", std::nullopt},
-        {"\"12abc\"", std::nullopt},
-        {"\"99999999999999999999\"", std::nullopt},
-        {"null", std::nullopt},
-        {"[1]", std::nullopt},
-        {"{}", std::nullopt},
-        {"1e300", std::numeric_limits<long long>::max()},
-        {"-1e300", std::numeric_limits<long long>::min()},
-        {"18446744073709551615", std::numeric_limits<long long>::max()},
-    };
-    for (const auto& c : cases) EXPECT_EQ(toInt(Json::parse(c.json)), c.want) << c.json;
-}
 
 TEST(NumbersAsReals, EveryNumberBecomesARealAtAnyDepth) {
     Json in = Json::parse(R"({"t":"act","a":"cwPlay","n":2,"list":[1,{"x":-3}],"r":1.5,"b":true})");
