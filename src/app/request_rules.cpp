@@ -1,23 +1,11 @@
 #include "app/request_rules.h"
 
-#include <cctype>
 #include <string>
 
 #include "util/strf.h"
+#include "util/text.h"
 
 namespace tav {
-namespace {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 bool hostAllowed(std::string_view host, uint16_t port) {
     if (port == 0) return false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "rigctl/modes.h"
 #include "util/numbers.h"
 #include "util/strf.h"
+#include "util/text.h"
 
 namespace tav::rigctl {
 
@@ -91,12 +91,7 @@ constexpr std::array<VfoToken, 10> kVfoTokens{{
 // The VFO a set_vfo name means, letter case aside; nothing for a name no client sends.
 std::optional<Target> vfoNamed(std::string_view name) {
     for (const auto& t : kVfoTokens) {
-        if (t.name.size() == name.size() &&
-            std::equal(name.begin(), name.end(), t.name.begin(), [](char x, char y) {
-                return std::tolower(static_cast<unsigned char>(x)) ==
-                       std::tolower(static_cast<unsigned char>(y));
-            }))
-            return t.target;
+        if (equalNoCase(t.name, name)) return t.target;
     }
     return std::nullopt;
 }
