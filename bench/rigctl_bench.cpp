@@ -18,6 +18,7 @@
 #include "rigctl/engine_rig.h"
 #include "rigctl/server.h"
 #include "sim/sim_radio.h"
+#include "util/net_loop.h"
 #include "util/strf.h"
 
 namespace asio = boost::asio;
@@ -115,8 +116,10 @@ int main(int argc, char** argv) {
     auto engine =
         std::make_shared<tav::Engine>(std::make_unique<tav::SimRadio>(), "demo", 38400, true);
     engine->start();
+    tav::NetLoop loop;
     auto server = tav::RigCtl::start(
-        0, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }), {});
+        loop.context(), 0, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }),
+        {});
     int ours = server->port();
 
     int theirs = freePort();

@@ -27,7 +27,7 @@ App::App(std::string cfgDirOverride) : cfgDir_(std::move(cfgDirOverride)) {
 
 App::~App() {
     stopLinks();  // no link operation may run on a half-destroyed App
-    endRigs();    // their connection threads call into this App too
+    endRigs();    // their connections call into this App too
     // The scope's threads call into this App: they end before its members go.
     std::shared_ptr<Scope> sc;
     {
@@ -200,8 +200,8 @@ void App::startRig() {
     hooks.statusChanged = [this] { broadcast({{"t", "rigctl"}, {"d", rigStatus()}}); };
     hooks.clientLeft = [this] { armIdleQuit(); };
     // Started outside the lock: it logs through this App.
-    auto r = RigCtl::start(port, std::make_shared<rigctl::EngineRig>(engineProvider()),
-                           std::move(hooks));
+    auto r = RigCtl::start(net_.context(), port,
+                           std::make_shared<rigctl::EngineRig>(engineProvider()), std::move(hooks));
     bool lost;
     {
         std::lock_guard lk(mu_);
@@ -212,7 +212,6 @@ void App::startRig() {
             rigsMade_.push_back(r);
         }
     }
-    // Stopped outside the lock: stopping joins the accept thread, which may be logging.
     if (lost) {
         r->stop();  // another start won meanwhile
         return;
@@ -242,7 +241,7 @@ void App::endRigs() {
         if (!r) continue;
         r->stop();
         r->endConnections();
-        // A connection thread only finishes its current reply, which never waits for the radio.
+        // A connection only finishes its current reply, which never waits for the radio.
         r->waitIdle(std::chrono::seconds(5));
     }
 }

@@ -15,6 +15,7 @@
 #include "app/config.h"
 #include "app/delayed_calls.h"
 #include "util/one_shot.h"
+#include "util/net_loop.h"
 #include "app/ws_message.h"
 #include "cat/state.h"
 #include "platform/instance.h"
@@ -194,6 +195,7 @@ public:
     // ---- end of protocol developer's declarations
 
 private:
+    NetLoop net_;            // rigctl listeners and connections; before them, so it outlives them
     mutable std::mutex mu_;  // eng_, cfg_, cfgPath_, logbuf_, rig_, rigsMade_
     std::shared_ptr<Engine> eng_;
     std::shared_ptr<Scope> scope_;

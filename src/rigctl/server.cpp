@@ -1,6 +1,7 @@
 #include "rigctl/server.h"
 
 #include <array>
+#include <future>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -15,20 +16,79 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-RigCtl::RigCtl(Private, std::shared_ptr<rigctl::RigAccess> rig, RigCtlHooks hooks)
-    : rig_(std::move(rig)), hooks_(std::move(hooks)), acceptor_(io_), retry_(io_) {}
+// One client: reads lines, answers each, writes the answers of one read before reading more,
+// so a client that does not read its answers stops being read.
+class RigCtl::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(std::shared_ptr<RigCtl> server, tcp::socket sock)
+        : server_(std::move(server)), sock_(std::move(sock)) {}
 
-std::shared_ptr<RigCtl> RigCtl::start(int port, std::shared_ptr<rigctl::RigAccess> rig,
-                                      RigCtlHooks hooks) {
-    auto self = std::make_shared<RigCtl>(Private{}, std::move(rig), std::move(hooks));
+    void read() {
+        sock_.async_read_some(
+            asio::buffer(buf_),
+            [self = shared_from_this()](error_code ec, size_t n) { self->onRead(ec, n); });
+    }
+
+    // Wakes a pending read or write with an error, which ends the session.
+    void shutdown() {
+        error_code ignored;
+        sock_.shutdown(tcp::socket::shutdown_both, ignored);
+    }
+
+private:
+    void onRead(error_code ec, size_t n) {
+        auto onLine = [this](std::string_view raw) {
+            std::string_view line = rigctl::trimLine(raw);
+            if (line.empty()) return true;
+            rigctl::Reply r = rigctl::handle(*server_->rig_, line);
+            out_ += r.text;
+            return !r.quit;
+        };
+        bool more = !ec;
+        if (n > 0 && !reader_.feed(std::string_view(buf_.data(), n), onLine)) more = false;
+        if (ec == asio::error::eof) reader_.finish(onLine);
+        if (out_.empty()) {
+            if (more)
+                read();
+            else
+                end();
+            return;
+        }
+        asio::async_write(sock_, asio::buffer(out_),
+                          [self = shared_from_this(), more](error_code werr, size_t) {
+                              self->out_.clear();
+                              if (more && !werr) return self->read();
+                              self->end();
+                          });
+    }
+
+    void end() {
+        shutdown();
+        error_code ignored;
+        sock_.close(ignored);
+        server_->ended(this);
+    }
+
+    const std::shared_ptr<RigCtl> server_;
+    tcp::socket sock_;
+    rigctl::LineReader reader_;
+    std::array<char, 4096> buf_{};
+    std::string out_;
+};
+
+RigCtl::RigCtl(Private, asio::io_context& io, std::shared_ptr<rigctl::RigAccess> rig,
+               RigCtlHooks hooks)
+    : rig_(std::move(rig)), hooks_(std::move(hooks)), io_(io), acceptor_(io), retry_(io) {}
+
+std::shared_ptr<RigCtl> RigCtl::start(asio::io_context& io, int port,
+                                      std::shared_ptr<rigctl::RigAccess> rig, RigCtlHooks hooks) {
+    auto self = std::make_shared<RigCtl>(Private{}, io, std::move(rig), std::move(hooks));
     bool ok = self->listen(port);
     std::string msg = ok ? strf("rigctl Hamlib NET sur %s", self->status().addr.c_str())
                          : strf("rigctl : %s", self->status().lastErr.c_str());
     if (self->hooks_.logf) self->hooks_.logf(msg);
-    if (ok) {
-        self->acceptNext();
-        self->acceptThread_ = std::thread([s = self.get()] { s->io_.run(); });
-    }
+    // On the loop's thread, like every later use of the acceptor.
+    if (ok) asio::post(io, [self] { self->acceptNext(); });
     return self;
 }
 
@@ -61,97 +121,47 @@ bool RigCtl::listen(int port) {
 }
 
 void RigCtl::acceptNext() {
-    acceptor_.async_accept([this](error_code ec, tcp::socket sock) {
-        if (!acceptor_.is_open()) return;  // closed by Stop
+    acceptor_.async_accept([self = shared_from_this()](error_code ec, tcp::socket sock) {
+        if (!self->acceptor_.is_open()) return;  // closed by stop
         if (ec) {
             // Out of descriptors and the like: the listener is still good, try again shortly.
-            retry_.expires_after(std::chrono::milliseconds(50));
-            retry_.async_wait([this](error_code werr) {
-                if (!werr) acceptNext();
+            self->retry_.expires_after(std::chrono::milliseconds(50));
+            self->retry_.async_wait([self](error_code werr) {
+                if (!werr) self->acceptNext();
             });
             return;
         }
-        auto self = weak_from_this().lock();
-        if (!self) return;  // being destroyed
-        error_code ignored;
-        bool full, tellFull = false;
-        {
-            std::lock_guard lk(mu_);
-            // Each client has a thread: a local process opening connections without end must
-            // not take the program's threads and descriptors with it.
-            full = clients_ >= kMaxClients;
-            if (!full) {
-                ++clients_;
-                ++running_;
-                fullTold_ = false;
-            } else if (!fullTold_) {
-                tellFull = fullTold_ = true;  // once per run of refusals, so the log is not flooded
-            }
-        }
-        if (full) {
-            sock.close(ignored);
-            if (tellFull && hooks_.logf)
-                hooks_.logf(
-                    strf("rigctl : %d clients déjà connectés, connexion refusée", kMaxClients));
-            acceptNext();
-            return;
-        }
-        sock.set_option(tcp::no_delay(true), ignored);
-        if (hooks_.statusChanged) hooks_.statusChanged();
-        try {
-            std::thread([s = std::move(self), sock = std::move(sock)]() mutable {
-                s->serve(std::move(sock));
-            }).detach();
-        } catch (const std::system_error& e) {
-            // no thread for it: the socket went with the lambda; undo the count
-            if (hooks_.logf) hooks_.logf(strf("rigctl : client refusé (%s)", e.what()));
-            {
-                std::lock_guard lk(mu_);
-                --clients_;
-                --running_;
-            }
-            idle_.notify_all();
-            if (hooks_.statusChanged) hooks_.statusChanged();
-        }
-        acceptNext();
+        self->admit(std::move(sock));
+        self->acceptNext();
     });
 }
 
-void RigCtl::serve(tcp::socket sock) {
-    bool ending;
-    {
-        std::lock_guard lk(mu_);
-        ending = ending_;
-        if (!ending) conns_.push_back(&sock);
-    }
-    rigctl::LineReader reader;
-    auto onLine = [&](std::string_view raw) {
-        std::string_view line = rigctl::trimLine(raw);
-        if (line.empty()) return true;
-        rigctl::Reply r = rigctl::handle(*rig_, line);
-        if (!r.text.empty()) {
-            error_code ignored;  // a dead peer shows at the next read
-            asio::write(sock, asio::buffer(r.text), ignored);
-        }
-        return !r.quit;
-    };
-    std::array<char, 4096> buf;
-    while (!ending) {
-        error_code ec;
-        size_t n = sock.read_some(asio::buffer(buf), ec);
-        if (n > 0 && !reader.feed(std::string_view(buf.data(), n), onLine)) break;
-        if (ec) {
-            if (ec == asio::error::eof) reader.finish(onLine);
-            break;
-        }
-    }
-    {
-        std::lock_guard lk(mu_);
-        std::erase(conns_, &sock);
-    }
+void RigCtl::admit(tcp::socket sock) {
     error_code ignored;
-    sock.shutdown(tcp::socket::shutdown_both, ignored);
-    sock.close(ignored);
+    if (ending_) return;  // the socket closes as it goes
+    // A local process opening connections without end must not take the program's
+    // descriptors with it.
+    if (static_cast<int>(sessions_.size()) >= kMaxClients) {
+        if (!fullTold_ && hooks_.logf)  // once per run of refusals, so the log is not flooded
+            hooks_.logf(strf("rigctl : %d clients déjà connectés, connexion refusée", kMaxClients));
+        fullTold_ = true;
+        return;
+    }
+    fullTold_ = false;
+    sock.set_option(tcp::no_delay(true), ignored);
+    auto session = std::make_shared<Session>(shared_from_this(), std::move(sock));
+    sessions_.push_back(session.get());
+    {
+        std::lock_guard lk(mu_);
+        ++clients_;
+        ++running_;
+    }
+    if (hooks_.statusChanged) hooks_.statusChanged();
+    session->read();
+}
+
+void RigCtl::ended(Session* s) {
+    std::erase(sessions_, s);
     {
         std::lock_guard lk(mu_);
         --clients_;
@@ -159,10 +169,21 @@ void RigCtl::serve(tcp::socket sock) {
     if (hooks_.statusChanged) hooks_.statusChanged();
     if (hooks_.clientLeft) hooks_.clientLeft();
     {
+        // Counted down after the hooks: once waitIdle returns, nothing calls the owner.
         std::lock_guard lk(mu_);
         --running_;
     }
     idle_.notify_all();
+}
+
+void RigCtl::onLoop(const std::function<void()>& fn) {
+    if (io_.get_executor().running_in_this_thread()) return fn();
+    std::promise<void> done;
+    asio::post(io_, [&] {
+        fn();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 void RigCtl::stop() {
@@ -171,33 +192,23 @@ void RigCtl::stop() {
         if (stopped_) return;
         stopped_ = true;
     }
-    asio::post(io_, [this] {
+    // Closed before returning, so that a new server can listen on the port at once.
+    onLoop([this] {
         error_code ignored;
         acceptor_.close(ignored);
         retry_.cancel();
     });
-    if (!acceptThread_.joinable()) return;
-    // The last owner can be the accept thread itself, when starting a connection thread failed.
-    if (acceptThread_.get_id() == std::this_thread::get_id())
-        acceptThread_.detach();
-    else
-        acceptThread_.join();
 }
 
 void RigCtl::endConnections() {
-    std::lock_guard lk(mu_);
-    ending_ = true;
-    // Under the lock so that no socket is closed meanwhile; a shutdown does not block, and it
-    // wakes the thread from its read or from a write to a peer that stopped reading.
-    for (tcp::socket* s : conns_) {
-        error_code ignored;
-        s->shutdown(tcp::socket::shutdown_both, ignored);
-    }
+    // Past this point no connection is admitted, so waitIdle cannot miss one.
+    onLoop([this] {
+        ending_ = true;
+        for (Session* s : sessions_) s->shutdown();
+    });
 }
 
-RigCtl::~RigCtl() {
-    stop();
-}
+RigCtl::~RigCtl() = default;
 
 RigCtlStatus RigCtl::status() const {
     std::lock_guard lk(mu_);

@@ -11,6 +11,7 @@
 #include "rigctl/server.h"
 #include "hamlib_clients.h"
 #include "sim/sim_radio.h"
+#include "util/net_loop.h"
 
 namespace tav {
 namespace {
@@ -34,7 +35,7 @@ protected:
         // the first poll answers fill the state
         ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
         auto access = std::make_shared<rigctl::EngineRig>([this] { return engine_; });
-        server_ = RigCtl::start(0, access, {});
+        server_ = RigCtl::start(loop_.context(), 0, access, {});
         ASSERT_TRUE(server_->listening());
         addr_ = server_->status().addr;
     }
@@ -72,6 +73,7 @@ protected:
         return rigctl::test::rigctlTool(addr_, commands);
     }
 
+    NetLoop loop_;  // first, so the server goes before it
     std::shared_ptr<Engine> engine_;
     std::shared_ptr<RigCtl> server_;
     std::string addr_;

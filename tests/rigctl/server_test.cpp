@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -13,6 +15,7 @@
 #include "fake_rig.h"
 #include "rigctl/commands.h"
 #include "tcp_client.h"
+#include "util/net_loop.h"
 
 namespace tav {
 namespace {
@@ -60,7 +63,7 @@ protected:
         };
         hooks.statusChanged = [this] { ++broadcasts_; };
         hooks.clientLeft = [this] { ++left_; };
-        auto s = RigCtl::start(p, rig_, hooks);
+        auto s = RigCtl::start(loop_.context(), p, rig_, hooks);
         servers_.push_back(s);
         return s;
     }
@@ -69,6 +72,7 @@ protected:
         return logs_;
     }
 
+    NetLoop loop_;  // first, so the servers go before it
     std::shared_ptr<FakeRig> rig_;
     std::shared_ptr<RigCtl> server_;
     std::vector<std::shared_ptr<RigCtl>> servers_;
@@ -153,7 +157,7 @@ TEST_F(Server, CountsClientsAndBroadcastsEachChange) {
     EXPECT_TRUE(eventually([&] { return broadcasts_.load() >= 4; }));
 }
 
-// Each client costs a thread: past the cap the next one is closed at once, said once in the
+// Each client costs a descriptor: past the cap the next one is closed at once, said once in the
 // log, and a place freed by a leaving client is taken again.
 TEST_F(Server, ClientsOverTheCapAreRefusedWithOneLogLine) {
     std::vector<std::unique_ptr<TcpClient>> held;
@@ -180,6 +184,26 @@ TEST_F(Server, ClientsOverTheCapAreRefusedWithOneLogLine) {
     again.send("f\n");
     EXPECT_EQ(again.read(8), "7074000\n");
 }
+
+#if defined(__linux__)
+size_t threadCount() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator{}));
+}
+
+// Connections are asynchronous on the owner's loop: twenty clients add no thread.
+TEST_F(Server, ClientsCostNoThread) {
+    const size_t before = threadCount();
+    std::vector<std::unique_ptr<TcpClient>> held;
+    for (int i = 0; i < 20; ++i) {
+        held.push_back(std::make_unique<TcpClient>(port_));
+        held.back()->send("f\n");
+    }
+    for (auto& c : held) EXPECT_EQ(c->read(8), "7074000\n");
+    EXPECT_EQ(server_->clients(), 20);
+    EXPECT_EQ(threadCount(), before);
+}
+#endif
 
 TEST_F(Server, OverlongLineEndsOnlyThatConnection) {
     TcpClient other(port_), longest(port_), tooLong(port_);
