@@ -63,6 +63,11 @@ void App::logLine(const std::string& line) {
     broadcast({{"t", "log"}, {"l", line}});
 }
 
+void App::logAndConsole(const std::string& line) {
+    slog("%s", line.c_str());
+    logLine(line);
+}
+
 std::vector<std::string> App::logLines() {
     std::lock_guard lk(mu_);
     return {logbuf_.begin(), logbuf_.end()};

@@ -66,7 +66,9 @@ public:
     std::string configPath();
     void logf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void logLine(const std::string& line);  // already formatted
-    std::vector<std::string> logLines();    // copy of logbuf_, oldest first
+    // Also on the console: for what the operator must fix outside the program.
+    void logAndConsole(const std::string& line);
+    std::vector<std::string> logLines();  // copy of logbuf_, oldest first
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
@@ -105,6 +107,8 @@ public:
     std::vector<PortInfo> listPorts();
     void sendPorts();
     void detect();
+    // Stops a detection under way before its next try (from any thread).
+    void cancelDetect();
 
     // ---- the current engine, for other subsystems
     std::shared_ptr<Engine> engine();
@@ -173,6 +177,7 @@ private:
     void onScope(const Json& msg);
     void onPorts(const Json& msg);
     void onDetect(const Json& msg);
+    void onDetectCancel(const Json& msg);
     void onConnect(const Json& msg);
     void onDisconnect(const Json& msg);
     void onDemo(const Json& msg);
@@ -189,7 +194,8 @@ private:
     SerialAccess serial_;      // guarded by mu_
     std::mutex linkWorkerMu_;  // guards linkWorker_
     std::shared_ptr<LinkWorker> linkWorker_;
-    bool linksStopped_ = false;  // guarded by linkWorkerMu_
+    bool linksStopped_ = false;              // guarded by linkWorkerMu_
+    std::atomic<bool> detectCancel_{false};  // set by a page, read between detection tries
 
 public:
     // ---- end of protocol developer's declarations

@@ -6,6 +6,7 @@
 #include "app/link_worker.h"
 #include "cat/engine.h"
 #include "sim/sim_radio.h"
+#include "util/strf.h"
 
 namespace tav {
 
@@ -85,6 +86,10 @@ void App::connect(const std::string& port, int baud) {
                          {"connected", false},
                          {"alive", false},
                          {"error", "ouverture impossible : " + error}}}});
+        // The fix lies outside the program: said in the log too, where a console user looks.
+        if (error == platform::kSerialAccessDenied)
+            logAndConsole(
+                strf("Connexion CAT impossible sur %s : %s", port.c_str(), error.c_str()));
         return;
     }
     auto e = std::make_shared<Engine>(std::move(stream), kRadioName, baud, false);

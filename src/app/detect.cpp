@@ -83,6 +83,8 @@ void App::sendPorts() {
 
 void App::detect() {
     std::lock_guard link(linkMu_);
+    // A cancel counts for the search under way only; one sent before it began is dropped.
+    detectCancel_ = false;
     disconnectLocked();
     auto ports = listPorts();
     std::stable_partition(ports.begin(), ports.end(), [](const PortInfo& p) { return p.likely; });
@@ -94,13 +96,33 @@ void App::detect() {
         rts = cfg_.rts;
         dtr = cfg_.dtr;
     }
-    for (const auto& port : ports) {
+    const int count = static_cast<int>(ports.size());
+    int denied = 0;
+    for (int i = 0; i < count; ++i) {
+        const PortInfo& port = ports[static_cast<size_t>(i)];
         for (int speed : kDetectSpeeds) {
             // Every try may take a probe's whole time-out: quitting must not wait for the rest.
             if (linksEnding()) return;
+            if (detectCancel_) {
+                broadcast(Json{
+                    {"t", "detect"},
+                    {"result",
+                     {{"found", false}, {"cancelled", true}, {"message", "Détection annulée."}}}});
+                return;
+            }
+            broadcast(
+                Json{{"t", "detecting"},
+                     {"d", {{"i", i + 1}, {"n", count}, {"port", port.name}, {"baud", speed}}}});
             std::string error;
             auto stream = s.open(port.name, speed, rts, dtr, error);
-            if (!stream) continue;
+            if (!stream) {
+                // The speed changes nothing to a permission: the port's other speeds are skipped.
+                if (error == platform::kSerialAccessDenied) {
+                    ++denied;
+                    break;
+                }
+                continue;
+            }
             const std::string id = probe(*stream, kProbeTimeout);
             stream->close();
             if (id.empty()) continue;
@@ -114,10 +136,21 @@ void App::detect() {
             return;
         }
     }
+    if (count > 0 && denied == count) {
+        // Every port refused this user: the fix is the group, not the cable.
+        logAndConsole(strf("Détection : %s", platform::kSerialAccessDenied));
+        broadcast(Json{{"t", "detect"},
+                       {"result", {{"found", false}, {"message", platform::kSerialAccessDenied}}}});
+        return;
+    }
     broadcast(Json{{"t", "detect"},
                    {"result",
                     {{"found", false},
                      {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."}}}});
+}
+
+void App::cancelDetect() {
+    detectCancel_ = true;
 }
 
 }  // namespace tav

@@ -45,12 +45,20 @@ std::string clockCommand(const std::tm& t) {
 // ---- dispatch
 
 const App::PageMessage App::kPageMessages[] = {
-    {"set", &App::onSet, false},        {"act", &App::onAct, false},
-    {"raw", &App::onRaw, false},        {"monitor", &App::onMonitor, false},
-    {"config", &App::onConfig, false},  {"scope", &App::onScope, false},
-    {"ports", &App::onPorts, false},    {"detect", &App::onDetect, true},
-    {"connect", &App::onConnect, true}, {"disconnect", &App::onDisconnect, true},
-    {"demo", &App::onDemo, true},       {"quit", &App::onQuit, false},
+    {"set", &App::onSet, false},
+    {"act", &App::onAct, false},
+    {"raw", &App::onRaw, false},
+    {"monitor", &App::onMonitor, false},
+    {"config", &App::onConfig, false},
+    {"scope", &App::onScope, false},
+    {"ports", &App::onPorts, false},
+    {"detect", &App::onDetect, true},
+    {"connect", &App::onConnect, true},
+    {"disconnect", &App::onDisconnect, true},
+    {"demo", &App::onDemo, true},
+    {"quit", &App::onQuit, false},
+    // Not on the link thread: the detection it stops holds that thread.
+    {"detectCancel", &App::onDetectCancel, false},
 };
 
 void App::onMessage(const std::string& bytes) {
@@ -132,6 +140,9 @@ void App::onPorts(const Json&) {
 }
 void App::onDetect(const Json&) {
     detect();
+}
+void App::onDetectCancel(const Json&) {
+    cancelDetect();
 }
 
 void App::onConnect(const Json& msg) {

@@ -20,6 +20,9 @@ constexpr int kCphaLeading = 0;
 constexpr unsigned char kSlaveSelect0 = 1;
 constexpr int kSysClock24MHz = 1;
 constexpr int kReadRounds = 6;
+// D2XX's FT_DEVICE_NOT_OPENED. On Linux the library lists a device whose USB node this user may
+// not open and then reports this when opening it; on Windows it means another program has it.
+constexpr FtStatus kDeviceNotOpened = 3;
 
 }  // namespace
 
@@ -35,16 +38,28 @@ void Ft4222::setLibraryPath(const std::string& path) {
     libPath_ = path;
 }
 
+HwFault Ft4222::fault() {
+    std::lock_guard lk(mu_);
+    return fault_;
+}
+
 bool Ft4222::ensure() {
     if (open_) return true;
+    fault_ = {};
     if (!api_) {
-        std::string why;  // nothing is reported from here; the reader's statistics tell
-        api_ = loadFt4222Api(ftLibraryPlan(libPath_, exeDir_, kWindows), why);
-        if (!api_) return false;
+        HwFault f{HwFault::kNoLibrary, {}, {}};
+        api_ = loadFt4222Api(ftLibraryPlan(libPath_, exeDir_, kWindows), f.detail, &f.searched);
+        if (!api_) {
+            fault_ = std::move(f);
+            return false;
+        }
     }
     char description[] = "FT4222 A";
     void* h = nullptr;
-    if (api_->ftOpenEx(description, kOpenByDescription, &h) != 0 || !h) return false;
+    const FtStatus opened = api_->ftOpenEx(description, kOpenByDescription, &h);
+    if (opened == kDeviceNotOpened && !kWindows)
+        fault_ = {HwFault::kBridgeDenied, {}, "FT_OpenEx: FT_DEVICE_NOT_OPENED"};
+    if (opened != 0 || !h) return false;
     api_->ftSetTimeouts(h, 100, 100);
     api_->ftSetLatencyTimer(h, 2);
     if (api_->fT4222SpiMasterInit(h, kSpiSingleIo, kClockDiv64, kCpolIdleHigh, kCphaLeading,

@@ -27,6 +27,7 @@ public:
     std::optional<Bytes> readHWFrame() override;
     void hwReset() override;
     void setLibraryPath(const std::string& path) override;
+    HwFault fault() override;
 
 private:
     // All three run under mu_.
@@ -41,6 +42,7 @@ private:
     Bytes buf_;
     std::optional<Ft4222Api> api_;  // bound once, on the first successful load
     std::string libPath_;
+    HwFault fault_;
     const std::string exeDir_;
 };
 

@@ -31,8 +31,10 @@ bool bindD2xx(platform::DynLib& lib, Ft4222Api& api, std::string& error) {
 // Loads the first candidate for which `bindAll` finds every function.
 template <class BindAll>
 std::shared_ptr<platform::DynLib> loadFirst(const std::vector<std::string>& candidates,
-                                            Ft4222Api& api, BindAll bindAll, std::string& error) {
+                                            Ft4222Api& api, BindAll bindAll, std::string& error,
+                                            std::vector<std::string>* tried) {
     for (const auto& c : candidates) {
+        if (tried) tried->push_back(c);
         std::string why;
         // Loading runs the file's code: never one that another local user could have put there.
         // Bare names go through the system's own search.
@@ -70,18 +72,19 @@ FtLibraryPlan ftLibraryPlan(const std::string& configured, const std::string& ex
     return plan;
 }
 
-std::optional<Ft4222Api> loadFt4222Api(const FtLibraryPlan& plan, std::string& error) {
+std::optional<Ft4222Api> loadFt4222Api(const FtLibraryPlan& plan, std::string& error,
+                                       std::vector<std::string>* tried) {
     Ft4222Api api;
     if (plan.d2xx.empty()) {
         auto both = [](platform::DynLib& lib, Ft4222Api& a, std::string& why) {
             bool ok = bindFt4222(lib, a, why);
             return bindD2xx(lib, a, why) && ok;
         };
-        api.ft4222Lib = loadFirst(plan.ft4222, api, both, error);
+        api.ft4222Lib = loadFirst(plan.ft4222, api, both, error, tried);
         api.d2xxLib = api.ft4222Lib;
     } else {
-        api.ft4222Lib = loadFirst(plan.ft4222, api, bindFt4222, error);
-        if (api.ft4222Lib) api.d2xxLib = loadFirst(plan.d2xx, api, bindD2xx, error);
+        api.ft4222Lib = loadFirst(plan.ft4222, api, bindFt4222, error, tried);
+        if (api.ft4222Lib) api.d2xxLib = loadFirst(plan.d2xx, api, bindD2xx, error, tried);
     }
     if (!api.ft4222Lib || !api.d2xxLib) return std::nullopt;
     return api;

@@ -54,7 +54,8 @@ struct FtLibraryPlan {
 FtLibraryPlan ftLibraryPlan(const std::string& configured, const std::string& exeDir, bool windows);
 
 // First candidate that loads and has every function wins. Nothing when none does, with the
-// reasons in `error`.
-std::optional<Ft4222Api> loadFt4222Api(const FtLibraryPlan& plan, std::string& error);
+// reasons in `error` and, when `tried` is given, every candidate tried appended to it.
+std::optional<Ft4222Api> loadFt4222Api(const FtLibraryPlan& plan, std::string& error,
+                                       std::vector<std::string>* tried = nullptr);
 
 }  // namespace tav

@@ -53,7 +53,39 @@ bool Scope::running() const {
 }
 
 Json Scope::status() const {
-    return Json{{"state", running() ? "running" : "idle"}};
+    std::lock_guard lk(mu_);
+    return statusLocked();
+}
+
+Json Scope::statusLocked() const {
+    Json j{{"state", running_ ? "running" : "idle"}};
+    if (running_ && !fault_.code.empty()) {
+        j["fault"] = fault_.code;
+        if (!fault_.searched.empty()) j["searched"] = fault_.searched;
+    }
+    return j;
+}
+
+void Scope::noteFault() {
+    HwFault f = hw_.fault();
+    Json d;
+    {
+        std::lock_guard lk(mu_);
+        if (f == fault_ || !running_) return;
+        fault_ = f;
+        d = statusLocked();
+    }
+    // Once per change, not on every retry: the page keeps the notice up meanwhile.
+    if (host_.broadcastStatus) host_.broadcastStatus(d);
+    if (f.code == HwFault::kNoLibrary) {
+        std::string list;
+        for (const auto& p : f.searched) list += (list.empty() ? "" : ", ") + p;
+        log(strf("Spectre : bibliothèque LibFT4222 introuvable (cherchée : %s) — %s", list.c_str(),
+                 f.detail.c_str()));
+    } else if (f.code == HwFault::kBridgeDenied) {
+        log("Spectre : accès au pont FT4222 refusé (USB 0403:601c) — règle udev TAG+=\"uaccess\" "
+            "ou un utilisateur autorisé");
+    }
 }
 
 void Scope::spawn(std::function<void()> body) {
@@ -87,6 +119,7 @@ void Scope::start() {
         std::lock_guard lk(mu_);
         if (running_) return;
         running_ = true;
+        fault_ = {};
         sig = stop_ = std::make_shared<OneShot>();
     }
     if (host_.broadcastStatus) host_.broadcastStatus(Json{{"state", "running"}});
@@ -162,6 +195,7 @@ bool Scope::hwStep(SteadyTime& lastGood) {
             ++hwOk_;
         }
     }
+    noteFault();
     if (f) {
         lastGood = now;
         return true;
@@ -201,8 +235,14 @@ void Scope::loop(std::shared_ptr<OneShot> sig) {
         SteadyTime now = clock_.now();
         if (now - lastRate >= std::chrono::seconds(1)) {
             double fps = count / std::chrono::duration<double>(now - lastRate).count();
-            if (host_.broadcastStatus)
-                host_.broadcastStatus(Json{{"state", "running"}, {"fps", fps}});
+            Json d;
+            {
+                std::lock_guard lk(mu_);
+                d = statusLocked();
+            }
+            d["state"] = "running";  // this run's figure, even if a stop is just under way
+            d["fps"] = fps;
+            if (host_.broadcastStatus) host_.broadcastStatus(d);
             lastRate = now;
             count = 0;
         }

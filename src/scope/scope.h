@@ -61,7 +61,9 @@ public:
     void setSpan(int idx);
     bool demo() const;
     bool running() const;
-    Json status() const;  // {"state": "running"} or {"state": "idle"}
+    // {"state": "running"} or {"state": "idle"}; while running with a fault the operator can
+    // fix, also "fault" (HwFault's code) and, for a missing library, "searched".
+    Json status() const;
 
     // This tick's frame, or nothing (no fresh hardware frame).
     std::optional<Bytes> buildFrame();
@@ -77,15 +79,19 @@ private:
     std::optional<Bytes> buildHardware();
     void log(const std::string& line) const;
     void spawn(std::function<void()> body);
+    Json statusLocked() const;  // mu_ held
+    // Tells the pages and the log when the source's fault changed since the last read.
+    void noteFault();
 
     const ScopeHost host_;
     HwSource& hw_;
     const Clock& clock_;
 
-    mutable std::mutex mu_;  // running_, spanIdx_, stop_, phase_, threads_
+    mutable std::mutex mu_;  // running_, spanIdx_, stop_, fault_, phase_, threads_
     bool running_ = false;
     int spanIdx_ = 6;
     std::shared_ptr<OneShot> stop_;
+    HwFault fault_;  // as last told to the pages; cleared by start()
     double phase_ = 0;
     struct Worker {
         std::thread t;

@@ -132,6 +132,86 @@ TEST_F(DetectTest, NothingAnswersWhileConnected) {
     EXPECT_EQ(app_->engine(), nullptr);
 }
 
+// Each try is shown before it is made; a cancel from the page ends the search before the next.
+TEST_F(DetectTest, ProgressPerTryAndCancelBetweenTries) {
+    bench_.ports = {{"COM1", false, "", ""},
+                    {"COM2", false, "", ""},
+                    {"COM3", false, "", ""}};  // silent: each try lasts a probe's time-out
+    WsTestClient& p = page();
+    size_t mark = p.count();
+    p.send(R"({"t":"detect"})");
+    auto first = p.waitType("detecting", 3s, mark);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["d"], (Json{{"i", 1}, {"n", 3}, {"port", "COM1"}, {"baud", 38400}}));
+    ASSERT_TRUE(
+        p.waitType("detecting", 3s, mark, [](const Json& m) { return m["d"]["baud"] == 19200; }));
+    p.send(R"({"t":"detectCancel"})");
+    auto result = p.waitType("detect", 3s, mark);
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["result"],
+              (Json{{"found", false}, {"cancelled", true}, {"message", "Détection annulée."}}));
+    // Every try was announced, in order, and none followed the cancel.
+    std::vector<std::pair<std::string, int>> shown;
+    for (const auto& m : p.since(mark))
+        if (m["t"] == "detecting") shown.emplace_back(m["d"]["port"], m["d"]["baud"]);
+    const auto tried = bench_.openedSoFar();
+    EXPECT_EQ(shown, tried);
+    EXPECT_GE(tried.size(), 2u);
+    EXPECT_LE(tried.size(), 3u);  // the try under way when the cancel came
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(bench_.openedSoFar().size(), tried.size());
+    EXPECT_EQ(bench_.stillOpen(), 0);
+    EXPECT_EQ(app_->engine(), nullptr);
+
+    // The next search is not cancelled by the last one's request.
+    bench_.answers[{"COM1", 38400}] = "ID0650;";
+    mark = p.count();
+    p.send(R"({"t":"detect"})");
+    result = p.waitType("detect", 3s, mark);
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["result"]["found"], true);
+}
+
+// A port this user may not open refuses at every speed: one try each, and when every port
+// refused, the fix is said instead of "no radio".
+TEST_F(DetectTest, PortsRefusedForPermission) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> denied;  // the other ports stay silent
+        size_t tries;
+        std::string message;
+    };
+    const std::string none = "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x.";
+    const Case cases[] = {
+        {"every port", {"COM1", "COM2"}, 2, platform::kSerialAccessDenied},
+        {"one of two", {"COM1"}, 6, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBench bench;
+        bench.ports = {{"COM1", false, "", ""}, {"COM2", false, "", ""}};
+        for (const auto& d : c.denied)
+            for (int speed : {38400, 19200, 9600, 57600, 4800}) bench.refuse.emplace_back(d, speed);
+        bench.refuseReason = platform::kSerialAccessDenied;
+        app_->setSerialAccess(bench.access());
+        WsTestClient& p = page();
+        const size_t logsBefore = app_->logLines().size();
+        size_t mark = p.count();
+        p.send(R"({"t":"detect"})");
+        auto result = p.waitType("detect", 8s, mark);
+        ASSERT_TRUE(result);
+        EXPECT_EQ((*result)["result"], (Json{{"found", false}, {"message", c.message}}));
+        EXPECT_EQ(bench.openedSoFar().size(), c.tries);
+        const auto logs = app_->logLines();
+        const bool told =
+            logs.size() > logsBefore &&
+            logs.back() == std::string("Détection : ") + platform::kSerialAccessDenied;
+        EXPECT_EQ(told, c.message != none);
+        drainLinks(*app_);
+        app_->setSerialAccess(bench_.access());  // `bench` ends here
+    }
+}
+
 // Quitting does not wait for every port at every speed: the search ends at its next try.
 TEST_F(DetectTest, QuittingStopsASearchUnderWay) {
     bench_.ports = {{"COM1", false, "", ""},

@@ -167,6 +167,36 @@ TEST(ProgramBlackBox, StartsServesAndSavesOnQuit) {
     std::filesystem::remove_all(xdg);
 }
 
+// A port the user may not open says how to get the right, on the page and on the console. The
+// tests run as root, which file modes do not stop; a read-only sysctl entry refuses writing to
+// root too (EACCES), so the program's real open() meets the refusal a user outside the dialout
+// group gets.
+TEST(ProgramBlackBox, PortNotAllowedSaysTheFixOnThePageAndTheConsole) {
+    const auto xdg = freshDir("prog-denied");
+    Program prog(xdg);
+    std::smatch m;
+    const std::string served = text(prog.until("serveur web : "));
+    ASSERT_TRUE(std::regex_search(served, m, std::regex(R"(:(\d+)/\?k=([0-9a-f]{64}))")));
+    test::WsTestClient page(static_cast<uint16_t>(std::stoi(m[1])), m[2]);
+    ASSERT_TRUE(page.waitType("hello", 5s).has_value());
+    const std::string port = "/proc/sys/kernel/osrelease";
+    page.send(nlohmann::json{{"t", "connect"}, {"port", port}, {"baud", 38400}});
+    auto conn = page.waitType("conn", 5s, 0,
+                              [](const nlohmann::json& c) { return c["d"].contains("error"); });
+    ASSERT_TRUE(conn);
+    EXPECT_EQ((*conn)["d"]["error"],
+              std::string("ouverture impossible : ") + platform::kSerialAccessDenied);
+    const std::string line = prog.until("Connexion CAT impossible");
+    EXPECT_EQ(text(line),
+              "Connexion CAT impossible sur " + port + " : " + platform::kSerialAccessDenied);
+    EXPECT_TRUE(page.waitType("log", 5s, 0, [](const nlohmann::json& l) {
+        return l["l"].get<std::string>().find("dialout") != std::string::npos;
+    }));
+    page.send(nlohmann::json{{"t", "quit"}});
+    EXPECT_EQ(prog.wait(), 0);
+    std::filesystem::remove_all(xdg);
+}
+
 TEST(ProgramInProcess, RunsUntilQuitThenShutsDown) {
     const auto dir = freshDir("run");
     RunOptions opt;

@@ -496,6 +496,25 @@ describe('dialog messages on the wire', () => {
     await waitFor(() => sent('demo').length === 1 && sent('detect').length === 1, 'demo and detect sent');
   });
 
+  it('detection: each try shown, Cancel beside it until the search ends', async () => {
+    await load();
+    await open('#btnConnect', 'dlgConn');
+    const cancelShown = () => page.isVisible('#connDetectCancel');
+    assert.equal(await cancelShown(), false, 'no search, no Cancel');
+    await page.click('#connDetect');
+    assert.equal(await cancelShown(), true);
+    srv.push({ t: 'detecting', d: { i: 2, n: 3, port: '/dev/ttyUSB1', baud: 19200 } });
+    await page.waitForFunction(() => document.getElementById('connStatus').textContent === 'Port 2 sur 3 : /dev/ttyUSB1 à 19200 bauds…');
+    await page.click('#connDetectCancel');
+    await waitFor(() => sent('detectCancel').length === 1, 'the cancel sent');
+    assert.deepEqual(sent('detectCancel'), [{ t: 'detectCancel' }]);
+    srv.push({ t: 'detect', result: { found: false, cancelled: true, message: 'Détection annulée.' } });
+    await page.waitForFunction(() => document.getElementById('connStatus').textContent === 'Détection annulée.');
+    assert.equal(await cancelShown(), false);
+    assert.equal(await page.evaluate(() => document.getElementById('connStatus').className), 'dlg-status');
+    await page.keyboard.press('Escape');
+  });
+
   it('settings: configuration, rigctl, direct settings, scope and radio keys', async () => {
     await load();
     await open('#btnSettings', 'dlgSettings');

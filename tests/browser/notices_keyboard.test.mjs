@@ -402,6 +402,43 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     await untilNotice(null);
   });
 
+  it('a scope without its library or its bridge says what to do, over the spectrum, once', async () => {
+    stopFrames();
+    const searched = ['/opt/tav/libft4222.so', 'libft4222.so']; // no path in the settings
+    const missing = { state: 'running', fault: 'noLibrary', searched };
+    server.push({ t: 'scopestat', d: missing });
+    await untilNotice('Scope library LibFT4222 not found');
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('scopeAlert');
+      const r = box.getBoundingClientRect();
+      const view = document.getElementById('scopeView').getBoundingClientRect();
+      // Counts every rewrite of the notice from here on.
+      window.__noticeWrites = 0;
+      new MutationObserver((l) => { window.__noticeWrites += l.length; })
+        .observe(box, { childList: true, subtree: true, characterData: true });
+      return { inView: box.parentElement.id === 'scopeView' && r.width > 0 && r.top >= view.top && r.bottom <= view.bottom,
+        hint: document.getElementById('alertHint').textContent, detail: document.getElementById('alertDetail').textContent };
+    });
+    assert.ok(shown.inView, 'where the spectrum is');
+    assert.match(shown.hint, /libft4222\.so on Linux, LibFT4222-64\.dll on Windows/);
+    assert.equal(shown.detail, 'Looked for: /opt/tav/libft4222.so (program folder), libft4222.so (system search).');
+    await page.screenshot({ path: `${SHOTS}/notice-scope-library.png` });
+    // The rate figure repeats the fault every second: the notice stays as it is.
+    for (let i = 0; i < 3; i++) server.push({ t: 'scopestat', d: { ...missing, fps: 0 } });
+    await page.waitForFunction(() => document.getElementById('scopeText').textContent === 'Scope 0,0 img/s');
+    await pause(300);
+    assert.equal(await page.evaluate(() => window.__noticeWrites), 0);
+
+    server.push({ t: 'scopestat', d: { state: 'running', fault: 'bridgeDenied' } });
+    await untilNotice('Scope bridge access denied');
+    assert.match(await text(page, '#alertHint'), /TAG\+="uaccess"/);
+    assert.equal(await text(page, '#alertDetail'), '');
+    // A new start tells no fault; frames flowing, the spectrum is clear.
+    server.push({ t: 'scopestat', d: { state: 'running' } });
+    startFrames();
+    await untilNotice(null);
+  });
+
   it('F2 measures the click alignment on an SSB station, the median from the third on', async () => {
     signal = [RX + 250, RX + 2950];
     await pause(1500); // let the averaged line take the signal's shape

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
+#include "platform/posix/serial_open_error.h"
 #include "platform/pty.h"
 #include "platform/serial.h"
 
@@ -158,6 +161,11 @@ TEST(SerialPort, OpenFailuresNameTheReason) {
         {"not a terminal", "/dev/null", 38400, "Invalid serial port"},
         {"unsupported speed", pty.farName, 12345, "Invalid serial port"},
         {"held by another opener", pty.farName, 38400, "Serial port busy"},
+        // The tests run as root, which file modes do not stop (a pseudo-terminal chmod 000 still
+        // opens). A read-only sysctl entry refuses writing to everyone, root included, with
+        // EACCES: the real open() path of a port the user may not use.
+        {"not allowed to open", "/proc/sys/kernel/osrelease", 38400,
+         tav::platform::kSerialAccessDenied},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -170,6 +178,29 @@ TEST(SerialPort, OpenFailuresNameTheReason) {
     first.reset();
     auto again = tav::platform::openSerial(pty.farName, 0, false, false, err);
     EXPECT_TRUE(again) << err;
+}
+
+TEST(SerialPort, OpenErrorTextByErrno) {
+    struct Case {
+        int err;
+        std::string text;
+    };
+    const Case cases[] = {
+        {ENOENT, "Serial port not found"},
+        {ENODEV, "Serial port not found"},
+        {ENXIO, "Serial port not found"},
+        {ENOTDIR, "Serial port not found"},
+        {EBUSY, "Serial port busy"},
+        {EWOULDBLOCK, "Serial port busy"},  // the lock held by another program
+        {EACCES, tav::platform::kSerialAccessDenied},
+        {EPERM, tav::platform::kSerialAccessDenied},
+        {EIO, std::strerror(EIO)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tav::platform::openErrorText(c.err), c.text) << "errno " << c.err;
+    EXPECT_EQ(std::string(tav::platform::kSerialAccessDenied),
+              "Serial port access denied: add your user to the dialout group (sudo adduser $USER "
+              "dialout), then log out and back in");
 }
 
 TEST(SerialPort, NearEndGetsTheLastCommandThenSeesTheHangUp) {

@@ -101,12 +101,16 @@ TEST_F(Ft4222Test, RefusedOpeningGivesNothingAndIsRetried) {
         int nullHandle;
         unsigned initStatus;
         std::string calls;
+        std::string fault;  // what the page is told
     } cases[] = {
-        {"device absent", 2, 0, 0, "FT_OpenEx(FT4222 A,2)\n"},
-        {"null handle", 0, 1, 0, "FT_OpenEx(FT4222 A,2)\n"},
+        {"device absent", 2, 0, 0, "FT_OpenEx(FT4222 A,2)\n", ""},
+        // How D2XX on Linux reports a device this user may not open.
+        {"device not opened", 3, 0, 0, "FT_OpenEx(FT4222 A,2)\n", HwFault::kBridgeDenied},
+        {"null handle", 0, 1, 0, "FT_OpenEx(FT4222 A,2)\n", ""},
         {"SPI set-up refused", 0, 0, 1000,
          "FT_OpenEx(FT4222 A,2)\nFT_SetTimeouts(h,100,100)\nFT_SetLatencyTimer(h,2)\n"
-         "FT4222_SPIMaster_Init(h,1,6,1,0,1)\nFT_Close(h)\n"},
+         "FT4222_SPIMaster_Init(h,1,6,1,0,1)\nFT_Close(h)\n",
+         ""},
     };
     for (auto& c : cases) {
         Ft4222 b("/nonexistent-folder");
@@ -116,9 +120,11 @@ TEST_F(Ft4222Test, RefusedOpeningGivesNothingAndIsRetried) {
         fake_.feed(radioFrame());
         EXPECT_FALSE(b.frame()) << c.what;
         EXPECT_EQ(fake_.calls(), c.calls) << c.what;
+        EXPECT_EQ(b.fault().code, c.fault) << c.what;
         fake_.setOpen(0, 0, 0);
         EXPECT_TRUE(b.frame()) << c.what;
         EXPECT_EQ(fake_.calls(), kOpenCalls + kRead) << c.what;
+        EXPECT_EQ(b.fault(), HwFault{}) << c.what;
     }
 }
 
@@ -222,12 +228,21 @@ TEST_F(Ft4222Test, ReadHWFrameBuildsTheScopeFrame) {
 TEST(Ft4222Library, MissingLibraryGivesNothingUntilAPathWorks) {
     FakeLib fake;
     Ft4222 bridge("/nonexistent-folder");
-    bridge.setLibraryPath("/nonexistent-folder/libft4222.so");
+    bridge.setLibraryPath("/nowhere/libft4222.so");
     fake.feed(radioFrame());
     EXPECT_FALSE(bridge.frame());
     EXPECT_EQ(fake.calls(), "");
+    // The page lists every place looked in: the operator's path, the program's folder, the
+    // system's search.
+    const HwFault f = bridge.fault();
+    EXPECT_EQ(f.code, HwFault::kNoLibrary);
+    EXPECT_EQ(f.searched,
+              (std::vector<std::string>{"/nowhere/libft4222.so", "/nonexistent-folder/libft4222.so",
+                                        "libft4222.so"}));
+    EXPECT_NE(f.detail.find("/nowhere/libft4222.so"), std::string::npos);
     bridge.setLibraryPath(FAKE_FT4222_PATH);
     EXPECT_TRUE(bridge.frame());
+    EXPECT_EQ(bridge.fault(), HwFault{});
 }
 
 TEST(Ft4222Library, SearchOrderPutsTheOperatorFirstAndNeverTheTempFolder) {

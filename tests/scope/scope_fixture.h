@@ -36,6 +36,14 @@ public:
         std::lock_guard lk(m_);
         path_ = p;
     }
+    HwFault fault() override {
+        std::lock_guard lk(m_);
+        return fault_;
+    }
+    void setFault(HwFault f) {
+        std::lock_guard lk(m_);
+        fault_ = std::move(f);
+    }
     int readCount() {
         std::lock_guard lk(m_);
         return reads_;
@@ -70,6 +78,7 @@ private:
     int reads_ = 0;
     int resets_ = 0;
     std::string path_;
+    HwFault fault_;
 };
 
 // Everything the scope sends out, and the radio it sees.

@@ -205,6 +205,60 @@ TEST_F(ScopeTest, DemoRunStreamsFramesAndReportsItsRate) {
     EXPECT_LE(rec.frameCount(), n + 1);  // the loop ended
 }
 
+// The reader retries every 120 ms; the pages and the log hear of a fault once, and a start
+// or a frame clears it.
+TEST_F(ScopeTest, FaultIsToldOnceAndClearedByAFrameOrAStart) {
+    rec.set(false, false);  // a real radio: the bridge is read
+    const HwFault missing{HwFault::kNoLibrary, {"/opt/ftdi/libft4222.so", "libft4222.so"}, "why"};
+    source.setFault(missing);
+    scope.start();
+    const Json told = {{"state", "running"},
+                       {"fault", "noLibrary"},
+                       {"searched", {"/opt/ftdi/libft4222.so", "libft4222.so"}}};
+    auto plain = [&] {  // the statuses without the rate figure, which comes every second
+        auto all = rec.statusCopy();
+        std::erase_if(all, [](const Json& j) { return j.contains("fps"); });
+        return all;
+    };
+    auto faulty = [&] {
+        int n = 0;
+        for (const auto& st : plain()) n += st.contains("fault");
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return faulty() == 1; }));
+    ASSERT_TRUE(eventually([&] { return source.readCount() >= 5; }));
+    EXPECT_EQ(faulty(), 1);
+    EXPECT_EQ(plain()[1], told);
+    EXPECT_EQ(scope.status(), told);  // what a page opened now gets
+    // The rate figure carries it too, so that it does not wipe the notice.
+    ASSERT_TRUE(eventually([&] { return rec.statusCopy().back().contains("fps"); }, 3s));
+    EXPECT_EQ(rec.statusCopy().back()["fault"], "noLibrary");
+    int logged = 0;
+    for (const auto& l : rec.logCopy())
+        logged += l.find("LibFT4222 introuvable") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+
+    // Another fault is a change: told at once.
+    source.setFault({HwFault::kBridgeDenied, {}, {}});
+    ASSERT_TRUE(eventually([&] { return scope.status().value("fault", "") == "bridgeDenied"; }));
+
+    // The bridge works again: the fault goes.
+    source.setFault({});
+    source.queue(Bytes(878, 0));
+    ASSERT_TRUE(eventually([&] { return !scope.status().contains("fault"); }));
+    EXPECT_EQ(plain().back(), (Json{{"state", "running"}}));
+
+    // Stopped: no fault; started again: told afresh, after a plain start.
+    source.setFault(missing);
+    scope.stopScope();
+    EXPECT_EQ(scope.status(), (Json{{"state", "idle"}}));
+    const size_t before = plain().size();
+    scope.start();
+    ASSERT_TRUE(eventually([&] { return scope.status() == told; }));
+    EXPECT_EQ(plain()[before], (Json{{"state", "running"}}));
+    scope.end();
+}
+
 TEST_F(ScopeTest, QuickStopAndStartLeavesOneRunning) {
     for (int i = 0; i < 20; ++i) {
         scope.start();

@@ -98,6 +98,12 @@ test('detection results', () => {
   for (const res of [{ found: false }, undefined, null]) {
     assert.deepEqual(r.detectLine(res), { text: 'Aucun poste trouvé.', cls: 'err' });
   }
+  // Under way: the try, with the Cancel key shown; a cancelled search is not an error.
+  assert.deepEqual(r.detectLine({ progress: { i: 2, n: 3, port: '/dev/ttyUSB1', baud: 19200 } }),
+    { text: 'Port 2 sur 3 : /dev/ttyUSB1 à 19200 bauds…', cls: '', busy: true });
+  assert.deepEqual(r.detectLine({ found: false, cancelled: true, message: 'Détection annulée.' }),
+    { text: 'Détection annulée.', cls: '' });
+  assert.deepEqual(r.detectLine({ found: false, cancelled: true }), { text: 'Détection annulée.', cls: '' });
 });
 
 test('configuration messages carry typed values', () => {

@@ -45,11 +45,38 @@ test('scope notice: the first matching case wins', () => {
     ['linked, scope stopped', { conn: alive, scope: idle }, 'stopped'],
     ['running but stale', { conn: alive, scope: running, stale: true, reading: '0' }, 'stale'],
     ['running, stale, no link', { conn: {}, scope: running, stale: true }, 'stale'],
+    ['library missing', { conn: alive, scope: { ...running, fault: 'noLibrary' }, stale: true }, 'noLibrary'],
+    ['bridge refused', { conn: alive, scope: { ...running, fault: 'bridgeDenied' }, reading: '0' }, 'bridgeDenied'],
+    ['an unknown fault', { conn: alive, scope: { ...running, fault: 'toString' }, stale: true }, 'stale'],
+    ['a fault of a stopped scope', { conn: alive, scope: { state: 'idle', fault: 'noLibrary' } }, 'stopped'],
   ];
   for (const [why, input, kind] of cases) {
     const v = n.noticeView(input);
     assert.equal(v ? v.kind : null, kind, why);
   }
+});
+
+test('scope faults: what to install or allow, and where the program looked', () => {
+  const lib = n.noticeView({ conn: {}, lib: '/opt/ftdi/libft4222.so', scope: { state: 'running', fault: 'noLibrary',
+    searched: ['/opt/ftdi/libft4222.so', '/usr/lib/tavrin710/libft4222.so', 'libft4222.so'] } });
+  assert.equal(lib.title, 'Scope library LibFT4222 not found');
+  assert.match(lib.hint, /^Install FTDI's LibFT4222: libft4222\.so on Linux, LibFT4222-64\.dll on Windows\./);
+  assert.equal(lib.detail, 'Looked for: /opt/ftdi/libft4222.so (path in Settings), '
+    + '/usr/lib/tavrin710/libft4222.so (program folder), libft4222.so (system search).');
+  assert.deepEqual(lib.buttons.map((b) => [b.text, !!b.primary, b.action]), [['Settings…', true, 'settings']]);
+  const cases = [
+    [['C:\\prog\\LibFT4222-64.dll', 'LibFT4222-64.dll'], '',
+      'Looked for: C:\\prog\\LibFT4222-64.dll (program folder), LibFT4222-64.dll (system search).'],
+    [[], '', ''],
+    [undefined, '', ''],
+    [['', 7, 'libft4222.so'], '', 'Looked for: libft4222.so (system search).'],
+  ];
+  for (const [list, path, text] of cases) assert.equal(n.searchedText(list, path), text, JSON.stringify(list));
+
+  const denied = n.noticeView({ conn: {}, scope: { state: 'running', fault: 'bridgeDenied' } });
+  assert.equal(denied.title, 'Scope bridge access denied');
+  assert.match(denied.hint, /udev rule for 0403:601c with TAG\+="uaccess"/);
+  assert.match(denied.hint, /a user allowed to use the device/);
 });
 
 test('scope notice texts and buttons', () => {

@@ -15,6 +15,10 @@ export function createConnectionDialog(frame) {
   const list = h('div', { id: 'portList', class: 'port-list', role: 'radiogroup', 'aria-label': 'Serial ports' });
   const baud = select('connBaud', BAUDS.map((b) => [b, String(b)]), DEFAULT_BAUD);
   const status = statusLine('connStatus');
+  const stopDetect = key('connDetectCancel', 'Cancel', () => send({ t: 'detectCancel' }),
+    { title: 'Stop the detection after the port being tried' });
+  stopDetect.hidden = true;
+  const showDetecting = (on) => { stopDetect.hidden = !on; };
 
   function drawPorts() {
     if (!ports) return;
@@ -51,6 +55,7 @@ export function createConnectionDialog(frame) {
       send({ t: 'ports' });
     }
     status.show(line.text, line.cls);
+    showDetecting(!!line.busy);
   });
 
   document.addEventListener('conn', () => {
@@ -82,10 +87,14 @@ export function createConnectionDialog(frame) {
     h('h3', { class: 'dlg-sub', text: 'Serial ports' }),
     list,
     row('CAT rate', baud, 'Must match the radio\'s menu: OPERATION SETTING → GENERAL → CAT-1 RATE.'),
-    status,
+    h('div', { class: 'detect-row' }, status, stopDetect),
   ], [
     key('connRefresh', 'Refresh', () => { status.show(MSG.searching); send({ t: 'ports' }); }),
-    key('connDetect', 'Detect the radio', () => { status.show(MSG.detecting); send({ t: 'detect' }); }),
+    key('connDetect', 'Detect the radio', () => {
+      status.show(MSG.detecting);
+      showDetecting(true);
+      send({ t: 'detect' });
+    }),
     key('connDemo', 'Demo mode', () => { send({ t: 'demo' }); frame.close(); }),
     key('connDisconnect', 'Disconnect', () => { send({ t: 'disconnect' }); status.show(MSG.disconnected); }),
     h('span', { class: 'spacer' }),

@@ -68,6 +68,7 @@ export const MSG = {
   noPort: 'Choisissez un port dans la liste, ou cliquez « Détecter le poste ».',
   noPorts: 'Aucun port série. Branchez le câble USB du poste et vérifiez le pilote Silicon Labs CP210x.',
   notFound: 'Aucun poste trouvé.',
+  cancelled: 'Détection annulée.',
 };
 
 export const connectingText = (port, baud) => 'Connexion à ' + port + ' (' + baud + ' bauds)…';
@@ -102,7 +103,14 @@ export function connLine(c) {
   return null;
 }
 
+// One try of a detection under way: which port of how many, at which speed.
+export const detectingText = (d) =>
+  'Port ' + d.i + ' sur ' + d.n + ' : ' + d.port + ' à ' + d.baud + ' bauds…';
+
+// busy: a detection is under way (it can be cancelled).
 export function detectLine(r) {
+  if (r?.progress) return { text: detectingText(r.progress), cls: '', busy: true };
+  if (r?.cancelled) return { text: r.message || MSG.cancelled, cls: '' };
   if (r?.found) {
     return { text: (r.message || '') + '. Cliquez « Se connecter ».', cls: 'ok', port: r.port, baud: r.baud };
   }

@@ -512,6 +512,7 @@ const handlers = {
   log: (m) => { appendLog(m.l); dialogs.dialogLog(m.l); },
   ports: (m) => document.dispatchEvent(new CustomEvent('ports', { detail: m.list })),
   detect: (m) => document.dispatchEvent(new CustomEvent('detect', { detail: m.result })),
+  detecting: (m) => document.dispatchEvent(new CustomEvent('detect', { detail: { progress: m.d || {} } })),
 };
 
 // The application log, kept for the log view of the tools dialog.

@@ -59,9 +59,42 @@ const NOTICES = {
   },
 };
 
-// The notice to show over the spectrum, first matching case, or null.
-export function noticeView({ conn, scope, stale, reading, ctrIgnore }) {
+// Where the program looked for the bridge library, in its order: a bare name is the
+// system's own search; `lib` is the path set in the settings.
+export function searchedText(list, lib) {
+  const where = (p) => {
+    if (!/[/\\]/.test(p)) return p + ' (system search)';
+    return p + (p === lib ? ' (path in Settings)' : ' (program folder)');
+  };
+  const all = Array.isArray(list) ? list.filter((p) => typeof p === 'string' && p) : [];
+  return all.length ? 'Looked for: ' + all.map(where).join(', ') + '.' : '';
+}
+
+// What the operator can fix when the scope runs without frames, by the program's fault code.
+const FAULTS = {
+  noLibrary: (scope, lib) => ({
+    title: 'Scope library LibFT4222 not found',
+    hint: 'Install FTDI\'s LibFT4222: libft4222.so on Linux, LibFT4222-64.dll on Windows. '
+      + 'Put it beside the program or in the system\'s library folders, or give its path in Settings.',
+    detail: searchedText(scope.searched, lib),
+    buttons: [{ text: 'Settings…', primary: true, action: 'settings' }],
+  }),
+  bridgeDenied: () => ({
+    title: 'Scope bridge access denied',
+    hint: 'The FT4222 bridge (USB 0403:601c) refused this user. On Linux, install the udev rule '
+      + 'for 0403:601c with TAG+="uaccess" (the Debian package installs it), then unplug and '
+      + 'replug the radio\'s USB cable; or run the program as a user allowed to use the device.',
+    detail: '',
+    buttons: [],
+  }),
+};
+
+// The notice to show over the spectrum, first matching case, or null. lib: the configured
+// library path.
+export function noticeView({ conn, scope, stale, reading, ctrIgnore, lib }) {
   const running = scope?.state === 'running';
+  const fault = running && Object.hasOwn(FAULTS, scope.fault) ? FAULTS[scope.fault] : null;
+  if (fault) return { kind: scope.fault, ...fault(scope, lib) };
   if (running && !stale) {
     return reading === '0' && !ctrIgnore ? { kind: 'ctr', ...NOTICES.ctr } : null;
   }
@@ -74,6 +107,7 @@ export function noticeView({ conn, scope, stale, reading, ctrIgnore }) {
 export function mountNotices(ctx) {
   const $ = (id) => document.getElementById(id);
   let shown = null; // kind of the notice on screen
+  let shownDetail = '';
   let probed = false;
   let monitorTimer = null;
 
@@ -83,6 +117,7 @@ export function mountNotices(ctx) {
     connection: () => ctx.openDialog('connection'),
     demo: () => send({ t: 'demo' }),
     'scope-start': () => send({ t: 'scope', a: 'start' }),
+    settings: () => document.dispatchEvent(new CustomEvent('open-settings')),
   };
 
   // Chips and notice are rewritten only where they changed: the scope's figures arrive every
@@ -109,17 +144,20 @@ export function mountNotices(ctx) {
       stale: !!ctx.spectrum.stale?.(),
       reading: page.scopeCtr,
       ctrIgnore: !!page.ui.ctrIgnore,
+      lib: page.cfg?.ft4222Lib,
     });
     const box = $('scopeAlert');
     const kind = v ? v.kind : null;
     put(box, 'hidden', !v);
-    if (kind === shown) return;
+    // Drawn once per notice: the rate figure that repeats a fault every second changes nothing.
+    if (kind === shown && (v?.detail || '') === shownDetail) return;
     shown = kind;
+    shownDetail = v?.detail || '';
     box.dataset.kind = shown || '';
     if (!v) return;
     $('alertTitle').textContent = v.title;
     $('alertHint').textContent = v.hint;
-    $('alertDetail').textContent = '';
+    $('alertDetail').textContent = shownDetail;
     $('alertActions').replaceChildren(...v.buttons.map((b) => {
       const el = document.createElement('button');
       el.type = 'button';

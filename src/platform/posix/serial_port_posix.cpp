@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/posix/fd_stream.h"
+#include "platform/posix/serial_open_error.h"
 #include "platform/serial.h"
 
 namespace tav::platform {
@@ -35,6 +36,13 @@ bool speedCode(int baud, speed_t& code) {
     return false;
 }
 
+void setModemLine(int fd, int bit, bool on) {
+    // Pseudo-terminals and some adapters have no modem lines; the link works without them.
+    (void)::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+}  // namespace
+
 std::string openErrorText(int err) {
     switch (err) {
         case ENOENT:
@@ -43,21 +51,17 @@ std::string openErrorText(int err) {
         case ENOTDIR:
             return "Serial port not found";
         case EBUSY:
-        case EACCES:
-        case EPERM:
         case EWOULDBLOCK:
             return "Serial port busy";
+        // A port the user may not open: on Linux, not in the dialout group. Saying "busy" here
+        // sent people looking for another program holding the port.
+        case EACCES:
+        case EPERM:
+            return kSerialAccessDenied;
         default:
             return std::strerror(err);
     }
 }
-
-void setModemLine(int fd, int bit, bool on) {
-    // Pseudo-terminals and some adapters have no modem lines; the link works without them.
-    (void)::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);
-}
-
-}  // namespace
 
 std::unique_ptr<ByteStream> openSerial(const std::string& name, int baud, bool rts, bool dtr,
                                        std::string& error) {
