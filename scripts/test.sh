@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
-#   scripts/test.sh          the whole suite (CI runs this): the code's shape, the C++ tests in a
-#                            plain build, under AddressSanitizer + UBSan and, for the
-#                            multi-threaded ones, ThreadSanitizer; the fuzzers; the page's tests
-#                            in node and Chromium; the Windows build under Wine
+#   scripts/test.sh          the whole suite (CI runs this): the code's shape; the C++ tests in a
+#                            plain build, under AddressSanitizer + UBSan and, for the multi-
+#                            threaded ones, ThreadSanitizer; the Debian package; the fuzzers; the
+#                            page's tests in node and Chromium; the Windows build under Wine
 #   scripts/test.sh --quick  the plain build's unit tests and the page's node tests
 # Every tree is configured from a preset of CMakePresets.json, so an earlier command's cache
 # (scripts/run.sh, a hand-made tree) changes nothing of what is built and run.
@@ -48,6 +48,11 @@ fi
 scripts/lint.sh
 
 ctest --preset dev -j"$jobs"
+
+# The Debian package, made from the run command's Release tree (built once for both), and
+# what it holds.
+scripts/package.sh >/dev/null
+scripts/check_package.sh build-release/tavrin710_*.deb
 
 # AddressSanitizer + UBSan and the fuzzers share one clang tree: the libraries are built once,
 # with the fuzzers' coverage instrumentation, for both. -O1 -g1: half the compile time of

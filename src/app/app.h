@@ -14,6 +14,7 @@
 
 #include "app/config.h"
 #include "app/delayed_calls.h"
+#include "app/version.h"
 #include "util/one_shot.h"
 #include "util/net_loop.h"
 #include "app/ws_message.h"
@@ -31,7 +32,6 @@ class LinkWorker;
 class UpdateWatcher;
 class Client;
 
-inline constexpr const char* kVersion = "2.2";
 inline constexpr size_t kLogLines = 400;
 
 // How other subsystems reach the current engine without holding the App's lock.
