@@ -1,6 +1,6 @@
 // Pictures behind the spectrum, all painted here from fixed seeds so they look the same every
 // time. Only drawing.
-import { newCanvas } from './surface.js?v=202611052054';
+import { newCanvas } from './surface.js';
 
 export const SKY_NAMES = ['horizon', 'couloir', 'corneon', 'atrium', 'hall', 'perspec', 'circuit', 'circuitor',
   'filament', 'tapis', 'instrument', 'sky', 'saturn', 'deep', 'aurora', 'solar', 'ballon', 'radiotel', 'cretes',

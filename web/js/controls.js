@@ -2,8 +2,8 @@
 // and the element builder the other modules share.
 import {
   state, page, on, set, act, send, update, rxMode, rxModeKey, rxFreq,
-} from './store.js?v=202611052054';
-import { fmt0, widthTable, widthHz, widthText, fixedWidth } from './fmt.js?v=202611052054';
+} from './store.js';
+import { fmt0, widthTable, widthHz, widthText, fixedWidth } from './fmt.js';
 
 // ---- pure helpers ---------------------------------------------------------------------
 

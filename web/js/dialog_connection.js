@@ -1,9 +1,9 @@
 // The connection dialog: serial ports, detection, connect, demonstration, disconnect.
-import { page, send } from './store.js?v=202611052054';
+import { page, send } from './store.js';
 import {
   BAUDS, DEFAULT_BAUD, MSG, connectingText, portDescription, pickPort, connLine, detectLine,
-} from './dialogrules.js?v=202611052054';
-import { h, shell, key, row, select, statusLine } from './dialogkit.js?v=202611052054';
+} from './dialogrules.js';
+import { h, shell, key, row, select, statusLine } from './dialogkit.js';
 
 const CLOSE_AFTER_MS = 900;
 

@@ -1,7 +1,7 @@
 // The CW messages dialog: the radio's five keyer TEXT memories, read and written over CAT.
-import { state, on, act } from './store.js?v=202611052054';
-import { CW_MAX, CW_KEYS, cwWrites } from './dialogrules.js?v=202611052054';
-import { h, shell, key } from './dialogkit.js?v=202611052054';
+import { state, on, act } from './store.js';
+import { CW_MAX, CW_KEYS, cwWrites } from './dialogrules.js';
+import { h, shell, key } from './dialogkit.js';
 
 const REREAD_MS = 400;
 

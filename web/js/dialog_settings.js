@@ -1,20 +1,20 @@
 // The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl sharing,
 // keyboard help. Configuration fields go to the server's config.json; look choices are bound
 // by the skin module through their element ids.
-import { state, page, send, act, saveUI } from './store.js?v=202611052054';
+import { state, page, send, act, saveUI } from './store.js';
 import {
   TX_TIMEOUTS, SCOPE_SPEEDS, DEFAULT_RIGCTL_PORT, configData, rigctlData, rigctlLine, parseScale,
   ownerPlate, aboutLine, POWER_OFF_CONFIRM, CONFIRM_MS, SCALE_RESET,
-} from './dialogrules.js?v=202611052054';
+} from './dialogrules.js';
 import {
   clickCalibrationLine, hasGapMeasurements, scopeCenterLine, pctText,
-} from './calibration.js?v=202611052054';
-import { SCALE_FT710 } from './scopecore.js?v=202611052054';
-import { SKIN_CHOICES, KEY_CHOICES, skinOf, sigColorOf, breathAllowed } from './skins.js?v=202611052054';
-import { SIG_COLORS, BACKGROUNDS, bgOf } from './looks.js?v=202611052054';
-import { SHORTCUT_HELP } from './keyboard.js?v=202611052054';
-import { CALLSIGN } from './site.js?v=202611052054';
-import { h, shell, key, row, check, select, group, statusLine } from './dialogkit.js?v=202611052054';
+} from './calibration.js';
+import { SCALE_FT710 } from './scopecore.js';
+import { SKIN_CHOICES, KEY_CHOICES, skinOf, sigColorOf, breathAllowed } from './skins.js';
+import { SIG_COLORS, BACKGROUNDS, bgOf } from './looks.js';
+import { SHORTCUT_HELP } from './keyboard.js';
+import { CALLSIGN } from './site.js';
+import { h, shell, key, row, check, select, group, statusLine } from './dialogkit.js';
 
 // The field takes a decimal point, as number fields show it.
 const scaleText = (k) => pctText(k).replace(',', '.');

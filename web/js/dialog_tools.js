@@ -1,10 +1,10 @@
 // The tools dialog: frequency memories, the program's log and the CAT console.
-import { page, send, set, saveUI, rxKey, rxFreq, rxMode } from './store.js?v=202611052054';
+import { page, send, set, saveUI, rxKey, rxFreq, rxMode } from './store.js';
 import {
   MEM_NAME_MAX, MEM_EMPTY, storeMemory, deleteMemory, memoryLine, recallSets, LOG_MAX, CONSOLE_MAX,
   pushCapped, trafficText, atBottom, COPIED,
-} from './dialogrules.js?v=202611052054';
-import { h, shell, key } from './dialogkit.js?v=202611052054';
+} from './dialogrules.js';
+import { h, shell, key } from './dialogkit.js';
 
 const TABS = [['mem', 'Memories'], ['log', 'Log'], ['console', 'CAT console']];
 const COPIED_MS = 1200;

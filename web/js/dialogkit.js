@@ -1,6 +1,6 @@
 // Building blocks of the dialogs' markup: the frame with its title, labelled fields, status
 // lines and key rows.
-import { h } from './controls.js?v=202611052054';
+import { h } from './controls.js';
 
 export { h };
 

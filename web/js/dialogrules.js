@@ -1,5 +1,5 @@
 // What the dialogs decide, without a DOM: memories, status lines, port choice, field parsing.
-import { kHz } from './fmt.js?v=202611052054';
+import { kHz } from './fmt.js';
 
 // ---- memories -------------------------------------------------------------------------------
 

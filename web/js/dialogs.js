@@ -1,10 +1,10 @@
 // The dialog frame: modal <dialog> elements on a stack, closing by key or Escape, focus given
 // back on close. initDialogs builds the four dialogs once at load; the socket handler feeds them
 // through dialogHello, dialogLog and dialogTraffic.
-import { createToolsDialog } from './dialog_tools.js?v=202611052054';
-import { createConnectionDialog } from './dialog_connection.js?v=202611052054';
-import { createSettingsDialog } from './dialog_settings.js?v=202611052054';
-import { createCwDialog } from './dialog_cw.js?v=202611052054';
+import { createToolsDialog } from './dialog_tools.js';
+import { createConnectionDialog } from './dialog_connection.js';
+import { createSettingsDialog } from './dialog_settings.js';
+import { createCwDialog } from './dialog_cw.js';
 
 const registry = new Map(); // name -> { el, onOpen, onClose, returnFocus }
 const stack = []; // open dialog names, topmost last

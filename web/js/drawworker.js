@@ -1,8 +1,8 @@
 // The page's drawing thread: the scope view and the S-meter are drawn here, on the canvases the
 // page hands over, each renderer answering on its own message port.
-import { ScopeRenderer, runLoop, runCommand } from './scoperender.js?v=202611052054';
-import { MeterRenderer, runMeterCommand } from './meterrender.js?v=202611052054';
-import { serveRenderers, workerFrame } from './workerlink.js?v=202611052054';
+import { ScopeRenderer, runLoop, runCommand } from './scoperender.js';
+import { MeterRenderer, runMeterCommand } from './meterrender.js';
+import { serveRenderers, workerFrame } from './workerlink.js';
 
 // The canvases' text uses the page's panel font in three weights, which a worker has to load for
 // itself; settled (loaded or not, the fallback will do), each renderer paints its text again.

@@ -1,5 +1,5 @@
 // Number, width, span and frequency rules shared by the whole page. No DOM here.
-import { page } from './store.js?v=202611052054';
+import { page } from './store.js';
 
 const NNBSP = '\u202F'; // narrow no-break space: French thousands separator
 const THIN = '\u2009';

@@ -1,6 +1,6 @@
 // Seven-segment frequency display: shows a VFO, tunes it by wheel, click and typed entry.
 // Tuning only asks (onChange); the display follows when the value comes back through the state.
-import { parseFreq, MIN_HZ, MAX_HZ } from './fmt.js?v=202611052054';
+import { parseFreq, MIN_HZ, MAX_HZ } from './fmt.js';
 
 // How long a click on a digit waits for a second press before it tunes.
 const CLICK_WAIT_MS = 250;

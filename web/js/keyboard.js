@@ -1,6 +1,6 @@
 // The operator's keyboard: the shortcut table with its help texts, the step arithmetic, and
 // the dispatch of one key press. The page passes in what a key may do; no DOM here.
-import { STEPS } from './fmt.js?v=202611052054';
+import { STEPS } from './fmt.js';
 
 const DEFAULT_STEP_PLACE = STEPS.indexOf(100);
 

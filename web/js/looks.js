@@ -1,5 +1,5 @@
 // Colour choices offered on the page: values, labels and swatch colours. No DOM here.
-import { EXTRA_BACKGROUNDS } from './backgrounds.js?v=202611052054';
+import { EXTRA_BACKGROUNDS } from './backgrounds.js';
 
 export const LED_COLORS = [
   { value: 'rouge', name: 'rouge', color: '#ff3a22' },

@@ -3,23 +3,23 @@
 import {
   state, page, on, update, set, send, act, saveUI, setSocket,
   rxKey, otherKey, rxFreq, rxMode, otherFreq, otherMode, versionChanged,
-} from './store.js?v=202611052054';
-import * as store from './store.js?v=202611052054';
-import { FreqDisplay } from './freq.js?v=202611052054';
-import { fmt0, widthHz, widthText, passband, spanText, stepText, STEPS } from './fmt.js?v=202611052054';
-import { buildRack, buildBandMode, bindVfoKeys, h } from './controls.js?v=202611052054';
+} from './store.js';
+import * as store from './store.js';
+import { FreqDisplay } from './freq.js';
+import { fmt0, widthHz, widthText, passband, spanText, stepText, STEPS } from './fmt.js';
+import { buildRack, buildBandMode, bindVfoKeys, h } from './controls.js';
 import {
   UI_DEFAULTS, mergeUI, migrateUI, SIDE_SLIDERS, stepOf, viewOf, scaleKOf, scopeOptions, zoomTo, wheelStep,
-} from './uisettings.js?v=202611052054';
-import { LED_COLORS, SIG_COLORS, BACKGROUNDS, PALETTES, ledColorOf, bgOf } from './looks.js?v=202611052054';
-import { parseFrame } from './frame.js?v=202611052054';
-import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js?v=202611052054';
-import { mountScope } from './scope.js?v=202611052054';
-import { mountMeter } from './meter.js?v=202611052054';
-import { applySkin, choose, mountSkins } from './skinview.js?v=202611052054';
-import { mountNotices } from './notices.js?v=202611052054';
-import { mountMeasurements } from './measure.js?v=202611052054';
-import { handleKey, stopOnEscape } from './keyboard.js?v=202611052054';
+} from './uisettings.js';
+import { LED_COLORS, SIG_COLORS, BACKGROUNDS, PALETTES, ledColorOf, bgOf } from './looks.js';
+import { parseFrame } from './frame.js';
+import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js';
+import { mountScope } from './scope.js';
+import { mountMeter } from './meter.js';
+import { applySkin, choose, mountSkins } from './skinview.js';
+import { mountNotices } from './notices.js';
+import { mountMeasurements } from './measure.js';
+import { handleKey, stopOnEscape } from './keyboard.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -409,7 +409,7 @@ const dialogs = {
   dialogHello: () => {},
   dialogLog: () => {},
 };
-import('./dialogs.js?v=202611052054').then((m) => {
+import('./dialogs.js').then((m) => {
   Object.assign(dialogs, m);
   m.initDialogs();
   if (helloSeen) m.dialogHello(logLines); // a hello that came first

@@ -1,11 +1,11 @@
 // The page's side of the two spectrum calibrations: the scale measured on a carrier (asked
 // by the settings dialog) and the SSB click alignment measured with F2, with its capture file.
-import { state, page, set, saveUI, rxFreq, rxMode } from './store.js?v=202611052054';
+import { state, page, set, saveUI, rxFreq, rxMode } from './store.js';
 import {
   DEFAULT_EDGE_GAP, addGapMeasurement, captureFile, gapDirection, scaleMeasured, scaleRefusal, pctText,
   SCALE_RUNNING,
-} from './calibration.js?v=202611052054';
-import { SCALE_FT710 } from './scopecore.js?v=202611052054';
+} from './calibration.js';
+import { SCALE_FT710 } from './scopecore.js';
 
 const $ = (id) => document.getElementById(id);
 

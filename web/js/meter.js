@@ -2,10 +2,10 @@
 // The meter is drawn by meterrender.js, in a worker where the browser can: every animation
 // frame of a moving needle would otherwise cost the page a full frame of its own. This module
 // feeds it the readings, the canvas's size and the look. The numbers live in metercore.js.
-import { state as storeState } from './store.js?v=202611052054';
-import { Needle, feedNeedle, txBars } from './metercore.js?v=202611052054';
-import { MeterRenderer, runMeterCommand, lookOf } from './meterrender.js?v=202611052054';
-import { openLink } from './workerlink.js?v=202611052054';
+import { state as storeState } from './store.js';
+import { Needle, feedNeedle, txBars } from './metercore.js';
+import { MeterRenderer, runMeterCommand, lookOf } from './meterrender.js';
+import { openLink } from './workerlink.js';
 
 // The readings picked from the state mirror: what feedNeedle reads, and nothing else.
 function readings(s) {
@@ -26,7 +26,7 @@ function pageLink(canvas) {
 
 function openMeterRenderer(canvas, onCanvas) {
   return openLink({ canvas }, {
-    workerUrl: new URL('./drawworker.js?v=202611052054', import.meta.url),
+    workerUrl: new URL('./drawworker.js', import.meta.url),
     kind: 'meter',
     pageLink: (c) => pageLink(c.canvas),
     onCanvases: (fresh) => onCanvas(fresh.canvas),

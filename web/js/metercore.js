@@ -1,6 +1,6 @@
 // Meter numbers: scale positions, marks, read-out texts, ballistics and the transmit bars.
 // No DOM here.
-import { fmt0, fmt1 } from './fmt.js?v=202611052054';
+import { fmt0, fmt1 } from './fmt.js';
 
 export const S0 = -54;
 const PEAK_HOLD_MS = 1500;

@@ -1,11 +1,11 @@
 // Draws the S-meter in its three looks and runs its needle: in a worker on an off-screen canvas
 // where the browser can, else in the page on the canvas itself. No DOM here: the page sends the
 // readings, the canvas's size and what its body says of the look (see the commands at the end).
-import { newCanvas } from './surface.js?v=202611052054';
+import { newCanvas } from './surface.js';
 import {
   Needle, position, MARKS, overRange, sText, dbmText, powerText, PANEL_RX, PANEL_TX, panelPosition, feedNeedle,
   fitLabels,
-} from './metercore.js?v=202611052054';
+} from './metercore.js';
 
 // Moves of `shown` smaller than this are not drawn; a needle closer than this to its target
 // and its peak has nothing left to show and lets the animation sleep.

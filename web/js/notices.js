@@ -1,8 +1,8 @@
 // What the header chips and the notice over the spectrum tell the operator about the CAT
 // link and the scope, and the check of the radio's SCOPE CTR menu read from the CAT traffic.
 // The *View functions are plain rules; mountNotices draws them into the page.
-import { page, send, saveUI } from './store.js?v=202611052054';
-import { scopeCenterReading } from './calibration.js?v=202611052054';
+import { page, send, saveUI } from './store.js';
+import { scopeCenterReading } from './calibration.js';
 
 const PROBE_MONITOR_MS = 2000;
 const REPROBE_MS = 600;

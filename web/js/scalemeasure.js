@@ -1,6 +1,6 @@
 // Measures how much wider than the nominal span the radio's 850 points really are: average the
 // spectrum at f and at f + n, find the shift between the two by correlation. No DOM here.
-import { BINS } from './scopecore.js?v=202611052054';
+import { BINS } from './scopecore.js';
 
 export const MSG_STALE = 'Le scope ne transmet pas.';
 export const MSG_FAMILY = 'Mettez le scope en fenêtre Centrée.';

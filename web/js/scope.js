@@ -1,15 +1,15 @@
 // The spectrum, frequency scale and waterfall of the scope view, and tuning by pointing at
 // them. The drawing runs in scoperender.js (off the main thread where the browser can); this
 // module feeds it and listens to the pointer. The numbers live in scopecore.js and signals.js.
-import { BINS, SCALE_FT710, ScopeCore } from './scopecore.js?v=202611052054';
-import { Recognizer, snapStep, snap, niceRound, wheelTarget, dragFreq } from './signals.js?v=202611052054';
-import { measureScale as measureScaleOf } from './scalemeasure.js?v=202611052054';
-import { signalSet } from './palettes.js?v=202611052054';
-import { SKY_NAMES, paintSky } from './backgrounds.js?v=202611052054';
-import { SCALE_H, mergeOptions, packFrame } from './scoperender.js?v=202611052054';
-import { openRenderer } from './scopelink.js?v=202611052054';
-import { fmt0, kHz } from './fmt.js?v=202611052054';
-import { PLAN_NAMES, planAt } from './bandplan.js?v=202611052054';
+import { BINS, SCALE_FT710, ScopeCore } from './scopecore.js';
+import { Recognizer, snapStep, snap, niceRound, wheelTarget, dragFreq } from './signals.js';
+import { measureScale as measureScaleOf } from './scalemeasure.js';
+import { signalSet } from './palettes.js';
+import { SKY_NAMES, paintSky } from './backgrounds.js';
+import { SCALE_H, mergeOptions, packFrame } from './scoperender.js';
+import { openRenderer } from './scopelink.js';
+import { fmt0, kHz } from './fmt.js';
+import { PLAN_NAMES, planAt } from './bandplan.js';
 
 export { BINS, SCALE_FT710, SKY_NAMES, niceRound, paintSky };
 

@@ -1,7 +1,7 @@
 // Where the scope view is drawn: in a worker on off-screen canvases where the browser can, else
 // in the page with the same renderer. The page talks to either through the same commands.
-import { ScopeRenderer, runLoop, runCommand } from './scoperender.js?v=202611052054';
-import { openLink } from './workerlink.js?v=202611052054';
+import { ScopeRenderer, runLoop, runCommand } from './scoperender.js';
+import { openLink } from './workerlink.js';
 
 function pageLink(canvases, onSummary) {
   const r = new ScopeRenderer(canvases, onSummary);
@@ -30,7 +30,7 @@ function settingsKeeper() {
 // canvases had to be replaced.
 export function openRenderer(canvases, onSummary, onCanvases = () => {}) {
   return openLink(canvases, {
-    workerUrl: new URL('./drawworker.js?v=202611052054', import.meta.url),
+    workerUrl: new URL('./drawworker.js', import.meta.url),
     kind: 'scope',
     pageLink: (c) => pageLink(c, onSummary),
     keeper: settingsKeeper(),

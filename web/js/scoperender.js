@@ -4,16 +4,16 @@
 // everything it must know of the page arrives through the commands at the end of this file.
 import {
   BINS, ScopeCore, OPTION_DEFAULTS, detectMap, groupMax, perPixelMax, resampleRow, colorIndices,
-} from './scopecore.js?v=202611052054';
-import { palette32, signalSet } from './palettes.js?v=202611052054';
-import { majorStep, minorDivisions } from './scalestrip.js?v=202611052054';
+} from './scopecore.js';
+import { palette32, signalSet } from './palettes.js';
+import { majorStep, minorDivisions } from './scalestrip.js';
 import {
   SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows,
-} from './traceraster.js?v=202611052054';
-import { paintSky } from './backgrounds.js?v=202611052054';
-import { newCanvas } from './surface.js?v=202611052054';
-import { kHz, scaleLabel } from './fmt.js?v=202611052054';
-import { PLAN, PLAN_COLORS, DIGI } from './bandplan.js?v=202611052054';
+} from './traceraster.js';
+import { paintSky } from './backgrounds.js';
+import { newCanvas } from './surface.js';
+import { kHz, scaleLabel } from './fmt.js';
+import { PLAN, PLAN_COLORS, DIGI } from './bandplan.js';
 
 export const SCALE_H = 30;
 const HISTORY = 160;

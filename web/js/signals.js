@@ -1,6 +1,6 @@
 // Signal recognition for tuning by pointing: snap steps, CW peaks, SSB carriers from the edge
 // of the signal, AM carriers, and the wheel and drag rules. No DOM here.
-import { BINS, slidingExtreme, nthValue, edgeGapOf } from './scopecore.js?v=202611052054';
+import { BINS, slidingExtreme, nthValue, edgeGapOf } from './scopecore.js';
 
 const SNAP_STEPS = [1, 5, 10, 50, 100, 500, 1000, 5000];
 const GAP_TOLERANCES_HZ = [900, 450, 120];

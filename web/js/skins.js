@@ -1,6 +1,6 @@
 // Console skins: the accepted values, how each resolves to a base look and to the marks on the
 // page body that the stylesheet, the meters and the spectrum read. No DOM here.
-import { SIG_COLORS } from './looks.js?v=202611052054';
+import { SIG_COLORS } from './looks.js';
 
 // Every value a stored record may hold, in their historical order.
 export const SKINS = Object.freeze(['shipbridge', 'shipor', 'shipbl', 'ship', 'bridge', 'dalles', 'dallesb', 'dalleso',

@@ -1,9 +1,9 @@
 // Puts the chosen skin and colours on the page: body marks, the look selectors of the settings
 // dialog and the side panel, the filled part of the sliders, and the VU layout of the meters.
-import { page, saveUI } from './store.js?v=202611052054';
+import { page, saveUI } from './store.js';
 import {
   skinMarks, effectiveSigColor, sigColorOf, breathAllowed, reticleOf, fillFraction,
-} from './skins.js?v=202611052054';
+} from './skins.js';
 
 const $ = (id) => document.getElementById(id);
 

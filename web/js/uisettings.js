@@ -1,6 +1,6 @@
 // The operator's display settings: defaults, the migrations of stored records, and the
 // side-panel sliders with their labels. No DOM here.
-import { STEPS } from './fmt.js?v=202611052054';
+import { STEPS } from './fmt.js';
 
 export const SKIN_INTRO = 26;
 
