@@ -102,7 +102,9 @@ TEST(WebFiles, TagsAreQuotedHashesThatDifferWithTheContent) {
                   std::string_view::npos);
         // One tag for two different contents would keep a stale file in the browser.
         const auto [it, fresh] = byTag.emplace(f.etag, f.data);
-        if (!fresh) EXPECT_EQ(it->second, f.data);
+        if (!fresh) {
+            EXPECT_EQ(it->second, f.data);
+        }
     }
 }
 
