@@ -98,7 +98,7 @@ describe('page files after an update of the program', () => {
     const got = await load(() => page.reload());
     await page.waitForSelector('#bands .key');
     const paths = got.map((r) => r.path);
-    for (const name of ['/', '/app.css', '/js/main.js', '/js/store.js']) assert.ok(paths.includes(name), name);
+    for (const name of ['/', '/app.css', '/js/main.js', '/js/core/store.js']) assert.ok(paths.includes(name), name);
     for (const r of got) {
       assert.equal(r.status, 304, `${r.path}: ${JSON.stringify(r)}`);
       assert.match(r.inm || '', /^"[0-9a-f]{16}"$/, r.path);

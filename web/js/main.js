@@ -3,23 +3,23 @@
 import {
   state, page, on, update, set, send, act, saveUI, setSocket,
   rxKey, otherKey, rxFreq, rxMode, otherFreq, otherMode, versionChanged,
-} from './store.js';
-import * as store from './store.js';
-import { FreqDisplay } from './freq.js';
-import { fmt0, widthHz, widthText, passband, spanText, stepText, STEPS } from './fmt.js';
-import { buildRack, buildBandMode, bindVfoKeys, h } from './controls.js';
+} from './core/store.js';
+import * as store from './core/store.js';
+import { FreqDisplay } from './ui/freq.js';
+import { fmt0, widthHz, widthText, passband, spanText, stepText, STEPS } from './core/fmt.js';
+import { buildRack, buildBandMode, bindVfoKeys, h } from './ui/controls.js';
 import {
   UI_DEFAULTS, mergeUI, migrateUI, SIDE_SLIDERS, stepOf, viewOf, scaleKOf, scopeOptions, zoomTo, wheelStep,
-} from './uisettings.js';
-import { LED_COLORS, SIG_COLORS, BACKGROUNDS, PALETTES, ledColorOf, bgOf } from './looks.js';
-import { parseFrame } from './frame.js';
-import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js';
-import { mountScope } from './scope.js';
-import { mountMeter } from './meter.js';
-import { applySkin, choose, mountSkins } from './skinview.js';
-import { mountNotices } from './notices.js';
-import { mountMeasurements } from './measure.js';
-import { handleKey, stopOnEscape } from './keyboard.js';
+} from './core/ui_settings.js';
+import { LED_COLORS, SIG_COLORS, BACKGROUNDS, PALETTES, ledColorOf, bgOf } from './ui/looks.js';
+import { parseFrame } from './core/frame.js';
+import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './ui/site.js';
+import { mountScope } from './scope/scope.js';
+import { mountMeter } from './meter/meter.js';
+import { applySkin, choose, mountSkins } from './ui/skin_view.js';
+import { mountNotices } from './ui/notices.js';
+import { mountMeasurements } from './scope/measure.js';
+import { handleKey, stopOnEscape } from './ui/keyboard.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -409,7 +409,7 @@ const dialogs = {
   dialogHello: () => {},
   dialogLog: () => {},
 };
-import('./dialogs.js').then((m) => {
+import('./dialogs/dialogs.js').then((m) => {
   Object.assign(dialogs, m);
   m.initDialogs();
   if (helloSeen) m.dialogHello(logLines); // a hello that came first
