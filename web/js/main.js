@@ -7,7 +7,8 @@ import {
 import * as store from './core/store.js';
 import { FreqDisplay } from './ui/freq.js';
 import { fmt0, widthHz, widthText, passband, spanText, stepText, STEPS } from './core/fmt.js';
-import { buildRack, buildBandMode, bindVfoKeys, h } from './ui/controls.js';
+import { buildRack, buildBandMode, bindVfoKeys } from './ui/controls.js';
+import { h } from './ui/dom.js';
 import {
   UI_DEFAULTS, mergeUI, migrateUI, SIDE_SLIDERS, stepOf, viewOf, scaleKOf, scopeOptions, zoomTo, wheelStep,
 } from './core/ui_settings.js';

@@ -1,6 +1,6 @@
 // Building blocks of the dialogs' markup: the frame with its title, labelled fields, status
 // lines and key rows.
-import { h } from '../ui/controls.js';
+import { h } from '../ui/dom.js';
 
 export { h };
 

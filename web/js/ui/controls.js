@@ -1,9 +1,9 @@
-// Every radio control of the page: the rack's four units, the band and mode keys, the VFO keys,
-// and the element builder the other modules share.
+// Every radio control of the page: the rack's four units, the band and mode keys, the VFO keys.
 import {
   state, page, on, set, act, send, update, rxMode, rxModeKey, rxFreq,
 } from '../core/store.js';
 import { fmt0, widthTable, widthHz, widthText, fixedWidth } from '../core/fmt.js';
+import { h } from './dom.js';
 
 // ---- pure helpers ---------------------------------------------------------------------
 
@@ -38,24 +38,7 @@ export const MOD_SOURCES = [
   { label: 'Data', value: '3', cmd: 'EX0101143;', title: 'Data / FT8 — audio USB (MOD SOURCE = AUTO)' },
 ];
 
-// ---- element builder and control kinds --------------------------------------------------
-
-export function h(tag, attrs, ...children) {
-  const el = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs || {})) {
-    if (v === null || v === undefined || v === false) continue;
-    if (k === 'class') el.className = v;
-    else if (k === 'text') el.textContent = v;
-    else if (k === 'dataset') Object.assign(el.dataset, v);
-    else if (k.startsWith('on') && typeof v === 'function') el.addEventListener(k.slice(2), v);
-    else el.setAttribute(k, v === true ? '' : v);
-  }
-  for (const c of children.flat(Infinity)) {
-    if (c === null || c === undefined || c === false) continue;
-    el.append(c instanceof Node ? c : String(c));
-  }
-  return el;
-}
+// ---- control kinds ---------------------------------------------------------------------------
 
 function light(el, lit) {
   el.classList.toggle('lit', !!lit);
