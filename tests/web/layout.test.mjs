@@ -1,6 +1,6 @@
 // The page's folders keep their promise: web/js/core/ holds rules and numbers only (no page, no
-// browser window), so it runs as it is under node and in the drawing worker, and every file name
-// is lower-case words joined by "_".
+// browser window), so it runs as it is under node and in the drawing worker; loading a module
+// builds nothing (main.js's start() does); and every file name is lower-case words joined by "_".
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -88,6 +88,29 @@ describe('page layout', () => {
         assert.match(spec, /^\.\/[a-z0-9_]+\.js$/, `core/${f} imports ${spec} from outside core`);
       }
     }
+  });
+
+  it('builds nothing at import: loading every module touches neither the document nor the window', async () => {
+    const touched = [];
+    const trap = (name) => new Proxy({}, {
+      get: (_, k) => { touched.push(`${name}.${String(k)}`); return undefined; },
+      set: (_, k) => { touched.push(`${name}.${String(k)} =`); return true; },
+    });
+    const names = ['document', 'window', 'location', 'navigator', 'localStorage'];
+    for (const n of names) globalThis[n] = trap(n);
+    try {
+      // The drawing worker's entry is the one module whose load is its start.
+      for (const f of modules(JS).filter((m) => m !== path.join('scope', 'draw_worker.js'))) {
+        try {
+          await import(new URL(f, new URL('../../web/js/', import.meta.url)));
+        } catch (e) {
+          touched.push(`${f}: ${e.message}`);
+        }
+      }
+    } finally {
+      for (const n of names) delete globalThis[n];
+    }
+    assert.deepEqual(touched, []);
   });
 
   it('names every page file in lower-case words joined by "_"', () => {

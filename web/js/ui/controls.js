@@ -60,10 +60,12 @@ export function actionKey(label, name, title, args, cls) {
 
 // A slider that the radio's echoes never pull from under the operator's hand.
 let dragged = null;
+let releaseWatched = false;
 function trackDrag(slider) {
   slider.addEventListener('pointerdown', () => { dragged = slider; });
-}
-if (typeof window !== 'undefined') {
+  // Watched from the first slider on, not at import, so loading this module does nothing.
+  if (releaseWatched) return;
+  releaseWatched = true;
   const release = () => { dragged = null; };
   window.addEventListener('pointerup', release);
   window.addEventListener('pointercancel', release);
