@@ -84,8 +84,8 @@ describe('page layout', () => {
       }
       // A core module that imported a drawing one would bring the page in with it.
       const src = readFileSync(path.join(CORE, f), 'utf8');
-      for (const [, spec] of src.matchAll(/^\s*(?:import|export)\b[^;]*?\bfrom\s+'([^']+)'/gm)) {
-        assert.match(spec, /^\.\/[a-z0-9_]+\.js$/, `core/${f} imports ${spec} from outside core`);
+      for (const [, from] of src.matchAll(/^\s*(?:import|export)\b[^;]*?\bfrom\s+'([^']+)'/gm)) {
+        assert.match(from, /^\.\/[a-z0-9_]+\.js$/, `core/${f} imports ${from} from outside core`);
       }
     }
   });
