@@ -19,6 +19,14 @@ export default [
     languageOptions: { sourceType: 'module', globals: { ...globals.browser, ...globals.worker } },
   },
   {
+    // Rules and numbers only: these modules run under node and in the drawing worker as they are.
+    files: ['web/js/core/**/*.js'],
+    rules: {
+      'no-restricted-globals': ['error', 'document', 'window', 'navigator', 'location', 'localStorage',
+        'sessionStorage', 'requestAnimationFrame'],
+    },
+  },
+  {
     // Node scripts that also hand functions to the browser (page.evaluate).
     files: ['tests/**/*.mjs', 'bench/**/*.mjs', 'eslint.config.mjs'],
     languageOptions: { sourceType: 'module', globals: { ...globals.node, ...globals.browser } },

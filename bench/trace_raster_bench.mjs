@@ -4,7 +4,7 @@
 //   node bench/trace_raster_bench.mjs [repetitions]
 import {
   SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows,
-} from '../web/js/traceraster.js';
+} from '../web/js/scope/trace_raster.js';
 
 const W = 1770;
 const H = 329;

@@ -69,9 +69,22 @@ http::message_generator answerRequest(const HttpRequest& req, uint16_t port) {
         f = findWebFile(path.substr(1));
     if (!f) return plain(req, http::status::not_found, "404 page not found\n");
 
+    // The browser keeps a copy but asks each time (no-cache); the tag says whether it still holds.
+    auto validators = [f](auto& res) {
+        res.set(http::field::etag, f->etag);
+        res.set(http::field::cache_control, "no-cache");
+    };
+    if (const auto inm = req.find(http::field::if_none_match);
+        inm != req.end() && etagMatches(inm->value(), f->etag)) {
+        http::response<http::empty_body> same{http::status::not_modified, req.version()};
+        validators(same);
+        same.keep_alive(req.keep_alive());
+        return same;
+    }
     if (req.method() == http::verb::head) {
         http::response<http::empty_body> head{http::status::ok, req.version()};
         head.set(http::field::content_type, f->contentType);
+        validators(head);
         head.content_length(f->data.size());
         head.keep_alive(req.keep_alive());
         return head;
@@ -80,6 +93,7 @@ http::message_generator answerRequest(const HttpRequest& req, uint16_t port) {
         std::piecewise_construct, std::make_tuple(f->data.data(), f->data.size()),
         std::make_tuple(http::status::ok, req.version())};
     res.set(http::field::content_type, f->contentType);
+    validators(res);
     res.keep_alive(req.keep_alive());
     res.prepare_payload();
     return res;

@@ -19,7 +19,8 @@ class App;
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
 // The answer to a plain request (not an upgrade): Host and Origin rules, GET or HEAD only, then
-// the embedded files, else 404. A HEAD answer, whatever its status, has no body.
+// the embedded files (with their ETag and Cache-Control: no-cache; 304 without a body when
+// If-None-Match names the ETag), else 404. A HEAD answer, whatever its status, has no body.
 boost::beast::http::message_generator answerRequest(const HttpRequest& req, uint16_t port);
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {

@@ -23,6 +23,24 @@ bool originAllowed(std::string_view origin, bool hasOrigin, std::string_view hos
     return equalNoCase(origin.substr(kScheme.size()), host);
 }
 
+bool etagMatches(std::string_view ifNoneMatch, std::string_view etag) {
+    auto trim = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+        return s;
+    };
+    if (trim(ifNoneMatch) == "*") return true;
+    while (!ifNoneMatch.empty()) {
+        const size_t comma = ifNoneMatch.find(',');
+        std::string_view tag = trim(ifNoneMatch.substr(0, comma));
+        if (tag.starts_with("W/")) tag.remove_prefix(2);
+        if (!tag.empty() && tag == etag) return true;
+        if (comma == std::string_view::npos) break;
+        ifNoneMatch.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 std::string_view targetPath(std::string_view target) {
     return target.substr(0, target.find('?'));
 }

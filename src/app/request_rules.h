@@ -12,6 +12,10 @@ bool hostAllowed(std::string_view host, uint16_t port);
 // No Origin, or an http origin naming exactly the request's host and port.
 bool originAllowed(std::string_view origin, bool hasOrigin, std::string_view host);
 
+// Whether an If-None-Match value names `etag` (quoted, strong): "*", or one tag of a comma list,
+// compared weakly (a W/ prefix is ignored), as a cache check does.
+bool etagMatches(std::string_view ifNoneMatch, std::string_view etag);
+
 // The path of a request target, without its query string.
 std::string_view targetPath(std::string_view target);
 

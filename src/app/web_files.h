@@ -6,9 +6,10 @@
 namespace tav {
 
 struct WebFile {
-    std::string_view path;  // relative to web/, "/"-separated: "index.html", "js/store.js"
+    std::string_view path;  // relative to web/, "/"-separated: "index.html", "js/core/store.js"
     std::string_view contentType;
     std::string_view data;
+    std::string_view etag;  // quoted, from a hash of data made at build time: "\"0123abcd…\""
 };
 
 std::span<const WebFile> webFiles();  // sorted by path

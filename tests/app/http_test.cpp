@@ -1,8 +1,9 @@
-// The local HTTP server: embedded files only, content types, the Host rule.
+// The local HTTP server: embedded files only, content types, cache validation, the Host rule.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -30,17 +31,21 @@ struct Reply {
     int status = 0;
     std::string contentType;
     std::string body;
+    std::string etag;
+    std::string cacheControl;
 };
 
 // One request on a fresh connection. `host` empty: the correct Host; "-": no Host at all.
+// `ifNoneMatch` empty: no such header.
 Reply request(uint16_t port, const std::string& target, std::string host = {},
-              http::verb method = http::verb::get) {
+              http::verb method = http::verb::get, const std::string& ifNoneMatch = {}) {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     http::request<http::empty_body> req{method, target, 11};
     if (host.empty()) host = "127.0.0.1:" + std::to_string(port);
     if (host != "-") req.set(http::field::host, host);
+    if (!ifNoneMatch.empty()) req.set(http::field::if_none_match, ifNoneMatch);
     http::write(stream, req);
     beast::flat_buffer buf;
     http::response_parser<http::string_body> parser;
@@ -48,7 +53,8 @@ Reply request(uint16_t port, const std::string& target, std::string host = {},
     http::read(stream, buf, parser);
     const auto& res = parser.get();
     return {static_cast<int>(res.result_int()), std::string(res[http::field::content_type]),
-            res.body()};
+            res.body(), std::string(res[http::field::etag]),
+            std::string(res[http::field::cache_control])};
 }
 
 class HttpServe : public test::AppFixture {};
@@ -76,9 +82,72 @@ TEST_F(HttpServe, EveryFileUnderWebIsServedByteForByte) {
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.contentType, contentTypeFor(rel));
         EXPECT_EQ(r.body, test::readText(e.path()));
+        EXPECT_EQ(r.cacheControl, "no-cache");
+        const WebFile* f = findWebFile(rel);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(r.etag, f->etag);
         ++seen;
     }
     EXPECT_EQ(seen, webFiles().size());
+}
+
+TEST(WebFiles, TagsAreQuotedHashesThatDifferWithTheContent) {
+    std::map<std::string_view, std::string_view> byTag;  // tag -> content
+    for (const WebFile& f : webFiles()) {
+        SCOPED_TRACE(f.path);
+        ASSERT_EQ(f.etag.size(), 18u);
+        EXPECT_EQ(f.etag.front(), '"');
+        EXPECT_EQ(f.etag.back(), '"');
+        EXPECT_EQ(f.etag.substr(1, 16).find_first_not_of("0123456789abcdef"),
+                  std::string_view::npos);
+        // One tag for two different contents would keep a stale file in the browser.
+        const auto [it, fresh] = byTag.emplace(f.etag, f.data);
+        if (!fresh) {
+            EXPECT_EQ(it->second, f.data);
+        }
+    }
+}
+
+// The browser revalidates every file (no-cache) and gets a body only when its copy is stale.
+TEST_F(HttpServe, IfNoneMatchGives304OnlyForTheCurrentTag) {
+    const uint16_t port = app_->port();
+    const WebFile* index = findWebFile("index.html");
+    ASSERT_NE(index, nullptr);
+    const std::string tag(index->etag);
+    const Reply first = request(port, "/");
+    EXPECT_EQ(first.etag, tag);
+    EXPECT_EQ(request(port, "/").etag, tag);  // the same on every request
+    EXPECT_NE(request(port, "/app.css").etag, tag);
+
+    const struct {
+        http::verb method;
+        std::string ifNoneMatch;
+        int status;
+        bool body;
+    } cases[] = {
+        {http::verb::get, tag, 304, false},
+        {http::verb::get, "W/" + tag, 304, false},
+        {http::verb::get, "\"0000000000000000\", " + tag, 304, false},
+        {http::verb::get, "*", 304, false},
+        {http::verb::head, tag, 304, false},
+        // An older build's tag, a near miss, an unquoted one: the whole new file.
+        {http::verb::get, "\"0000000000000000\"", 200, true},
+        {http::verb::get, tag.substr(0, 17) + "x\"", 200, true},
+        {http::verb::get, tag.substr(1, 16), 200, true},
+        {http::verb::get, ",", 200, true},
+        {http::verb::head, "\"0000000000000000\"", 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ifNoneMatch);
+        const Reply r = request(port, "/", {}, c.method, c.ifNoneMatch);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, c.body ? std::string(index->data) : "");
+        EXPECT_EQ(r.etag, tag);
+        EXPECT_EQ(r.cacheControl, "no-cache");
+    }
+    // A tag does not open a door: a missing name is still 404, a foreign Host still 403.
+    EXPECT_EQ(request(port, "/nope.html", {}, http::verb::get, "*").status, 404);
+    EXPECT_EQ(request(port, "/", "evil.example", http::verb::get, tag).status, 403);
 }
 
 TEST(ContentType, ByExtension) {
@@ -164,18 +233,23 @@ TEST_F(HttpServe, KeepAliveServesSeveralRequestsOnOneConnection) {
         const char* target;
         const char* host;  // null: the right one
         int status;
+        bool tag = false;  // sends index.html's tag in If-None-Match
     };
-    // A HEAD answer of any status carries no body, or its bytes would pass for the next answer.
+    // A HEAD answer of any status, or a 304, carries no body, or its bytes would pass for the
+    // next answer.
     const Step steps[] = {
-        {http::verb::get, "/", nullptr, 200},      {http::verb::get, "/nope", nullptr, 404},
-        {http::verb::head, "/nope", nullptr, 404}, {http::verb::get, "/", nullptr, 200},
-        {http::verb::head, "/", nullptr, 200},     {http::verb::head, "/", "evil.example", 403},
-        {http::verb::get, "/", nullptr, 200},
+        {http::verb::get, "/", nullptr, 200},        {http::verb::get, "/nope", nullptr, 404},
+        {http::verb::head, "/nope", nullptr, 404},   {http::verb::get, "/", nullptr, 200},
+        {http::verb::head, "/", nullptr, 200},       {http::verb::head, "/", "evil.example", 403},
+        {http::verb::get, "/", nullptr, 304, true},  {http::verb::get, "/", nullptr, 200},
+        {http::verb::head, "/", nullptr, 304, true}, {http::verb::get, "/", nullptr, 200},
     };
     const std::string host = "127.0.0.1:" + std::to_string(app_->port());
+    const std::string tag(findWebFile("index.html")->etag);
     for (const Step& s : steps) {
         http::request<http::empty_body> req{s.method, s.target, 11};
         req.set(http::field::host, s.host ? s.host : host);
+        if (s.tag) req.set(http::field::if_none_match, tag);
         http::write(stream, req);
         http::response_parser<http::string_body> parser;
         parser.skip(s.method == http::verb::head);
@@ -250,6 +324,31 @@ TEST(PageKey, StoredOnceOwnerOnlyAndReplacedWhenUnfit) {
     EXPECT_EQ(loadPageKey(missing, note).size(), 64u);
     EXPECT_NE(note.find("non enregistrée"), std::string::npos) << note;
     fs::remove_all(dir);
+}
+
+TEST(RequestRules, EtagMatchesLikeACacheCheck) {
+    const std::string_view tag = "\"ab12\"";
+    const struct {
+        const char* header;
+        bool match;
+    } cases[] = {
+        {"\"ab12\"", true},
+        {"W/\"ab12\"", true},
+        {" \"ab12\" ", true},
+        {"\"x\",\"ab12\"", true},
+        {"\"x\" , W/\"ab12\"", true},
+        {"*", true},
+        {" * ", true},
+        {"", false},
+        {"ab12", false},
+        {"\"ab1\"", false},
+        {"\"ab12\"x", false},
+        {"\"AB12\"", false},
+        {"\"x\", \"y\"", false},
+        {",,", false},
+        {"w/\"ab12\"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(etagMatches(c.header, tag), c.match) << c.header;
 }
 
 TEST(RequestRules, TargetPathDropsTheQuery) {

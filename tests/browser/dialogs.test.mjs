@@ -46,7 +46,7 @@ describe('dialogs against the program', () => {
   // A test that failed half-way leaves no dialog open for the next one.
   beforeEach(async () => {
     await page.evaluate(async () => {
-      const d = await import('./js/dialogs.js?v=202611052054');
+      const d = await import('./js/dialogs/dialogs.js');
       while (d.closeTopDialog());
     });
   });
@@ -114,7 +114,7 @@ describe('dialogs against the program', () => {
     }
     // The frame as the rest of the page calls it.
     const r = await page.evaluate(async () => {
-      const d = await import('./js/dialogs.js?v=202611052054');
+      const d = await import('./js/dialogs/dialogs.js');
       const opened = d.openDialog('cw');
       const shown = [d.isDialogOpen(), document.getElementById('dlgCw').open];
       const first = d.closeTopDialog();
@@ -151,7 +151,7 @@ describe('dialogs against the program', () => {
     await page.click('#connConnect');
     const failed = await untilStatus('connStatus', (s) => s.err, 'the failed open');
     assert.notEqual(failed.text, '');
-    const conn = await page.evaluate(async () => (await import('./js/store.js?v=202611052054')).page.conn);
+    const conn = await page.evaluate(async () => (await import('./js/core/store.js')).page.conn);
     assert.equal(failed.text, conn.error, 'the program\'s own error text');
     assert.equal(conn.port, '/dev/tav-no-such-port');
     assert.equal(conn.baud, 19200);
@@ -235,7 +235,7 @@ describe('dialogs against the program', () => {
 
   it('settings: the scale field, the click snap and the power-off confirmation', async () => {
     await open('#btnSettings', 'dlgSettings');
-    const ui = () => page.evaluate(async () => ({ ...(await import('./js/store.js?v=202611052054')).page.ui }));
+    const ui = () => page.evaluate(async () => ({ ...(await import('./js/core/store.js')).page.ui }));
     const changed = page.evaluate(() => new Promise((r) => document.addEventListener('scale-changed', () => r(true), { once: true })));
     await page.fill('#set-scale', '107,6');
     await page.press('#set-scale', 'Tab');
@@ -264,7 +264,7 @@ describe('dialogs against the program', () => {
     const config = await configFile();
     await until(page, (s) => s.freqA > 0, 'the demonstration radio');
     await page.evaluate(async () => {
-      const st = await import('./js/store.js?v=202611052054');
+      const st = await import('./js/core/store.js');
       st.set('freqA', 7074000);
       st.set('modeSet', 'USB');
     });
@@ -277,7 +277,7 @@ describe('dialogs against the program', () => {
     await page.click('#memStore');
     assert.equal(await page.inputValue('#memName'), '');
     await page.click('#memStore');
-    await page.evaluate(async () => (await import('./js/store.js?v=202611052054')).set('freqA', 3573000));
+    await page.evaluate(async () => (await import('./js/core/store.js')).set('freqA', 3573000));
     await until(page, (s) => s.freqA === 3573000, '3 573 kHz');
     await page.click('#memStore');
     await shot('tools-memories');
@@ -333,7 +333,7 @@ describe('dialogs against the program', () => {
     await page.click('#tab-log');
     await new Promise((r) => setTimeout(r, 300));
     const shown = await page.evaluate(async () => {
-      const d = await import('./js/dialogs.js?v=202611052054');
+      const d = await import('./js/dialogs/dialogs.js');
       for (let i = 0; i < 350; i++) d.dialogTraffic('rx', 'x ' + i);
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       return [...document.querySelectorAll('#catView div')].map((x) => x.textContent);

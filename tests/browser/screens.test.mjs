@@ -105,7 +105,7 @@ describe('screens and backgrounds against the program', () => {
     // difference per colour channel, 0..255): a copied scene with other seeds or a shifted
     // horizon stays near 1, pictures that differ in what they show are well above.
     const result = await page.evaluate(async () => {
-      const { SKY_NAMES, paintSky } = await import('/js/backgrounds.js');
+      const { SKY_NAMES, paintSky } = await import('/js/scope/backgrounds.js');
       const W = 96, H = 27;
       const thumbs = SKY_NAMES.map((key) => {
         const picture = paintSky(key, 1200, 340, 1, 340 * 0.7);

@@ -92,7 +92,7 @@ describe('spectrum and meters in demonstration mode', () => {
     // The scope and the meter share one drawing thread.
     assert.equal(await page.evaluate(() => window.__meter.offThread), true, 'the meter too');
     assert.equal(await page.evaluate(() => performance.getEntriesByType('resource')
-      .filter((e) => /\/drawworker\.js/.test(e.name)).length), 1, 'one drawing worker');
+      .filter((e) => /\/draw_worker\.js/.test(e.name)).length), 1, 'one drawing worker');
     assert.ok(await lit('spec') > 0.05, 'spectrum pane has a picture');
     assert.ok(await lit('wf') > 0.001, 'waterfall has lines');
     // The trace itself: under the strongest signal the pane is lit from near its top to the bottom.
@@ -232,7 +232,7 @@ describe('spectrum and meters in demonstration mode', () => {
   // the same renderer on its own canvases, and pointing still tunes.
   for (const [what, prepare] of [
     ['without off-screen canvases', (pg) => pg.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; })],
-    ['when the drawing workers fail to load', (pg) => pg.route(/\/drawworker\.js/, (r) => r.fulfill({ status: 404, body: '' }))],
+    ['when the drawing workers fail to load', (pg) => pg.route(/\/draw_worker\.js/, (r) => r.fulfill({ status: 404, body: '' }))],
   ]) {
     it(`${what} the page draws the view itself and a click still tunes`, async () => {
       const pg = await browser.context.newPage();
@@ -282,7 +282,7 @@ describe('spectrum and meters in demonstration mode', () => {
     const errors = [];
     pg.on('pageerror', (e) => errors.push(String(e)));
     try {
-      await pg.route(/\/drawworker\.js/, async (r) => {
+      await pg.route(/\/draw_worker\.js/, async (r) => {
         const res = await r.fetch();
         const body = (await res.text()).replace('const r = new MeterRenderer(', 'throw new Error(\'no meter here\'); const r = new MeterRenderer(');
         assert.notEqual(body.indexOf('no meter here'), -1, 'the worker script was altered');

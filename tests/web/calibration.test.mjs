@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
-const cal = await load('calibration');
+const cal = await load('core/calibration');
 
 test('gap measurements: count, median from three on, messages', () => {
   let list = [];

@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
-const fmt = await load('fmt');
-const { page } = await load('store');
+const fmt = await load('core/fmt');
+const { page } = await load('core/store');
 
 const NN = '\u202F';
 const THIN = '\u2009';

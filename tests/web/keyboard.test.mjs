@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
-const kb = await load('keyboard');
-const { STEPS } = await load('fmt');
+const kb = await load('ui/keyboard');
+const { STEPS } = await load('core/fmt');
 
 test('arrow tuning lands on the step grid, then moves by whole steps', () => {
   const cases = [

@@ -1,7 +1,5 @@
-// Page modules import each other with a fixed version query; tests must use the same one so
-// they share the module instances (one store) with the modules under test.
-const VERSION = '?v=202611052054';
-
+// Loads a page module by its name under web/js/, as the page's own imports resolve it, so tests
+// share the module instances (one store) with the modules under test.
 export function load(name) {
-  return import(new URL('../../web/js/' + name + '.js' + VERSION, import.meta.url));
+  return import(new URL('../../web/js/' + name + '.js', import.meta.url));
 }

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
-const n = await load('notices');
+const n = await load('ui/notices');
 
 test('CAT chip: light, text and tooltip for each link state', () => {
   const cases = [

@@ -2,10 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
-const controls = await load('controls');
-const freq = await load('freq');
-const plan = await load('bandplan');
-const frame = await load('frame');
+const controls = await load('ui/controls');
+const freq = await load('ui/freq');
+const plan = await load('core/band_plan');
+const frame = await load('core/frame');
 
 const BANDS = [
   ['160', 1800000, 2000000], ['80', 3500000, 4000000], ['40', 7000000, 7300000], ['30', 10100000, 10150000],

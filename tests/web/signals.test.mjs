@@ -3,8 +3,8 @@ import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 import { line, frame, at } from './spectrum_fixtures.mjs';
 
-const { ScopeCore } = await load('scopecore');
-const sg = await load('signals');
+const { ScopeCore } = await load('core/scope_core');
+const sg = await load('core/signals');
 const { Recognizer } = sg;
 
 // A display holding one frame (the first frame after a clear is taken as it is).

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
-const sk = await load('skins');
+const sk = await load('ui/skins');
 
 // skin → base, data-skin, data-light, classes on (besides sk-ready), auto signal colour,
 // reticle, breathing glow allowed.

@@ -2,7 +2,7 @@ import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
-const store = await load('store');
+const store = await load('core/store');
 
 // A socket that records what the store sends.
 function fakeSocket(readyState = 1) {

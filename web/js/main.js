@@ -1,32 +1,33 @@
 // The page's main module: the socket, the operator's display settings, the VFO area, the side
-// panel, the header strip, and the wiring between the store and the displays.
+// panel, the header strip, and the wiring between the store and the displays. Importing it does
+// nothing; start() builds the page, in order, once.
 import {
   state, page, on, update, set, send, act, saveUI, setSocket,
   rxKey, otherKey, rxFreq, rxMode, otherFreq, otherMode, versionChanged,
-} from './store.js?v=202611052054';
-import * as store from './store.js?v=202611052054';
-import { FreqDisplay } from './freq.js?v=202611052054';
-import { fmt0, widthHz, widthText, passband, spanText, stepText, STEPS } from './fmt.js?v=202611052054';
-import { buildRack, buildBandMode, bindVfoKeys, h } from './controls.js?v=202611052054';
+} from './core/store.js';
+import * as store from './core/store.js';
+import { FreqDisplay } from './ui/freq.js';
+import { fmt0, widthHz, widthText, passband, spanText, stepText, STEPS } from './core/fmt.js';
+import { buildRack, buildBandMode, bindVfoKeys } from './ui/controls.js';
+import { h } from './ui/dom.js';
 import {
   UI_DEFAULTS, mergeUI, migrateUI, SIDE_SLIDERS, stepOf, viewOf, scaleKOf, scopeOptions, zoomTo, wheelStep,
-} from './uisettings.js?v=202611052054';
-import { LED_COLORS, SIG_COLORS, BACKGROUNDS, PALETTES, ledColorOf, bgOf } from './looks.js?v=202611052054';
-import { parseFrame } from './frame.js?v=202611052054';
-import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js?v=202611052054';
-import { mountScope } from './scope.js?v=202611052054';
-import { mountMeter } from './meter.js?v=202611052054';
-import { applySkin, choose, mountSkins } from './skinview.js?v=202611052054';
-import { mountNotices } from './notices.js?v=202611052054';
-import { mountMeasurements } from './measure.js?v=202611052054';
-import { handleKey, stopOnEscape } from './keyboard.js?v=202611052054';
+} from './core/ui_settings.js';
+import { LED_COLORS, SIG_COLORS, BACKGROUNDS, PALETTES, ledColorOf, bgOf } from './ui/looks.js';
+import { parseFrame } from './core/frame.js';
+import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './ui/site.js';
+import { mountScope } from './scope/scope.js';
+import { mountMeter } from './meter/meter.js';
+import { applySkin, choose, mountSkins } from './ui/skin_view.js';
+import { mountNotices } from './ui/notices.js';
+import { mountMeasurements } from './scope/measure.js';
+import { handleKey, stopOnEscape } from './ui/keyboard.js';
 
 const $ = (id) => document.getElementById(id);
 
 const DEFAULT_SPANS = [1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000];
 const FAMILY_LABELS = [['center', 'Centrée'], ['fix', 'Fixe'], ['cursor', 'Curseur']];
 
-page.ui = { ...UI_DEFAULTS };
 let quitting = false;
 let helloSeen = false;
 
@@ -46,9 +47,11 @@ function fitStage() {
   stage.style.width = width + 'px';
   stage.style.height = window.innerHeight / scale + 'px';
 }
-fitStage();
-for (const ms of [0, 250, 800]) setTimeout(fitStage, ms);
-window.addEventListener('resize', fitStage);
+function fitToWindow() {
+  fitStage();
+  for (const ms of [0, 250, 800]) setTimeout(fitStage, ms);
+  window.addEventListener('resize', fitStage);
+}
 
 // ---- toast -------------------------------------------------------------------------------
 
@@ -100,8 +103,8 @@ const spectrumHooks = {
 };
 
 // The spectrum and meter modules answer with an object of optional operations.
-const spectrum = mountScope($('scopeView'), store, spectrumHooks) || {};
-const meter = mountMeter($('meterBox'), store) || {};
+let spectrum = {};
+let meter = {};
 
 function scopeOpt(opts) {
   spectrum.setOptions?.(opts);
@@ -113,55 +116,64 @@ function applyScale() {
 
 // ---- frequency displays and VFO area -------------------------------------------------------
 
-const mainDisplay = new FreqDisplay($('freqMain'), {
-  unit: true,
-  onChange: (f) => { if (!state.lock) set(rxKey(), f); },
-});
-const subDisplay = new FreqDisplay($('freqSub'), { onChange: (f) => set(otherKey(), f) });
-$('freqSub').classList.add('sub');
+let mainDisplay;
+let subDisplay;
 
-on(['freqA', 'freqB', 'vfo'], () => {
-  mainDisplay.set(rxFreq());
-  subDisplay.set(otherFreq());
-  $('vfoMainName').textContent = state.vfo === 1 ? 'VFO B' : 'VFO A';
-  $('vfoSubName').textContent = state.vfo === 1 ? 'VFO A' : 'VFO B';
-});
+function mountDisplays() {
+  spectrum = mountScope($('scopeView'), store, spectrumHooks) || {};
+  meter = mountMeter($('meterBox'), store) || {};
+  mainDisplay = new FreqDisplay($('freqMain'), {
+    unit: true,
+    onChange: (f) => { if (!state.lock) set(rxKey(), f); },
+  });
+  subDisplay = new FreqDisplay($('freqSub'), { onChange: (f) => set(otherKey(), f) });
+  $('freqSub').classList.add('sub');
+}
 
-on(['modeA', 'modeB', 'vfo', 'widthIdx'], () => {
-  const m = rxMode();
-  $('modeMain').textContent = m || '—';
-  $('modeSub').textContent = otherMode() || '—';
-  $('widthMain').textContent = m ? widthText(widthHz(m, state.widthIdx)) : '—';
-  $('widthSub').textContent = '';
-});
+function followVfos() {
+  on(['freqA', 'freqB', 'vfo'], () => {
+    mainDisplay.set(rxFreq());
+    subDisplay.set(otherFreq());
+    $('vfoMainName').textContent = state.vfo === 1 ? 'VFO B' : 'VFO A';
+    $('vfoSubName').textContent = state.vfo === 1 ? 'VFO A' : 'VFO B';
+  });
 
-on(['clarRx', 'clarTx', 'clarOffset'], (s) => {
-  const tag = $('clarMain');
-  const parts = [s.clarRx && 'RIT', s.clarTx && 'XIT'].filter(Boolean);
-  tag.hidden = parts.length === 0;
-  if (!parts.length) return;
-  const off = s.clarOffset || 0;
-  tag.textContent = parts.join(' + ') + ' ' + (off > 0 ? '+' : '') + fmt0(off) + ' Hz';
-});
+  on(['modeA', 'modeB', 'vfo', 'widthIdx'], () => {
+    const m = rxMode();
+    $('modeMain').textContent = m || '—';
+    $('modeSub').textContent = otherMode() || '—';
+    $('widthMain').textContent = m ? widthText(widthHz(m, state.widthIdx)) : '—';
+    $('widthSub').textContent = '';
+  });
 
-on(['tx', 'split', 'vfo'], (s) => {
-  const txing = !!s.tx && s.tx !== 0;
-  $('txBadge').hidden = !txing;
-  document.body.classList.toggle('transmitting', txing);
-  const main = $('mainFlag');
-  const mainTx = txing && !s.split;
-  main.textContent = mainTx ? 'TX' : 'ON';
-  main.className = 'flag ' + (mainTx ? 'tx txing' : 'onm');
-  const sub = $('subFlag');
-  sub.hidden = !s.split;
-  sub.className = 'flag tx' + (txing && s.split ? ' txing' : '');
-});
+  on(['clarRx', 'clarTx', 'clarOffset'], (s) => {
+    const tag = $('clarMain');
+    const parts = [s.clarRx && 'RIT', s.clarTx && 'XIT'].filter(Boolean);
+    tag.hidden = parts.length === 0;
+    if (!parts.length) return;
+    const off = s.clarOffset || 0;
+    tag.textContent = parts.join(' + ') + ' ' + (off > 0 ? '+' : '') + fmt0(off) + ' Hz';
+  });
 
-on('lock', (s) => { $('lockFlag').hidden = !s.lock; });
+  on(['tx', 'split', 'vfo'], (s) => {
+    const txing = !!s.tx && s.tx !== 0;
+    $('txBadge').hidden = !txing;
+    document.body.classList.toggle('transmitting', txing);
+    const main = $('mainFlag');
+    const mainTx = txing && !s.split;
+    main.textContent = mainTx ? 'TX' : 'ON';
+    main.className = 'flag ' + (mainTx ? 'tx txing' : 'onm');
+    const sub = $('subFlag');
+    sub.hidden = !s.split;
+    sub.className = 'flag tx' + (txing && s.split ? ' txing' : '');
+  });
 
-// Markers and fallback window of the spectrum.
-on(['freqA', 'freqB', 'vfo', 'modeA', 'modeB', 'widthIdx', 'shift', 'split', 'clarRx', 'clarTx', 'clarOffset', 'scopeSpan'],
-  () => drawMarkers());
+  on('lock', (s) => { $('lockFlag').hidden = !s.lock; });
+
+  // Markers and fallback window of the spectrum.
+  on(['freqA', 'freqB', 'vfo', 'modeA', 'modeB', 'widthIdx', 'shift', 'split', 'clarRx', 'clarTx', 'clarOffset', 'scopeSpan'],
+    () => drawMarkers());
+}
 
 function drawMarkers() {
   const f = rxFreq();
@@ -178,38 +190,45 @@ function drawMarkers() {
 
 // ---- zoom slider and scope window selector --------------------------------------------------
 
-const zoomSlider = h('input', { type: 'range', id: 'zoom', min: 0, max: 9, step: 1, value: 6,
-  title: 'Largeur de la fenêtre du scope (span du poste). Ctrl + molette sur le spectre.', 'aria-label': 'Zoom' });
-const zoomOut = h('span', { id: 'zoomOut', class: 'out', text: spanText(spans()[6]) });
-zoomSlider.addEventListener('input', () => {
-  const n = Number(zoomSlider.value);
-  askedSpan = { n, at: performance.now() };
-  zoomOut.textContent = spanText(spans()[n]);
-  set('scopeSpan', n);
-});
-zoomSlider.addEventListener('wheel', (e) => {
-  e.preventDefault();
-  if (!e.deltaY) return;
-  const v = Math.min(9, Math.max(0, Number(zoomSlider.value) + (e.deltaY < 0 ? 1 : -1)));
-  if (v === Number(zoomSlider.value)) return;
-  zoomSlider.value = v;
-  zoomSlider.dispatchEvent(new Event('input'));
-}, { passive: false });
+let zoomSlider;
+let zoomOut;
+let familySel;
+
+function buildScopeSelectors() {
+  zoomSlider = h('input', { type: 'range', id: 'zoom', min: 0, max: 9, step: 1, value: 6,
+    title: 'Largeur de la fenêtre du scope (span du poste). Ctrl + molette sur le spectre.', 'aria-label': 'Zoom' });
+  zoomOut = h('span', { id: 'zoomOut', class: 'out', text: spanText(spans()[6]) });
+  zoomSlider.addEventListener('input', () => {
+    const n = Number(zoomSlider.value);
+    askedSpan = { n, at: performance.now() };
+    zoomOut.textContent = spanText(spans()[n]);
+    set('scopeSpan', n);
+  });
+  zoomSlider.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    if (!e.deltaY) return;
+    const v = Math.min(9, Math.max(0, Number(zoomSlider.value) + (e.deltaY < 0 ? 1 : -1)));
+    if (v === Number(zoomSlider.value)) return;
+    zoomSlider.value = v;
+    zoomSlider.dispatchEvent(new Event('input'));
+  }, { passive: false });
+  on('scopeSpan', (s) => {
+    // Asked for here or by another page: shown until the frames say otherwise.
+    if (typeof s.scopeSpan === 'number' && s.scopeSpan !== askedSpan?.n) askedSpan = { n: s.scopeSpan, at: performance.now() };
+    showSpan();
+  });
+
+  familySel = h('select', { id: 'scopeFamily', title: 'Fenêtre du scope du poste' },
+    FAMILY_LABELS.map(([v, t]) => h('option', { value: v, text: t })));
+  familySel.addEventListener('change', () => set('scopeFamily', familySel.value));
+}
+
 function showSpan() {
   const n = spanIndex();
   if (Number(zoomSlider.value) !== n) zoomSlider.value = n;
   const text = spanText(spans()[n]);
   if (zoomOut.textContent !== text) zoomOut.textContent = text;
 }
-on('scopeSpan', (s) => {
-  // Asked for here or by another page: shown until the frames say otherwise.
-  if (typeof s.scopeSpan === 'number' && s.scopeSpan !== askedSpan?.n) askedSpan = { n: s.scopeSpan, at: performance.now() };
-  showSpan();
-});
-
-const familySel = h('select', { id: 'scopeFamily', title: 'Fenêtre du scope du poste' },
-  FAMILY_LABELS.map(([v, t]) => h('option', { value: v, text: t })));
-familySel.addEventListener('change', () => set('scopeFamily', familySel.value));
 
 // ---- side panel ---------------------------------------------------------------------------
 
@@ -316,12 +335,14 @@ function applyLed() {
   for (const b of $('ledColors').querySelectorAll('.led-btn')) b.setAttribute('aria-pressed', String(b.dataset.led === v));
 }
 
-for (const dot of $('smDots').querySelectorAll('.dot')) {
-  dot.addEventListener('click', () => {
-    page.ui.smColor = dot.dataset.color;
-    applySmColor();
-    saveUI();
-  });
+function bindSmDots() {
+  for (const dot of $('smDots').querySelectorAll('.dot')) {
+    dot.addEventListener('click', () => {
+      page.ui.smColor = dot.dataset.color;
+      applySmColor();
+      saveUI();
+    });
+  }
 }
 
 function applySmColor() {
@@ -365,37 +386,40 @@ function applyUI() {
 
 // ---- step selector and header strip ----------------------------------------------------------
 
-$('step').append(...STEPS.map((s) => h('option', { value: s, text: stepText(s) })));
-$('step').addEventListener('change', () => {
-  page.ui.step = Number($('step').value);
-  saveUI();
-});
-
-$('btnRack').addEventListener('click', () => {
-  page.ui.rackHidden = !page.ui.rackHidden;
-  applyUI();
-  saveUI();
-});
-
-$('ownerCall').textContent = CALLSIGN;
-
 function lookUpCall() {
   const call = $('qrzCall').value.toUpperCase().replace(/[^A-Z0-9/]/g, '');
   $('qrzCall').value = call;
   if (call) window.open(CALLBOOK_URL + '/db/' + call, '_blank', 'noopener,noreferrer');
 }
-$('btnQrz').addEventListener('click', lookUpCall);
-$('qrzCall').addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); lookUpCall(); } });
-$('btnGrey').addEventListener('click', () => window.open(GREYLINE_URL, '_blank', 'noopener,noreferrer'));
 
-$('btnQuit').addEventListener('click', () => {
-  quitting = true;
-  send({ t: 'quit' });
-  $('offline1').textContent = '710 Tavrin2 est fermé. Le poste est en réception.';
-  $('offline2').textContent = 'Vous pouvez fermer cette fenêtre.';
-  $('offline').hidden = false;
-  setTimeout(() => window.close(), 400);
-});
+function bindHeader() {
+  $('step').append(...STEPS.map((s) => h('option', { value: s, text: stepText(s) })));
+  $('step').addEventListener('change', () => {
+    page.ui.step = Number($('step').value);
+    saveUI();
+  });
+
+  $('btnRack').addEventListener('click', () => {
+    page.ui.rackHidden = !page.ui.rackHidden;
+    applyUI();
+    saveUI();
+  });
+
+  $('ownerCall').textContent = CALLSIGN;
+
+  $('btnQrz').addEventListener('click', lookUpCall);
+  $('qrzCall').addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); lookUpCall(); } });
+  $('btnGrey').addEventListener('click', () => window.open(GREYLINE_URL, '_blank', 'noopener,noreferrer'));
+
+  $('btnQuit').addEventListener('click', () => {
+    quitting = true;
+    send({ t: 'quit' });
+    $('offline1').textContent = '710 Tavrin2 est fermé. Le poste est en réception.';
+    $('offline2').textContent = 'Vous pouvez fermer cette fenêtre.';
+    $('offline').hidden = false;
+    setTimeout(() => window.close(), 400);
+  });
+}
 
 // ---- dialogs, status notices, calibrations and keyboard ----------------------------------------
 
@@ -409,24 +433,30 @@ const dialogs = {
   dialogHello: () => {},
   dialogLog: () => {},
 };
-import('./dialogs.js?v=202611052054').then((m) => {
-  Object.assign(dialogs, m);
-  m.initDialogs();
-  if (helloSeen) m.dialogHello(logLines); // a hello that came first
-}).catch(() => {});
+function loadDialogs() {
+  import('./dialogs/dialogs.js').then((m) => {
+    Object.assign(dialogs, m);
+    m.initDialogs();
+    if (helloSeen) m.dialogHello(logLines); // a hello that came first
+  }).catch(() => {});
+}
 
-const notices = mountNotices({
-  spectrum,
-  openDialog: (name) => dialogs.openDialog(name),
-  consoleOpen: () => dialogs.consoleMonitoring(),
-});
+let notices;
+let measurements;
 
-const measurements = mountMeasurements({
-  spectrum,
-  toast,
-  applyScale,
-  scaleField: () => document.getElementById('set-scale'),
-});
+function mountHelpers() {
+  notices = mountNotices({
+    spectrum,
+    openDialog: (name) => dialogs.openDialog(name),
+    consoleOpen: () => dialogs.consoleMonitoring(),
+  });
+  measurements = mountMeasurements({
+    spectrum,
+    toast,
+    applyScale,
+    scaleField: () => document.getElementById('set-scale'),
+  });
+}
 
 const keyCtx = {
   transmitting: () => !!state.tx,
@@ -447,16 +477,17 @@ const keyCtx = {
   zoom,
   calibrateClick: () => measurements.calibrateClick(),
 };
-// Unkeying sees Escape before anything else on the page can stop it.
-window.addEventListener('keydown', (e) => stopOnEscape(e, keyCtx), true);
-document.addEventListener('keydown', (e) => {
-  if (!e.defaultPrevented && handleKey(e, keyCtx)) e.preventDefault();
-});
-
-// Leaving the page while keyed by the page's own TX: unkey at once, unthrottled.
-window.addEventListener('beforeunload', () => {
-  if (state.tx === 1) send({ t: 'set', k: 'tx', v: 0 });
-});
+function bindKeys() {
+  // Unkeying sees Escape before anything else on the page can stop it.
+  window.addEventListener('keydown', (e) => stopOnEscape(e, keyCtx), true);
+  document.addEventListener('keydown', (e) => {
+    if (!e.defaultPrevented && handleKey(e, keyCtx)) e.preventDefault();
+  });
+  // Leaving the page while keyed by the page's own TX: unkey at once, unthrottled.
+  window.addEventListener('beforeunload', () => {
+    if (state.tx === 1) send({ t: 'set', k: 'tx', v: 0 });
+  });
+}
 
 // ---- incoming messages --------------------------------------------------------------------------
 
@@ -538,9 +569,8 @@ function onFrame(buf) {
 
 // The program's address carries the page's key ("?k="); a reload keeps it, and the socket
 // shows it to be let in.
-const pageKey = new URLSearchParams(location.search).get('k') || '';
-
 function connect() {
+  const pageKey = new URLSearchParams(location.search).get('k') || '';
   const ws = new WebSocket('ws://' + location.host + '/ws?v=3&k=' + encodeURIComponent(pageKey));
   ws.binaryType = 'arraybuffer';
   ws.onopen = () => {
@@ -564,16 +594,33 @@ function connect() {
 
 // ---- start ---------------------------------------------------------------------------------------
 
-buildLedColors();
-buildSidePanel();
-mountSkins({
-  redrawMeter: () => meter.redraw?.(),
-  scope: scopeOpt,
-  resizeScope: () => spectrum.resize?.(),
-  applyBg: () => applyUI(),
-});
-bindVfoKeys();
-applyUI();
-document.addEventListener('scale-changed', applyScale);
-document.addEventListener('smart-changed', () => scopeOpt({ smart: page.ui.smart !== false }));
-connect();
+let started = false;
+
+// Builds the page on the document index.html has laid out, then opens the socket.
+export function start() {
+  if (started) return;
+  started = true;
+  page.ui = { ...UI_DEFAULTS };
+  fitToWindow();
+  mountDisplays();
+  followVfos();
+  buildScopeSelectors();
+  bindSmDots();
+  bindHeader();
+  loadDialogs();
+  mountHelpers();
+  bindKeys();
+  buildLedColors();
+  buildSidePanel();
+  mountSkins({
+    redrawMeter: () => meter.redraw?.(),
+    scope: scopeOpt,
+    resizeScope: () => spectrum.resize?.(),
+    applyBg: () => applyUI(),
+  });
+  bindVfoKeys();
+  applyUI();
+  document.addEventListener('scale-changed', applyScale);
+  document.addEventListener('smart-changed', () => scopeOpt({ smart: page.ui.smart !== false }));
+  connect();
+}

@@ -1,0 +1,332 @@
+// The scope renderer outside a browser: canvases that note what is drawn, frames and settings
+// sent as the page sends them (by command), and what comes back to the page.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { load } from './load.mjs';
+import { line, frame, at, BINS } from './spectrum_fixtures.mjs';
+
+// A 2D context that accepts every call and notes the ones that put pixels on the canvas.
+function fakeContext(cv) {
+  const gradient = { addColorStop() {} };
+  const saved = [];
+  const own = {
+    canvas: cv,
+    globalCompositeOperation: 'source-over',
+    save: () => { saved.push(own.globalCompositeOperation); },
+    restore: () => { own.globalCompositeOperation = saved.pop() ?? 'source-over'; },
+    // Points of paths that clear the canvas: the cut corners.
+    moveTo: (x, y) => { if (own.globalCompositeOperation === 'destination-out') cv.ops.cleared.push([x, y]); },
+    createLinearGradient: () => gradient,
+    createRadialGradient: () => gradient,
+    createImageData: (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
+    getImageData: (x, y, w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
+    measureText: (t) => ({ width: 6 * String(t).length }),
+    putImageData: () => { cv.ops.put++; },
+    drawImage: () => { cv.ops.image++; },
+    fillText: (t) => { cv.ops.text.push(String(t)); },
+    fill: () => { cv.ops.fill++; },
+    stroke: () => { cv.ops.stroke++; },
+  };
+  return new Proxy(own, {
+    get: (o, k) => (k in o ? o[k] : () => {}),
+    set: (o, k, v) => { o[k] = v; return true; },
+  });
+}
+
+class FakeCanvas {
+  constructor(w = 300, h = 150) {
+    this.width = w;
+    this.height = h;
+    this.ops = { put: 0, image: 0, fill: 0, stroke: 0, text: [], cleared: [] };
+    this.ctx = fakeContext(this);
+  }
+  getContext() { return this.ctx; }
+}
+
+globalThis.OffscreenCanvas = FakeCanvas;
+globalThis.ImageData ??= class { constructor(data, w, h) { Object.assign(this, { data, width: w, height: h }); } };
+
+const R = await load('scope/scope_render');
+const { ScopeRenderer, runCommand, packFrame, mergeOptions, frameHeader } = R;
+const { OPTION_DEFAULTS } = await load('core/scope_core');
+
+const LOW = 7050000;
+const HIGH = 7150000;
+const a = at(LOW, HIGH);
+const DB = line(-120, a.carrier(7074000, -60), a.band(7100000, 7102700, -80));
+const SIZES = { w: 1200, specH: 300, wfH: 140, dpr: 1 };
+
+function renderer() {
+  const cv = { spec: new FakeCanvas(), scale: new FakeCanvas(), wf: new FakeCanvas() };
+  const summaries = [];
+  const r = new ScopeRenderer(cv, (s) => summaries.push(s));
+  runCommand(r, { t: 'sizes', v: SIZES });
+  return { r, cv, summaries };
+}
+
+// The frame as the page sends it: header and the levels' buffer.
+const send = (r, f, mode = 'USB') => runCommand(r, packFrame(f, mode).msg);
+
+describe('frames sent to the renderer', () => {
+  test('a frame by command is ingested and answered with the tuning summary', () => {
+    const { r, summaries } = renderer();
+    send(r, frame(DB, LOW, HIGH));
+    assert.equal(summaries.length, 1);
+    const s = summaries[0];
+    assert.equal(s.hasData, true);
+    assert.equal(s.frame.vfo, Math.round((LOW + HIGH) / 2));
+    assert.equal(s.frame.navLow, LOW);
+    assert.ok(!('levels' in s.frame), 'the summary carries no levels');
+    assert.equal(s.db[a.index(7074000)], -60);
+    assert.equal(s.avg.length, BINS);
+    assert.ok(s.floor < -110, `floor from the noise (${s.floor})`);
+    assert.equal(r.mode, 'USB', 'the receive mode travels with the frame');
+    // The summary's lines are copies: the next frame does not change them.
+    const before = s.db[a.index(7074000)];
+    send(r, frame(line(-120), LOW, HIGH));
+    assert.equal(summaries[0].db[a.index(7074000)], before);
+    assert.equal(summaries.length, 2);
+  });
+
+  test('line buffers handed back with a frame carry the next summary; anything else is left alone', () => {
+    const { r, summaries } = renderer();
+    send(r, frame(DB, LOW, HIGH));
+    const back = ['db', 'avg', 'pk', 'shape'].map((k) => summaries[0][k].buffer);
+    const withSpare = (spare) => ({ ...packFrame(frame(DB, LOW, HIGH), 'USB').msg, spare });
+    runCommand(r, withSpare(back));
+    const s = summaries[1];
+    assert.deepEqual(['db', 'avg', 'pk', 'shape'].map((k) => s[k].buffer), back, 'the same buffers, filled again');
+    assert.equal(s.db[a.index(7074000)], -60);
+    // Wrong counts and sizes are not taken: the summary gets buffers of its own.
+    for (const bad of [back.slice(0, 3), [...back.slice(0, 3), new ArrayBuffer(16)], 'x', [1, 2, 3, 4]]) {
+      runCommand(r, withSpare(bad));
+      const t = summaries.at(-1);
+      assert.ok(!back.includes(t.db.buffer), `not reused for ${String(bad)}`);
+      assert.equal(t.shape.length, BINS);
+    }
+  });
+
+  test('packFrame hands over the socket buffer itself, and copies levels that are not one', () => {
+    const buf = new ArrayBuffer(878);
+    const levels = new Uint8Array(buf, 28, BINS);
+    levels[5] = 200;
+    const { msg, transfer } = packFrame({ family: 'fix', exact: true, low: 1, high: 2, vfo: 1, spanIdx: 3, modeCode: '1', levels }, 'LSB');
+    assert.equal(msg.buf, buf);
+    assert.deepEqual(transfer, [buf]);
+    assert.equal(msg.offset, 28);
+    assert.equal(msg.mode, 'LSB');
+    assert.deepEqual(msg.frame, { family: 'fix', exact: true, low: 1, high: 2, vfo: 1, spanIdx: 3, modeCode: '1' });
+    for (const [what, lv] of [['a short array', [9, 8, 7]], ['nothing', undefined]]) {
+      const p = packFrame({ low: 1, high: 2, levels: lv }, '').msg;
+      const got = new Uint8Array(p.buf, p.offset, BINS);
+      assert.equal(got.length, BINS, what);
+      assert.equal(got[0], lv ? 9 : 0, what);
+      assert.equal(got[BINS - 1], 0, what);
+    }
+    assert.deepEqual(frameHeader({ a: 1, levels: [1] }), { a: 1 });
+  });
+
+  test('frames received and frames drawn are counted', () => {
+    const { r } = renderer();
+    send(r, frame(DB, LOW, HIGH));
+    r.draw(0);
+    r.draw(16);
+    send(r, frame(DB, LOW, HIGH));
+    send(r, frame(DB, LOW, HIGH));
+    r.draw(32);
+    assert.deepEqual(runCommand(r, { t: "stats" }), { framesIn: 3, framesDrawn: 2, draws: 3, ticks: 0 });
+  });
+
+  test('unknown and malformed commands are ignored', () => {
+    const { r } = renderer();
+    for (const m of [null, {}, { t: 'nope' }, { t: '__proto__' }, { t: 'constructor' }]) {
+      assert.equal(runCommand(r, m), undefined);
+    }
+  });
+});
+
+describe('settings sent to the renderer', () => {
+  test('options are merged and clamped alike on both sides', () => {
+    const o = { ...OPTION_DEFAULTS };
+    const changed = mergeOptions(o, { speed: 9, def: 0.2, palette: 'turbo', bogus: 1, bright: undefined });
+    assert.equal(o.speed, 6);
+    assert.equal(o.def, 1);
+    assert.equal(o.palette, 'turbo');
+    assert.ok(!('bogus' in o));
+    assert.equal(o.bright, OPTION_DEFAULTS.bright);
+    assert.deepEqual([...changed].sort(), ['def', 'palette', 'speed']);
+    assert.equal(mergeOptions(o, null).size, 0);
+  });
+
+  test('a new scaleK clears the history; markers, hover, page and fallback reach the drawing', () => {
+    const { r, cv } = renderer();
+    runCommand(r, { t: 'fallback', centre: 3700000, span: 20000 });
+    assert.equal(r.low, 3690000, 'the edges before any frame');
+    send(r, frame(DB, LOW, HIGH));
+    runCommand(r, { t: 'options', v: { scaleK: 1.05 } });
+    assert.equal(r.core.hasData, false);
+    runCommand(r, { t: 'markers', v: { rx: 3700000, lo: 3697000, hi: 3700000 } });
+    runCommand(r, { t: 'page', v: { skin: 'modern', bodyClass: 'x' } });
+    assert.equal(r.page.skin, 'modern');
+    runCommand(r, { t: 'hover', v: { x: 100, target: 3699000, sig: { lo: 3698000, hi: 3700000 } } });
+    runCommand(r, { t: 'options', v: { reticle: true } });
+    cv.scale.ops.text.length = 0;
+    r.draw(0);
+    assert.ok(cv.scale.ops.text.length > 0, 'the scale is labelled');
+    assert.deepEqual(r.sizes, SIZES);
+    assert.equal(cv.spec.width, 1200);
+    assert.equal(cv.scale.height, 30);
+    assert.equal(cv.wf.height, 140);
+  });
+});
+
+// Every look drawn once with data: a fault in any drawing step shows here, where the browser's
+// animation loop would swallow it.
+describe('drawing every view', () => {
+  const VIEWS = [
+    ['flat view', {}],
+    ['flat view, peak, instrument background, detect off', { peak: true, bg: 'instrument', detect: 0 }],
+    ['flat view, no background, coarse definition', { bg: 'none', def: 4 }],
+    ['carpet view', { reliefLvl: 3 }],
+    ['deepest carpet', { reliefLvl: 5, sigColor: 'orange' }],
+  ];
+  for (const [what, opts] of VIEWS) {
+    test(what, () => {
+      const { r, cv } = renderer();
+      runCommand(r, { t: 'options', v: opts });
+      runCommand(r, { t: 'markers', v: { rx: 7074000, lo: 7074000, hi: 7076700, tx: 7080000, other: 7090000 } });
+      runCommand(r, { t: 'hover', v: { x: 200, target: 7074000, sig: { lo: 7073900, hi: 7074100 } } });
+      runCommand(r, { t: 'options', v: { reticle: true } });
+      for (let k = 0; k < 4; k++) {
+        send(r, frame(DB, LOW + k * 1000, HIGH + k * 1000));
+        r.draw(k * 85);
+      }
+      assert.ok(cv.spec.ops.image + cv.spec.ops.fill > 0, 'the pane is drawn');
+      assert.ok(cv.wf.ops.image > 0, 'the waterfall is copied to the screen');
+      assert.ok(r.wf.ctx.canvas.ops.put > 0, 'waterfall rows are written');
+      assert.equal(runCommand(r, { t: 'stats' }).framesDrawn, 4);
+    });
+  }
+
+  test('the pixels of a canvas are read back by name, nothing for an unknown one', () => {
+    const { r } = renderer();
+    const px = runCommand(r, { t: 'pixels', canvas: 'wf' });
+    assert.equal(px.width, 1200);
+    assert.equal(px.data.length, 1200 * 140 * 4);
+    assert.equal(runCommand(r, { t: 'pixels', canvas: 'nope' }), null);
+  });
+});
+
+describe('what a tick redraws', () => {
+  test('easing redraws the spectrum alone; a row, markers or hover redraw the waterfall too', () => {
+    const { r, cv } = renderer();
+    send(r, frame(DB, LOW, HIGH));
+    r.finishRowJob();
+    let t = 0;
+    r.animate(t += 16);
+    send(r, frame(line(-120, a.carrier(7074000, -20)), LOW, HIGH));
+    r.finishRowJob();
+    r.animate(t += 16);
+    const spec0 = cv.spec.ops.image;
+    const wf0 = cv.wf.ops.image;
+    for (let k = 0; k < 5; k++) r.animate(t += 16);
+    assert.ok(cv.spec.ops.image > spec0, 'the easing spectrum is redrawn');
+    assert.equal(cv.wf.ops.image, wf0, 'the still waterfall is left alone');
+    for (const [what, m] of [['markers', { t: 'markers', v: { rx: 7074000 } }], ['hover', { t: 'hover', v: { x: 10 } }],
+      ['sizes', { t: 'sizes', v: { ...SIZES, wfH: 120 } }], ['redraw', { t: 'redraw' }]]) {
+      const before = cv.wf.ops.image;
+      runCommand(r, m);
+      r.animate(t += 16);
+      assert.ok(cv.wf.ops.image > before, what);
+    }
+    const before = cv.wf.ops.image;
+    send(r, frame(DB, LOW, HIGH));
+    r.finishRowJob();
+    r.animate(t += 16);
+    assert.ok(cv.wf.ops.image > before, 'a new row');
+  });
+
+  // The view's corners are cleared on whichever canvas reaches them, by the skin's cut.
+  const CORNERS = [
+    ['both panes', { specH: 300, wfH: 140 }, { spec: ['tl', 'tr'], scale: [], wf: ['bl', 'br'] }],
+    ['spectrum only', { specH: 300, wfH: 0 }, { spec: ['tl', 'tr'], scale: ['bl', 'br'], wf: [] }],
+    ['waterfall only', { specH: 0, wfH: 140 }, { spec: [], scale: ['tl', 'tr'], wf: ['bl', 'br'] }],
+  ];
+  for (const [what, sizes, want] of CORNERS) {
+    test(`cut corners, ${what}`, () => {
+      const { r, cv } = renderer();
+      runCommand(r, { t: 'sizes', v: { ...SIZES, ...sizes } });
+      runCommand(r, { t: 'page', v: { skin: 'ship', bodyClass: 'scope-cut', cut: 18 } });
+      send(r, frame(DB, LOW, HIGH));
+      r.draw(0);
+      for (const [id, corners] of Object.entries(want)) {
+        const c = cv[id];
+        const name = ([x, y]) => (y === 0 ? 't' : 'b') + (x === 0 ? 'l' : 'r');
+        const seen = c.ops.cleared.filter(([x, y]) => (x === 0 || x === c.width) && (y === 0 || y === c.height));
+        assert.deepEqual([...new Set(seen.map(name))].sort(), corners, `${id}: ${JSON.stringify(c.ops.cleared)}`);
+      }
+      // A square view clears nothing.
+      runCommand(r, { t: 'page', v: { bodyClass: '', cut: 0 } });
+      for (const c of Object.values(cv)) c.ops.cleared.length = 0;
+      r.draw(16);
+      for (const [id, c] of Object.entries(cv)) assert.deepEqual(c.ops.cleared, [], id);
+    });
+  }
+});
+
+describe('what the flat view draws', () => {
+  // The instrument background's lines are the floor and every 6 dB above it; the curve that
+  // flattens the noise hides the grid's dB labels only.
+  test('the instrument lines and their labels stay with the detect curve on; the grid labels go', () => {
+    const drawn = {};
+    for (const detect of [0, 2]) {
+      const { r } = renderer();
+      runCommand(r, { t: 'options', v: { reliefLvl: 0, bg: 'instrument', detect } });
+      send(r, frame(DB, LOW, HIGH));
+      r.draw(0);
+      const ops = r.base.cv.ops;
+      drawn[detect] = { strokes: ops.stroke, plus: ops.text.filter((t) => /^\+\d+ dB$/.test(t)),
+        grid: ops.text.filter((t) => /^-\d+ dB$/.test(t)).length };
+    }
+    assert.ok(drawn[0].plus.includes('+6 dB') && drawn[0].grid > 0, JSON.stringify(drawn[0]));
+    // The curve steepens the first dB above the floor, so fewer lines fit: the same from the bottom.
+    assert.deepEqual(drawn[2].plus.slice(0, 2), ['+6 dB', '+18 dB'], 'the +6 dB labels with the curve on');
+    // One stroke for the grid, one per line: the floor and one below and at each label.
+    assert.ok(drawn[2].strokes >= 1 + 2 * drawn[2].plus.length, 'the lines with the curve on');
+    assert.equal(drawn[2].grid, 0, 'no grid labels with the curve on');
+  });
+
+  // A stroke cut at its clip row ends in a hard horizontal edge unless it has faded out by then.
+  test('the strokes that stop above the bottom have faded out at their end', () => {
+    const { r } = renderer();
+    runCommand(r, { t: 'options', v: { reliefLvl: 0 } });
+    for (let k = 0; k < 3; k++) { send(r, frame(line(-120, a.band(7070000, 7080000, -50)), LOW, HIGH)); r.draw(k * 85); }
+    const h = SIZES.specH;
+    const cut = r.rs.strokes.filter((s) => s.clip < h);
+    assert.ok(cut.length > 0, 'a strong signal has its white strokes');
+    for (const s of cut) {
+      const alpha = (y) => s.rows[y * 4 + 3];
+      let most = 0;
+      for (let y = 0; y < s.clip; y++) most = Math.max(most, alpha(y));
+      const last = alpha(Math.max(0, Math.floor(s.clip) - 1));
+      assert.ok(last <= 0.25 * most, `opacity ${last} of ${most} just above row ${s.clip}`);
+    }
+  });
+});
+
+describe('waterfall time marks', () => {
+  // The label hangs below the newest row; near the ring's end it continues at the ring's top.
+  test('a time mark is written whole wherever the newest row lies', () => {
+    for (const [what, fromEnd, pieces] of [['mid-ring', 60, 1], ['near the end', 5, 2], ['last row', 1, 2]]) {
+      const { r } = renderer();
+      send(r, frame(DB, LOW, HIGH));
+      r.finishRowJob();
+      const wf = r.wf;
+      wf.head = wf.h - fromEnd;
+      const ops = wf.ctx.canvas.ops;
+      ops.text.length = 0;
+      r.timeMark(Date.UTC(2026, 0, 1, 12, 34, 45));
+      assert.deepEqual(ops.text, Array(pieces).fill('12:34:45'), what);
+    }
+  });
+});

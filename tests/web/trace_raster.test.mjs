@@ -1,0 +1,157 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { load } from './load.mjs';
+
+const tr = await load('scope/trace_raster');
+const { SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows } = tr;
+
+const W = 40;
+const H = 30;
+const rgba = (p) => [p & 255, (p >>> 8) & 255, (p >>> 16) & 255, p >>> 24];
+
+// A polyline over the whole width, through the given y values at evenly spaced x.
+function polyline(ys) {
+  const xs = Float32Array.from(ys, (_, i) => (i * W) / (ys.length - 1));
+  return { xs, ys: Float32Array.from(ys), count: ys.length };
+}
+
+// Everything the page computes before painting: the fill line and the strokes' spans.
+function scene(ys, strokeDefs) {
+  const { xs, ys: y, count } = polyline(ys);
+  const yAt = new Float32Array(W);
+  lineAtColumns(xs, y, count, W, yAt);
+  const qMin = new Float32Array(W * SUB);
+  const qMax = new Float32Array(W * SUB);
+  lineBuckets(xs, y, count, W, qMin, qMax);
+  const strokes = strokeDefs.map(({ r, rows, alpha = 1, clip = H }) => {
+    const s = { top: new Float32Array(W), bot: new Float32Array(W), r, rows, alpha, clip };
+    columnSpans(qMin, qMax, W, Math.max(0.5, r), s.top, s.bot);
+    return s;
+  });
+  return { yAt, strokes };
+}
+
+const FILL = solidRows(H, 0, 0, 255, 255);
+const LINE = solidRows(H, 255, 255, 255, 255);
+const GLOW = solidRows(H, 255, 200, 0, 128);
+
+test('the line is bucketed by quarter pixels and read at column centres', () => {
+  const { xs, ys, count } = polyline([10, 10, 20, 20, 20]); // points at x = 0, 10, 20, 30, 40
+  const qMin = new Float32Array(W * SUB);
+  const qMax = new Float32Array(W * SUB);
+  lineBuckets(xs, ys, count, W, qMin, qMax);
+  // flat part: one value; the slope from x=10 to 20 rises 1 per pixel
+  assert.equal(qMin[5 * SUB], 10);
+  assert.equal(qMax[5 * SUB], 10);
+  assert.equal(qMin[12 * SUB], 12);
+  assert.equal(qMax[12 * SUB + SUB - 1], 13);
+
+  const top = new Float32Array(W);
+  const bot = new Float32Array(W);
+  columnSpans(qMin, qMax, W, 0.5, top, bot);
+  assert.deepEqual([top[12], bot[12]], [12, 13], 'a column spans what the line does inside it');
+  columnSpans(qMin, qMax, W, 2.5, top, bot);
+  assert.deepEqual([top[12], bot[12]], [10, 15], 'a wider reach takes in the neighbours');
+
+  const yAt = new Float32Array(W);
+  lineAtColumns(xs, ys, count, W, yAt);
+  assert.equal(yAt[12], 12.5);
+  assert.equal(yAt[0], 10);
+
+  // a line that covers only part of the width leaves the rest without a value
+  lineAtColumns(Float32Array.of(5, 15), Float32Array.of(3, 3), 2, W, yAt);
+  assert.ok(Number.isNaN(yAt[2]) && Number.isNaN(yAt[20]));
+  assert.equal(yAt[10], 3);
+  lineBuckets(Float32Array.of(5, 15), Float32Array.of(3, 3), 2, W, qMin, qMax);
+  assert.equal(qMin[30 * SUB], Infinity);
+});
+
+test('the fill covers the rows below the line, its top pixel in proportion', () => {
+  const L = new TraceLayer(W, H);
+  const { yAt } = scene(Array(5).fill(20.25), []);
+  L.paint(yAt, FILL, []);
+  const px = (x, y) => rgba(L.px[y * W + x]);
+  assert.deepEqual(px(10, 19), [0, 0, 0, 0], 'clear above the line');
+  assert.deepEqual(px(10, 20), [0, 0, 255, 191], 'three quarters of the top pixel');
+  assert.deepEqual(px(10, 21), [0, 0, 255, 255]);
+  assert.deepEqual(px(10, H - 1), [0, 0, 255, 255]);
+});
+
+test('strokes are laid over the fill in order, and stop at their clip row', () => {
+  const L = new TraceLayer(W, H);
+  const { yAt, strokes } = scene(Array(5).fill(20.5), [{ r: 2, rows: GLOW, alpha: 0.5 }, { r: 0.5, rows: LINE }]);
+  L.paint(yAt, FILL, strokes);
+  const px = (y) => rgba(L.px[y * W + 10]);
+  assert.deepEqual(px(20), [255, 255, 255, 255], 'the line on top');
+  // the glow alone above the fill: its colour at a quarter opacity
+  assert.deepEqual(px(18), [255, 200, 0, 32]);
+  // the glow over the opaque fill: a mix, still opaque
+  const [r, g, b, a] = px(22);
+  assert.equal(a, 255);
+  assert.ok(r > 20 && r < 50 && b > 200, `glow over fill ${[r, g, b]}`);
+  assert.deepEqual(px(10), [0, 0, 0, 0]);
+
+  const C = new TraceLayer(W, H);
+  const clipped = scene(Array(5).fill(10.5), [{ r: 2, rows: LINE, clip: 10 }]);
+  C.paint(clipped.yAt, FILL, clipped.strokes);
+  assert.deepEqual(rgba(C.px[9 * W + 10]), [255, 255, 255, 255]);
+  assert.deepEqual(rgba(C.px[11 * W + 10]), [0, 0, 255, 255], 'below the clip only the fill');
+});
+
+test('painting over an old picture gives the picture of a fresh layer, changes inside the dirty rows', () => {
+  const strokes = [{ r: 2.2, rows: GLOW, alpha: 0.4 }, { r: 0.7, rows: LINE }, { r: 1, rows: LINE, clip: 12 }];
+  const spiky = [25, 24, 3, 26, 25, 18, 25, 27, 2, 25, 24];
+  const cases = [
+    ['the line rises', [25, 25, 25, 25, 25], [10, 12, 8, 11, 9]],
+    ['the line falls', [5, 8, 4, 9, 6], [26, 27, 25, 28, 26]],
+    ['a signal appears and goes', [25, 25, 25, 25, 25, 25, 25], spiky],
+    ['a signal goes', spiky, [25, 25, 25, 25, 25, 25, 25]],
+    ['the line leaves the pane', [20, 21, 22], [40, 45, 50]],
+    ['the line comes back', [40, 45, 50], [20, 21, 22]],
+  ];
+  for (const [what, before, after] of cases) {
+    const L = new TraceLayer(W, H);
+    const a = scene(before, strokes);
+    L.paint(a.yAt, FILL, a.strokes);
+    const old = L.px.slice();
+    const b = scene(after, strokes);
+    L.paint(b.yAt, FILL, b.strokes);
+    const fresh = new TraceLayer(W, H);
+    fresh.paint(b.yAt, FILL, b.strokes);
+    assert.deepEqual(L.px, fresh.px, what);
+    for (let c = 0; c < W; c++) {
+      for (let y = 0; y < H; y++) {
+        const i = y * W + c;
+        if (old[i] !== L.px[i]) {
+          assert.ok(y >= L.dirtyTop[c] && y < L.dirtyBot[c], `${what}: (${c}, ${y}) changed outside the dirty rows`);
+        }
+      }
+    }
+  }
+});
+
+test('columns without a line are cleared, and new fill colours repaint everything', () => {
+  const L = new TraceLayer(W, H);
+  const a = scene([10, 10, 10], []);
+  L.paint(a.yAt, FILL, []);
+  const none = new Float32Array(W).fill(NaN);
+  L.paint(none, FILL, []);
+  assert.ok(L.px.every((p) => p === 0), 'nothing left of the old fill');
+
+  L.paint(a.yAt, FILL, []);
+  const red = solidRows(H, 255, 0, 0, 255);
+  L.paint(a.yAt, red, []);
+  assert.deepEqual(rgba(L.px[(H - 1) * W + 5]), [255, 0, 0, 255], 'the deep rows take the new colour too');
+
+  L.clear();
+  assert.ok(L.px.every((p) => p === 0));
+  L.paint(a.yAt, red, []);
+  assert.deepEqual(rgba(L.px[(H - 1) * W + 5]), [255, 0, 0, 255], 'a cleared layer paints whole columns again');
+});
+
+test('the white fade runs from opaque to clear between its rows', () => {
+  const rows = fadeRows(10, 2, 6);
+  const alpha = (y) => rows[y * 4 + 3];
+  assert.deepEqual([alpha(0), alpha(1), alpha(6), alpha(9)], [255, 255, 0, 0]);
+  assert.ok(alpha(3) > alpha(4) && alpha(4) > alpha(5) && alpha(5) > 0);
+});

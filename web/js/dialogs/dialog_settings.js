@@ -1,0 +1,242 @@
+// The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl sharing,
+// keyboard help. Configuration fields go to the server's config.json; look choices are bound
+// by the skin module through their element ids.
+import { state, page, send, act, saveUI } from '../core/store.js';
+import {
+  TX_TIMEOUTS, SCOPE_SPEEDS, DEFAULT_RIGCTL_PORT, configData, rigctlData, rigctlLine, parseScale,
+  ownerPlate, aboutLine, POWER_OFF_CONFIRM, CONFIRM_MS, SCALE_RESET,
+} from './dialog_rules.js';
+import {
+  clickCalibrationLine, hasGapMeasurements, scopeCenterLine, pctText,
+} from '../core/calibration.js';
+import { SCALE_FT710 } from '../core/scope_core.js';
+import { SKIN_CHOICES, KEY_CHOICES, skinOf, sigColorOf, breathAllowed } from '../ui/skins.js';
+import { SIG_COLORS, BACKGROUNDS, bgOf } from '../ui/looks.js';
+import { SHORTCUT_HELP } from '../ui/keyboard.js';
+import { CALLSIGN } from '../ui/site.js';
+import { h, shell, key, row, check, select, group, statusLine } from './dialog_kit.js';
+
+// The field takes a decimal point, as number fields show it.
+const scaleText = (k) => pctText(k).replace(',', '.');
+const fire = (name) => document.dispatchEvent(new CustomEvent(name));
+
+export function createSettingsDialog(frame) {
+  // ---- radio spectrum ----
+  const lib = h('input', { type: 'text', id: 'setLib', placeholder: 'Automatic search (program folder, Program Files…)',
+    spellcheck: 'false', autocomplete: 'off' });
+  const offset = h('input', { type: 'number', id: 'setOffset', step: 10, value: 0 });
+  const level = h('input', { type: 'number', id: 'setLevel', step: 0.5, min: -30, max: 30, value: 0 });
+  const speed = select('setSpeed', SCOPE_SPEEDS, 0);
+  const scale = h('input', { type: 'text', id: 'set-scale', inputmode: 'decimal', autocomplete: 'off',
+    'aria-label': 'Spectrum scale (%)' });
+  const scaleStatus = statusLine('scaleStatus');
+  const smart = check('setSmart',
+    'Click on an SSB signal: snap to its carrier (the edge of the signal) and round. Alt + click: exact position.');
+  const gapLine = h('p', { id: 'gapLine', class: 'dlg-line' });
+  const gapReset = key('gapReset', 'Clear the measurements', () => fire('gapcal-reset'));
+  const ctrLine = h('p', { id: 'ctrLine', class: 'dlg-line' });
+  const ctrSet = key('ctrSet', 'Center the radio scope on the carrier', () => fire('scopectr-set'));
+
+  const skin = select('set-skin', SKIN_CHOICES);
+  const keys = select('set-keys', KEY_CHOICES);
+  const breath = check('set-breath', 'Breathing glow (Spaceship)');
+  const sigColor = select('set-sigcolor', SIG_COLORS.map((c) => [c.value, c.label]));
+  const bg = select('set-bg', BACKGROUNDS.map(([v, , label]) => [v, label]));
+
+  // ---- safety and CAT ----
+  const txTimeout = select('setTxTimeout', TX_TIMEOUTS, 180);
+  const rts = check('setRts', 'RTS on (radio\'s CAT-1 RTS menu)');
+  const dtr = check('setDtr', 'DTR on');
+  const autoConnect = check('setAuto', 'Connect on startup');
+
+  // ---- rigctl ----
+  const rigOn = check('setRigOn', 'Hamlib NET rigctl server');
+  const rigPort = h('input', { type: 'number', id: 'setRigPort', min: 1024, max: 65535, step: 1,
+    value: DEFAULT_RIGCTL_PORT });
+  const rigStatus = statusLine('rigStatus');
+
+  const plate = h('span', { id: 'ownerPlate', class: 'owner-plate' });
+  const about = h('p', { id: 'aboutLine', class: 'about' });
+
+  // ---- behaviour ----
+  const config = () => configData({ lib: lib.value, offset: offset.value, txTimeout: txTimeout.value,
+    rts: rts.box.checked, dtr: dtr.box.checked, autoConnect: autoConnect.box.checked });
+
+  function sendConfig() {
+    const data = config();
+    Object.assign(page.cfg, data);
+    send({ t: 'config', data });
+  }
+  for (const el of [lib, offset, txTimeout, rts.box, dtr.box, autoConnect.box]) el.addEventListener('change', sendConfig);
+
+  function sendRigctl() {
+    const data = rigctlData(rigOn.box.checked, rigPort.value);
+    Object.assign(page.cfg, data);
+    send({ t: 'config', data });
+  }
+  rigOn.box.addEventListener('change', sendRigctl);
+  rigPort.addEventListener('change', sendRigctl);
+
+  level.addEventListener('change', () => {
+    const v = Number(level.value);
+    if (!Number.isFinite(v) || level.value === '') return;
+    send({ t: 'set', k: 'scopeLevel', v: Math.min(30, Math.max(-30, v)) });
+  });
+  speed.addEventListener('change', () => send({ t: 'set', k: 'scopeSpeed', v: Number(speed.value) }));
+
+  const currentScale = () => (typeof page.ui.scaleK === 'number' ? page.ui.scaleK : SCALE_FT710);
+  scale.addEventListener('change', () => {
+    const k = parseScale(scale.value);
+    if (k === null) {
+      scale.value = scaleText(currentScale());
+      return;
+    }
+    page.ui.scaleK = k;
+    saveUI();
+    scaleStatus.show('');
+    fire('scale-changed');
+  });
+
+  smart.box.addEventListener('change', () => {
+    page.ui.smart = smart.box.checked;
+    saveUI();
+    fire('smart-changed');
+  });
+
+  // The first click only arms the key; a second one within 3 s powers the radio off.
+  let powerArmed = null;
+  const powerOff = key('powerOff', 'Power off the radio', () => {
+    if (powerArmed) {
+      clearTimeout(powerArmed);
+      powerArmed = null;
+      powerOff.textContent = 'Power off the radio';
+      powerOff.classList.remove('armed');
+      act('powerOff');
+      return;
+    }
+    powerOff.textContent = POWER_OFF_CONFIRM;
+    powerOff.classList.add('armed');
+    powerArmed = setTimeout(() => {
+      powerArmed = null;
+      powerOff.textContent = 'Power off the radio';
+      powerOff.classList.remove('armed');
+    }, CONFIRM_MS);
+  });
+
+  function drawGap() {
+    gapLine.textContent = clickCalibrationLine(page.ui.edgeGap, page.ui.gapCal);
+    gapReset.hidden = !hasGapMeasurements(page.ui.gapCal);
+  }
+  function drawCtr() {
+    ctrLine.textContent = scopeCenterLine(page.scopeCtr);
+    ctrSet.hidden = page.scopeCtr === '1';
+  }
+  function drawRig() {
+    const l = rigctlLine(page.rigctl);
+    rigStatus.show(l.text, l.cls);
+  }
+  document.addEventListener('gapcal', drawGap);
+  document.addEventListener('scopectr', drawCtr);
+  document.addEventListener('rigctl', drawRig);
+
+  function fill() {
+    const cfg = page.cfg || {};
+    lib.value = cfg.ft4222Lib || '';
+    offset.value = String(cfg.scopeOffset || 0);
+    txTimeout.value = String(cfg.txTimeout ?? 180);
+    if (txTimeout.selectedIndex < 0) txTimeout.value = '180';
+    rts.box.checked = !!cfg.rts;
+    dtr.box.checked = !!cfg.dtr;
+    autoConnect.box.checked = !!cfg.autoConnect;
+    rigOn.box.checked = cfg.rigctlOn !== false;
+    rigPort.value = String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT);
+    if (typeof state.scopeLevel === 'number') level.value = String(state.scopeLevel);
+    if (typeof state.scopeSpeed === 'number') speed.value = String(state.scopeSpeed);
+    scale.value = scaleText(currentScale());
+    smart.box.checked = page.ui.smart !== false;
+    const ui = page.ui;
+    skin.value = skinOf(ui.skin);
+    keys.value = ui.keys === 'green' ? 'green' : 'blue';
+    breath.box.checked = ui.breath === true;
+    breath.box.disabled = !breathAllowed(skin.value);
+    sigColor.value = sigColorOf(ui.sigColor);
+    bg.value = bgOf(ui.bg);
+    drawRig();
+    drawGap();
+    drawCtr();
+    plate.replaceChildren(ownerPlate(page.version), h('b', { text: CALLSIGN }));
+    about.textContent = aboutLine(page.version, CALLSIGN, cfg.configDir);
+  }
+
+  const libNote = h('p', { class: 'note' },
+    'LibFT4222 is free from FTDI, the chip maker: on ftdichip.com, FT4222H, then Software Examples, then LibFT4222. ',
+    'Copy ', h('code', { text: 'LibFT4222-64.dll' }), ' next to ', h('code', { text: 'Tavrin710.exe' }),
+    ', or enter its path here.');
+
+  const spectrum = group('Radio spectrum (FT4222)',
+    row('LibFT4222 library', lib), libNote,
+    row('Center calibration (Hz)', offset),
+    row('Radio reference level (dB)', level),
+    row('Radio scope speed', speed),
+    h('div', { class: 'dlg-row' }, h('label', { for: 'set-scale', text: 'Spectrum scale (%)' }), scale,
+      key('scaleMeasure', 'Measure on a carrier', () => fire('measure-scale')),
+      key('scaleReset', 'FT-710 value', () => {
+        page.ui.scaleK = SCALE_FT710;
+        scale.value = '107.6';
+        scaleStatus.show(SCALE_RESET);
+        saveUI();
+        fire('scale-changed');
+      })),
+    scaleStatus,
+    h('p', { class: 'note', text: 'The 850 spectrum points sent by the FT-710 cover 107.6% of the span set on the radio. '
+      + 'To check: tune to an AM broadcast station (VFO A, Centered window, 20 or 50 kHz span), then “Measure”: '
+      + 'the radio shifts by a quarter span, then returns.' }),
+    smart.el,
+    h('div', { class: 'dlg-row line' }, gapLine, gapReset),
+    h('p', { class: 'note' }, 'To set this alignment for your radio: tune in by ear, exactly, on an SSB station, then press ',
+      h('b', { text: 'F2' }), '. Do it on 3 stations or more: the program derives the alignment from them. '
+      + 'Each measurement is also saved to Downloads (spectre-….json file).'),
+    h('div', { class: 'dlg-row line' }, ctrLine, ctrSet),
+    h('div', { class: 'looks' },
+      row('Console skin', skin),
+      row('Lit keys', keys),
+      breath.el,
+      row('Signal color', sigColor),
+      row('Spectrum background', bg)),
+    h('div', { class: 'dlg-row keys' },
+      key('scopeStart', 'Start the scope', () => {
+        sendConfig();
+        send({ t: 'scope', a: 'start', lib: lib.value.trim() });
+      }),
+      key('scopeStop', 'Stop the scope', () => send({ t: 'scope', a: 'stop' })),
+      key('scuLan', 'Enable SCU-LAN10 in the radio', () => act('scuLanOn'))));
+
+  const safety = group('Safety and CAT',
+    row('Automatic CAT transmit cut-off', txTimeout),
+    rts.el, dtr.el, autoConnect.el,
+    h('div', { class: 'dlg-row keys' },
+      key('syncClock', 'Set the radio\'s clock (UTC)', () => act('syncClock')),
+      key('powerOn', 'Power on the radio', () => act('powerOn')),
+      powerOff));
+
+  const sharing = group('Sharing CAT with other software',
+    rigOn.el,
+    row('Port', rigPort),
+    rigStatus,
+    h('p', { class: 'note' }, 'In WSJT-X, JTDX or your logging software: radio ', h('b', { text: 'Hamlib NET rigctl' }),
+      ', server ', h('code', { text: '127.0.0.1:4532' }), ', PTT via CAT. Audio always goes through the FT-710\'s USB sound card.'));
+
+  const help = group('Keyboard shortcuts',
+    h('dl', { id: 'keyHelp', class: 'key-help' }, SHORTCUT_HELP.map(([k, t]) => [h('dt', { text: k }), h('dd', { text: t })])));
+
+  const el = shell('dlgSettings', 'Settings', [
+    spectrum, safety, sharing, help,
+    about,
+    h('p', { class: 'small', text: 'This program is offered as it is, without any warranty: you remain responsible for your '
+      + 'station and for what it transmits. You may use it and share it freely for amateur radio; do not sell it.' }),
+    h('p', { class: 'small', text: 'Made in spare time by a fellow amateur. If it serves you well, a word on the air or a '
+      + 'voluntary contribution toward its upkeep is always welcome, and never required.' }),
+  ], [key('settingsClose', 'Close', () => frame.close(), { primary: true })], { wide: true, beside: plate });
+
+  return { el, onOpen: fill };
+}

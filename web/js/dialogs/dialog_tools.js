@@ -1,0 +1,198 @@
+// The tools dialog: frequency memories, the program's log and the CAT console.
+import { page, send, set, saveUI, rxKey, rxFreq, rxMode } from '../core/store.js';
+import {
+  MEM_NAME_MAX, MEM_EMPTY, storeMemory, deleteMemory, memoryLine, recallSets, LOG_MAX, CONSOLE_MAX,
+  pushCapped, trafficText, atBottom, COPIED,
+} from './dialog_rules.js';
+import { h, shell, key } from './dialog_kit.js';
+
+const TABS = [['mem', 'Memories'], ['log', 'Log'], ['console', 'CAT console']];
+const COPIED_MS = 1200;
+
+export function createToolsDialog(frame) {
+  let tab = 'mem';
+
+  // ---- memories ----
+  const memName = h('input', { type: 'text', id: 'memName', placeholder: 'Name (optional)', 'aria-label': 'Memory name',
+    maxlength: MEM_NAME_MAX, spellcheck: 'false', autocomplete: 'off' });
+  const memList = h('ul', { id: 'memList', class: 'mem-list' });
+
+  const sendMemories = () => send({ t: 'memories', data: page.memories });
+
+  function drawMemories() {
+    const list = Array.isArray(page.memories) ? page.memories : [];
+    if (!list.length) {
+      memList.replaceChildren(h('li', { class: 'mem-empty', text: MEM_EMPTY }));
+      return;
+    }
+    memList.replaceChildren(...list.map((rec, i) => {
+      const l = memoryLine(rec);
+      return h('li', { class: 'mem-line', title: 'Cliquer pour rappeler', tabindex: '0', role: 'button',
+        onclick: () => recall(rec),
+        onkeydown: (e) => { if (e.key === 'Enter' && e.target === e.currentTarget) recall(rec); } },
+      h('span', { class: 'mem-name', text: l.name }),
+      h('span', { class: 'mem-freq', text: l.freq }),
+      h('span', { class: 'mem-mode', text: l.mode }),
+      h('button', { type: 'button', class: 'mem-del', text: '✕', title: 'Supprimer', 'aria-label': 'Supprimer',
+        onclick: (e) => {
+          e.stopPropagation();
+          page.memories = deleteMemory(page.memories, i);
+          drawMemories();
+          sendMemories();
+        } }));
+    }));
+  }
+
+  function recall(rec) {
+    for (const [k, v] of recallSets(rec, rxKey(), 'modeSet')) set(k, v);
+  }
+
+  function storeCurrent() {
+    const list = storeMemory(Array.isArray(page.memories) ? page.memories : [], memName.value, rxFreq(), rxMode());
+    if (!list) return;
+    page.memories = list;
+    memName.value = '';
+    drawMemories();
+    sendMemories();
+  }
+  memName.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); storeCurrent(); } });
+
+  const memPane = h('div', { class: 'pane', dataset: { pane: 'mem' } },
+    h('div', { class: 'mem-add' }, memName, key('memStore', 'Store', storeCurrent)),
+    memList);
+
+  // ---- log ----
+  const logView = h('div', { id: 'logView', class: 'textview' });
+  const logPane = h('div', { class: 'pane', dataset: { pane: 'log' } }, logView);
+
+  function appendLog(lines) {
+    const follow = atBottom(logView.scrollTop, logView.clientHeight, logView.scrollHeight);
+    logView.append(...lines.map((l) => h('div', { text: l })));
+    while (logView.childElementCount > LOG_MAX) logView.firstElementChild.remove();
+    if (follow) logView.scrollTop = logView.scrollHeight;
+  }
+
+  // ---- CAT console ----
+  const catView = h('div', { id: 'catView', class: 'textview console' });
+  const catCmd = h('input', { type: 'text', id: 'catCmd', placeholder: 'CAT command, e.g. FA; or MD02;',
+    'aria-label': 'CAT command', spellcheck: 'false', autocomplete: 'off' });
+  let paused = false;
+  const waiting = []; // [dir, text] lines not yet drawn
+  let frameAsked = false;
+  let copiedTimer = null;
+
+  const pauseKey = key('catPause', 'Pause', () => {
+    paused = !paused;
+    pauseKey.textContent = paused ? 'Reprendre' : 'Pause';
+    pauseKey.classList.toggle('lit', paused);
+    pauseKey.setAttribute('aria-pressed', String(paused));
+    if (!paused) flush();
+  });
+
+  function flush() {
+    frameAsked = false;
+    // Lines that arrived just before the pause wait for the resume with the view still.
+    if (paused || !waiting.length) return;
+    const follow = atBottom(catView.scrollTop, catView.clientHeight, catView.scrollHeight);
+    const lines = waiting.splice(0);
+    catView.append(...lines.map(([dir, text]) =>
+      h('div', { class: dir === 'tx' ? 'tx' : 'rx', text: trafficText(dir, text) })));
+    while (catView.childElementCount > CONSOLE_MAX) catView.firstElementChild.remove();
+    if (follow) catView.scrollTop = catView.scrollHeight;
+  }
+
+  function traffic(dir, text) {
+    if (paused || typeof text !== 'string') return;
+    pushCapped(waiting, [[dir, text]], CONSOLE_MAX);
+    if (!frameAsked) {
+      frameAsked = true;
+      requestAnimationFrame(flush);
+    }
+  }
+
+  const copyKey = key('catCopy', 'Copier', async () => {
+    const text = [...catView.children].map((d) => d.textContent).join('\n');
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch {
+      const range = document.createRange();
+      range.selectNodeContents(catView);
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+      return;
+    }
+    copyKey.textContent = COPIED;
+    clearTimeout(copiedTimer);
+    copiedTimer = setTimeout(() => { copyKey.textContent = 'Copier'; }, COPIED_MS);
+  });
+
+  function sendCommand() {
+    const c = catCmd.value.trim();
+    if (!c) return;
+    send({ t: 'raw', c });
+    catCmd.value = '';
+  }
+  catCmd.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); sendCommand(); } });
+
+  const consolePane = h('div', { class: 'pane', dataset: { pane: 'console' } }, catView,
+    h('div', { class: 'cat-line' }, catCmd, pauseKey, copyKey, key('catSend', 'Send', sendCommand)));
+
+  // ---- tabs ----
+  const tabKeys = TABS.map(([v, t]) => h('button', { type: 'button', role: 'tab', id: 'tab-' + v, class: 'tab',
+    text: t, dataset: { tab: v }, onclick: () => choose(v) }));
+  const panes = [memPane, logPane, consolePane];
+
+  const monitoring = () => frame.isOpen() && tab === 'console';
+
+  function show(t) {
+    tab = TABS.some(([v]) => v === t) ? t : 'mem';
+    for (const b of tabKeys) {
+      const on = b.dataset.tab === tab;
+      b.classList.toggle('lit', on);
+      b.setAttribute('aria-selected', String(on));
+    }
+    for (const p of panes) p.hidden = p.dataset.pane !== tab;
+  }
+
+  function choose(t) {
+    show(t);
+    page.ui.tab = tab;
+    saveUI();
+    send({ t: 'monitor', on: monitoring() });
+    if (tab === 'console') catCmd.focus();
+  }
+
+  const el = shell('dlgTools', 'Memories, log and console',
+    [h('div', { class: 'tabs', role: 'tablist' }, tabKeys), ...panes],
+    [key('toolsClose', 'Close', () => frame.close(), { primary: true })], { wide: true });
+  show('mem');
+  drawMemories();
+
+  return {
+    el,
+    onOpen: (arg) => {
+      if (arg !== undefined && arg !== tab && TABS.some(([v]) => v === arg)) {
+        page.ui.tab = arg;
+        saveUI();
+      }
+      show(page.ui?.tab);
+    },
+    afterOpen: () => {
+      if (tab === 'console') send({ t: 'monitor', on: true });
+      for (const v of [logView, catView]) v.scrollTop = v.scrollHeight;
+    },
+    onClose: () => send({ t: 'monitor', on: false }),
+    monitoring,
+    // A hello: the stored tab, the memories and the log from the server's copy.
+    hello: (logs) => {
+      show(page.ui?.tab);
+      drawMemories();
+      logView.replaceChildren();
+      appendLog(logs.filter((l) => typeof l === 'string').slice(-LOG_MAX));
+      if (monitoring()) send({ t: 'monitor', on: true }); // a restarted server starts without
+    },
+    log: (line) => { if (typeof line === 'string') appendLog([line]); },
+    traffic,
+  };
+}

@@ -1,0 +1,102 @@
+// The page's side of the two spectrum calibrations: the scale measured on a carrier (asked
+// by the settings dialog) and the SSB click alignment measured with F2, with its capture file.
+import { state, page, set, saveUI, rxFreq, rxMode } from '../core/store.js';
+import {
+  DEFAULT_EDGE_GAP, addGapMeasurement, captureFile, gapDirection, scaleMeasured, scaleRefusal, pctText,
+  SCALE_RUNNING,
+} from '../core/calibration.js';
+import { SCALE_FT710 } from '../core/scope_core.js';
+
+const $ = (id) => document.getElementById(id);
+
+function scaleStatus(text, cls) {
+  const el = $('scaleStatus');
+  if (!el) return;
+  el.textContent = text;
+  el.classList.remove('ok', 'err');
+  if (cls) el.classList.add(cls);
+}
+
+// Best effort: a capture that cannot be built or saved is simply not there.
+function download(name, text) {
+  try {
+    const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  } catch { /* ignored */ }
+}
+
+// ctx: spectrum (hasData, measureGap, measureScale, captureData, setOptions), toast(text, ms),
+// applyScale(), scaleField (element or null, read when a result arrives).
+export function mountMeasurements(ctx) {
+  let measuring = false;
+
+  async function measureScale() {
+    if (measuring) return;
+    const refusal = scaleRefusal(page.conn, state);
+    if (refusal) { scaleStatus(refusal, 'err'); return; }
+    const f = state.freqA;
+    if (!f) return;
+    measuring = true;
+    scaleStatus(SCALE_RUNNING, '');
+    try {
+      const k = await ctx.spectrum.measureScale((hz) => set('freqA', hz), f);
+      const before = typeof page.ui.scaleK === 'number' ? page.ui.scaleK : SCALE_FT710;
+      const r = scaleMeasured(k, before);
+      page.ui.scaleK = r.scaleK;
+      saveUI();
+      ctx.applyScale();
+      const field = ctx.scaleField();
+      if (field) field.value = pctText(r.scaleK).replace(',', '.');
+      scaleStatus(r.text, 'ok');
+    } catch (e) {
+      scaleStatus(e?.message || String(e), 'err');
+    } finally {
+      measuring = false;
+    }
+  }
+
+  function calibrateClick() {
+    const mode = rxMode();
+    const dir = gapDirection(mode);
+    if (!dir) { ctx.toast('Mesure du calage : passez en LSB ou en USB.', 4000); return; }
+    if (!ctx.spectrum.hasData?.()) { ctx.toast('Mesure du calage : le spectre ne reçoit rien.', 4000); return; }
+    const rx = rxFreq();
+    const gap = ctx.spectrum.measureGap?.(rx, dir);
+    const before = Array.isArray(page.ui.gapCal) ? page.ui.gapCal : [];
+    try {
+      const file = captureFile({ version: page.version, rx, mode, gap, gapCal: before,
+        data: ctx.spectrum.captureData?.(), now: new Date() });
+      download(file.name, file.text);
+    } catch { /* best effort */ }
+    if (typeof gap !== 'number' || !Number.isFinite(gap)) {
+      ctx.toast('Pas de station BLU sur le VFO : réglez-vous d\'abord à l\'oreille sur une station, puis F2.', 5000);
+      return;
+    }
+    const r = addGapMeasurement(before, gap);
+    page.ui.gapCal = r.gapCal;
+    if (r.edgeGap !== undefined) {
+      page.ui.edgeGap = r.edgeGap;
+      ctx.spectrum.setOptions?.({ edgeGap: r.edgeGap });
+    }
+    saveUI();
+    ctx.toast(r.message, 6000);
+    document.dispatchEvent(new CustomEvent('gapcal'));
+  }
+
+  document.addEventListener('measure-scale', measureScale);
+  document.addEventListener('gapcal-reset', () => {
+    page.ui.gapCal = [];
+    delete page.ui.edgeGap;
+    ctx.spectrum.setOptions?.({ edgeGap: DEFAULT_EDGE_GAP });
+    saveUI();
+    document.dispatchEvent(new CustomEvent('gapcal'));
+  });
+
+  return { calibrateClick };
+}
