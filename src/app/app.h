@@ -226,7 +226,7 @@ private:
     // Last, so they go first: their threads call into the members above.
     std::unique_ptr<platform::InstanceLock> instance_;  // guarded by mu_
     std::unique_ptr<UpdateWatcher> updater_;            // guarded by mu_
-    DelayedCalls idleChecks_;
+    DelayedCalls idleChecks_{net_.context()};           // timers on net_
 };
 
 }  // namespace tav

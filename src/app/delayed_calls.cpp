@@ -1,70 +1,45 @@
 #include "app/delayed_calls.h"
 
-#include <system_error>
+#include <boost/asio/steady_timer.hpp>
 
 namespace tav {
 
-bool DelayedCalls::after(std::chrono::milliseconds delay, std::function<void()> call,
-                         std::string* error) {
-    std::lock_guard lk(mu_);
-    if (cancelled_) return true;
-    if (!thread_.joinable()) {
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error& e) {
-            if (error) *error = e.what();
-            return false;
-        }
+void DelayedCalls::after(std::chrono::milliseconds delay, std::function<void()> call) {
+    {
+        std::lock_guard lk(s_->mu);
+        if (s_->cancelled) return;
+        ++s_->waiting;
     }
-    due_.emplace(std::chrono::steady_clock::now() + delay, std::move(call));
-    cv_.notify_all();
-    return true;
-}
-
-void DelayedCalls::run() {
-    std::unique_lock lk(mu_);
-    while (!cancelled_) {
-        if (due_.empty()) {
-            cv_.wait(lk);
-            continue;
+    auto timer = std::make_shared<boost::asio::steady_timer>(io_, delay);
+    timer->async_wait([s = s_, timer, call = std::move(call)](boost::system::error_code) mutable {
+        {
+            std::lock_guard lk(s->mu);
+            --s->waiting;
+            if (s->cancelled) return;
+            s->busy = true;
+            s->runner = std::this_thread::get_id();
         }
-        auto first = due_.begin();
-        // A copy: cancelAll() may free the entry while this waits, and the wait reads the
-        // deadline again when it wakes.
-        const auto when = first->first;
-        if (std::chrono::steady_clock::now() < when) {
-            cv_.wait_until(lk, when);
-            continue;
-        }
-        auto call = std::move(first->second);
-        due_.erase(first);
-        busy_ = true;
-        lk.unlock();
         call();
-        call = nullptr;  // what it captured goes off the lock
-        lk.lock();
-        busy_ = false;
-    }
+        call = nullptr;  // what it captured goes before cancelAll() may return
+        {
+            std::lock_guard lk(s->mu);
+            s->busy = false;
+        }
+        s->done.notify_all();
+    });
 }
 
 void DelayedCalls::cancelAll() {
-    {
-        std::lock_guard lk(mu_);
-        cancelled_ = true;
-        due_.clear();
-    }
-    cv_.notify_all();
-    std::lock_guard jl(joinMu_);
-    if (!thread_.joinable()) return;
-    if (thread_.get_id() == std::this_thread::get_id())
-        thread_.detach();
-    else
-        thread_.join();
+    std::unique_lock lk(s_->mu);
+    s_->cancelled = true;
+    // Timers still waiting fire later and find the flag; only the running call is waited for.
+    if (s_->busy && s_->runner == std::this_thread::get_id()) return;
+    s_->done.wait(lk, [this] { return !s_->busy; });
 }
 
 size_t DelayedCalls::pending() const {
-    std::lock_guard lk(mu_);
-    return due_.size() + (busy_ ? 1 : 0);
+    std::lock_guard lk(s_->mu);
+    return s_->cancelled ? 0 : s_->waiting + (s_->busy ? 1 : 0);
 }
 
 }  // namespace tav

@@ -1,42 +1,44 @@
 #pragma once
-// Calls run once after a delay, all on one thread that lives as long as the object: a burst of
-// calls costs entries in a list, never a thread each. Destruction cancels the calls still
-// waiting and waits for the one running, so none outlives the object it calls into.
+// Calls run once after a delay, as timers on an event loop the caller already runs: a burst of
+// calls costs timers, never a thread. Cancelling (or destroying the object) drops the calls
+// still waiting and waits for the one running, so none outlives the object it calls into.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
+
+#include <boost/asio/io_context.hpp>
 
 namespace tav {
 
 class DelayedCalls {
 public:
-    DelayedCalls() = default;
+    explicit DelayedCalls(boost::asio::io_context& io) : io_(io) {}
     ~DelayedCalls() { cancelAll(); }
     DelayedCalls(const DelayedCalls&) = delete;
     DelayedCalls& operator=(const DelayedCalls&) = delete;
 
-    // Ignored once cancelAll() has run. False with `error` when the thread that runs the calls
-    // could not be started: the call is dropped.
-    bool after(std::chrono::milliseconds delay, std::function<void()> call,
-               std::string* error = nullptr);
-    // Drops the waiting calls, waits for the running one. Must not be called from a call.
+    // Runs `call` on the loop's thread after `delay`. Ignored once cancelAll() has run.
+    void after(std::chrono::milliseconds delay, std::function<void()> call);
+    // Drops the waiting calls and waits for the running one, unless called from that call.
     void cancelAll();
     size_t pending() const;
 
 private:
-    void run();
+    // Outlives this object in the handlers of timers still waiting on the loop.
+    struct Shared {
+        std::mutex mu;
+        std::condition_variable done;
+        size_t waiting = 0;
+        bool busy = false;  // a call is running
+        std::thread::id runner;
+        bool cancelled = false;
+    };
 
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due_;
-    bool busy_ = false;  // a call is running
-    bool cancelled_ = false;
-    std::mutex joinMu_;  // cancelAll() from two threads joins once
-    std::thread thread_;
+    boost::asio::io_context& io_;
+    std::shared_ptr<Shared> s_ = std::make_shared<Shared>();
 };
 
 }  // namespace tav

@@ -42,24 +42,19 @@ void App::holdInstance(std::unique_ptr<platform::InstanceLock> lock) {
 }
 
 void App::armIdleQuit() {
-    std::string error;
-    const bool armed = idleChecks_.after(
-        kIdleQuitDelay,
-        [this] {
-            size_t pages;
-            bool had;
-            {
-                std::lock_guard lk(cmu_);
-                pages = clients_.size();
-                had = hadClient_;
-            }
-            if (!had || pages != 0 || rigClients() != 0) return;
-            logf("fenêtre fermée — arrêt de 710 Tavrin2");
-            slog("fenêtre fermée (plus aucun client) — arrêt propre");
-            quitApp();
-        },
-        &error);
-    if (!armed) logf("arrêt sur inactivité impossible à prévoir (%s)", error.c_str());
+    idleChecks_.after(kIdleQuitDelay, [this] {
+        size_t pages;
+        bool had;
+        {
+            std::lock_guard lk(cmu_);
+            pages = clients_.size();
+            had = hadClient_;
+        }
+        if (!had || pages != 0 || rigClients() != 0) return;
+        logf("fenêtre fermée — arrêt de 710 Tavrin2");
+        slog("fenêtre fermée (plus aucun client) — arrêt propre");
+        quitApp();
+    });
 }
 
 void App::quitApp() {

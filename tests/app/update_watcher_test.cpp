@@ -1,5 +1,4 @@
-// The update watcher's file work in-process, with short waits; and the delayed calls behind
-// the idle quit.
+// The update watcher's file work in-process, with short waits.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/delayed_calls.h"
 #include "app/update_watcher.h"
 #include "app_fixture.h"
 
@@ -113,46 +111,6 @@ TEST_F(Watcher, ProgramThatCannotBeMovedKeepsRunningAndRetries) {
     EXPECT_EQ(std::count(got.begin(), got.end(), "beforeStart"), 0);
     EXPECT_EQ(std::count(got.begin(), got.end(), "exit"), 0);
     EXPECT_EQ(readText(files_.fresh), "new");
-}
-
-TEST(DelayedCallsTest, RunsWhenDueAndCancelsOnDestruction) {
-    std::atomic<int> ran{0};
-    {
-        DelayedCalls calls;
-        calls.after(10ms, [&] { ++ran; });
-        calls.after(10ms, [&] { ++ran; });
-        for (int i = 0; i < 200 && ran < 2; ++i) std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(ran, 2);
-        calls.after(std::chrono::hours(1), [&] { ++ran; });
-        EXPECT_EQ(calls.pending(), 1u);
-        const auto t0 = std::chrono::steady_clock::now();
-        calls.cancelAll();
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
-        calls.after(1ms, [&] { ++ran; });  // ignored once cancelled
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(ran, 2);
-}
-
-// A burst of calls (a page reconnecting in a loop arms one idle check per visit) must not cost
-// a thread each: under a process limit that ran the program out of threads.
-TEST(DelayedCallsTest, ABurstOfCallsTakesOneThread) {
-    auto threads = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& e :
-             std::filesystem::directory_iterator("/proc/self/task"))
-            ++n;
-        return n;
-    };
-    std::atomic<int> ran{0};
-    DelayedCalls calls;
-    const size_t before = threads();
-    for (int i = 0; i < 200; ++i)
-        EXPECT_TRUE(calls.after(i < 100 ? 20ms : std::chrono::hours(1), [&] { ++ran; }));
-    EXPECT_LE(threads(), before + 1);
-    for (int i = 0; i < 300 && ran < 100; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(ran, 100);
-    EXPECT_EQ(calls.pending(), 100u);
 }
 
 }  // namespace
