@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "app/ws_client.h"
+#include "cat/commands.h"
 #include "cat/engine.h"
 #include "cat/tables.h"
 #include "util/numbers.h"
@@ -198,7 +199,7 @@ struct AppAction {
 const AppAction kAppActions[] = {
     {"scuLanOn",
      [](App& app) {
-         app.withEngine([](Engine& e) { e.send("EX0303011;"); });
+         app.withEngine([](Engine& e) { e.act("scuLanOn", Json::object()); });
          app.logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
      }},
     {"syncClock",
@@ -257,6 +258,7 @@ void App::sendHello(const std::shared_ptr<Client>& c) {
     msg["t"] = "hello";
     msg["version"] = kVersion;
     msg["tables"] = tablesJSON();
+    msg["tables"]["ranges"] = settingRanges();
     msg["config"] = configForJS();
     msg["conn"] = connStatus();
     msg["scope"] = scopeStatus();

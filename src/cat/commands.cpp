@@ -47,14 +47,12 @@ namespace {
 long long clampLL(long long v, long long lo, long long hi) {
     return std::clamp(v, lo, hi);
 }
-// Keeps the offset arithmetic below far from overflow; every result is clamped afterwards.
-long long tame(long long v) {
-    return clampLL(v, -1'000'000'000'000LL, 1'000'000'000'000LL);
-}
 
 struct SetRow;
 using Encoder = std::optional<std::string> (*)(const SetRow&, const Json&, const SetContext&);
 
+// lo and hi bound the value as a page or rigctl gives it (Hz, ms, levels), before any scaling
+// to the radio's units; the page draws its sliders from them.
 struct SetRow {
     std::string_view key;
     Encoder enc;
@@ -64,8 +62,12 @@ struct SetRow {
     SetEffect effect = SetEffect::None;
 };
 
+long long clamped(const SetRow& r, const Json& v) {
+    return clampLL(intOf(v), r.lo, r.hi);
+}
+
 std::optional<std::string> encInt(const SetRow& r, const Json& v, const SetContext&) {
-    return strf(r.fmt, clampLL(intOf(v), r.lo, r.hi));
+    return strf(r.fmt, clamped(r, v));
 }
 
 std::optional<std::string> encBool(const SetRow& r, const Json& v, const SetContext&) {
@@ -86,26 +88,23 @@ std::optional<std::string> encWidth(const SetRow& r, const Json& v, const SetCon
     return strf(r.fmt, clampLL(intOf(v), 1, top));
 }
 
-std::optional<std::string> encShift(const SetRow&, const Json& v, const SetContext&) {
-    long long q = clampLL(intOf(v), -1200, 1200) / 20 * 20;
+std::optional<std::string> encShift(const SetRow& r, const Json& v, const SetContext&) {
+    long long q = clamped(r, v) / 20 * 20;
     if (q == 0) return std::string("IS00+0000;");
     return strf("IS01%s%04lld;", q < 0 ? "-" : "+", q < 0 ? -q : q);
 }
 
-std::optional<std::string> encNotchFreq(const SetRow&, const Json& v, const SetContext&) {
-    return strf("BP01%03lld;", clampLL(intOf(v) / 10, 1, 320));
+// Hz to the radio's steps of 10 Hz, counted from lo.
+std::optional<std::string> encTens(const SetRow& r, const Json& v, const SetContext&) {
+    return strf(r.fmt, (clamped(r, v) - r.lo) / 10);
 }
 
-std::optional<std::string> encApfFreq(const SetRow&, const Json& v, const SetContext&) {
-    return strf("CO03%04lld;", clampLL((tame(intOf(v)) + 250) / 10, 0, 50));
+std::optional<std::string> encNotchFreq(const SetRow& r, const Json& v, const SetContext&) {
+    return strf(r.fmt, clamped(r, v) / 10);
 }
 
-std::optional<std::string> encVoxDelay(const SetRow&, const Json& v, const SetContext&) {
-    return strf("VD%04lld;", clampLL(intOf(v), 30, 3000) / 10 * 10);
-}
-
-std::optional<std::string> encKeyPitch(const SetRow&, const Json& v, const SetContext&) {
-    return strf("KP%02lld;", clampLL((tame(intOf(v)) - 300) / 10, 0, 75));
+std::optional<std::string> encVoxDelay(const SetRow& r, const Json& v, const SetContext&) {
+    return strf(r.fmt, clamped(r, v) / 10 * 10);
 }
 
 std::optional<std::string> encClar(const SetRow& r, const Json& v, const SetContext& c) {
@@ -114,8 +113,8 @@ std::optional<std::string> encClar(const SetRow& r, const Json& v, const SetCont
     return strf("CF000%d%d000;", rx ? 1 : 0, tx ? 1 : 0);
 }
 
-std::optional<std::string> encClarOffset(const SetRow&, const Json& v, const SetContext&) {
-    long long o = clampLL(intOf(v), -9999, 9999);
+std::optional<std::string> encClarOffset(const SetRow& r, const Json& v, const SetContext&) {
+    long long o = clamped(r, v);
     return strf("CF001%s%04lld;", o < 0 ? "-" : "+", o < 0 ? -o : o);
 }
 
@@ -131,7 +130,7 @@ const SetRow kSetRows[] = {
     {"narrow", encBool, "NA0%d;SH0;", 0, 0, SetEffect::Narrow},
     {"widthIdx", encWidth, "SH00%02lld;"},
     {"widthIdxB", encWidth, "SH10%02lld;"},
-    {"shift", encShift},
+    {"shift", encShift, "", -1200, 1200},
     {"af", encInt, "AG0%03lld;", 0, 255},
     {"rf", encInt, "RG0%03lld;", 0, 255},
     {"sql", encInt, "SQ0%03lld;", 0, 100},
@@ -141,34 +140,37 @@ const SetRow kSetRows[] = {
     {"dnrLevel", encInt, "RL0%02lld;", 1, 15},
     {"dnf", encBool, "BC0%d;"},
     {"notch", encBool, "BP00%03d;"},
-    {"notchFreq", encNotchFreq},
+    {"notchFreq", encNotchFreq, "BP01%03lld;", 10, 3200},
     {"contour", encBool, "CO00%04d;"},
     {"contourFreq", encInt, "CO01%04lld;", 10, 3200},
     {"apf", encBool, "CO02%04d;"},
-    {"apfFreq", encApfFreq},
+    {"apfFreq", encTens, "CO03%04lld;", -250, 250},
     {"preamp", encInt, "PA0%lld;", 0, 2},
     {"att", encInt, "RA0%lld;", 0, 3},
     {"agc", encInt, "GT0%lld;", 0, 4},
     {"power", encInt, "PC%03lld;", 5, 100},
     {"mic", encInt, "MG%03lld;", 0, 100, SetEffect::Mic},
     {"proc", encBool, "PR0%d;"},
-    {"procLevel", encInt, "PL%03lld;", 0, 100},
+    {"procLevel", encInt, "PL%03lld;", 1, 100},
     {"vox", encBool, "VX%d;"},
     {"voxGain", encInt, "VG%03lld;", 0, 100},
-    {"voxDelay", encVoxDelay},
+    {"voxDelay", encVoxDelay, "VD%04lld;", 30, 3000},
     {"monitor", encBool, "ML0%03d;"},
     {"monLevel", encInt, "ML1%03lld;", 0, 100},
     {"tuner", encBool, "AC00%d;"},
     {"keySpeed", encInt, "KS%03lld;", 4, 60},
-    {"keyPitch", encKeyPitch},
+    {"keyPitch", encTens, "KP%02lld;", 300, 1050},
     {"breakIn", encBool, "BI%d;"},
     {"bkDelay", encInt, "SD%04lld;", 30, 3000},
     {"keyer", encBool, "KR%d;"},
     {"lock", encBool, "LK%d;"},
     {"clarRx", encClar},
     {"clarTx", encClar},
-    {"clarOffset", encClarOffset},
+    {"clarOffset", encClarOffset, "", -9999, 9999},
     {"scopeSpan", encInt, "SS05%lld0000;", 0, 9},
+    {"modSrc", encInt, "EX010114%lld;", 0, 3},
+    // Read back at once: the radio may refuse it, and the page warns until it reads 1.
+    {"scopeCtr", encInt, "EX040202%lld;EX040202;", 0, 1, SetEffect::Menu},
 };
 
 }  // namespace
@@ -187,6 +189,19 @@ std::optional<SetCommand> encodeSet(const std::string& key, const Json& value,
         return SetCommand{std::move(*cmd), r.effect};
     }
     return std::nullopt;
+}
+
+std::vector<std::string_view> settableKeys() {
+    std::vector<std::string_view> keys;
+    for (const SetRow& r : kSetRows) keys.push_back(r.key);
+    return keys;
+}
+
+Json settingRanges() {
+    Json out = Json::object();
+    for (const SetRow& r : kSetRows)
+        if (r.lo < r.hi) out[std::string(r.key)] = Json::array({r.lo, r.hi});
+    return out;
 }
 
 namespace {
@@ -288,6 +303,8 @@ const ActRow kActRows[] = {
     {"voiceStop", "PB00;"},
     {"menuRead", nullptr, actMenuRead},
     {"powerOff", "PS0;"},
+    {"scopeCtrRead", "EX040202;"},
+    {"scuLanOn", "EX0303011;"},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cat/state.h"
 
@@ -37,6 +38,11 @@ struct SetCommand {
 // Nothing for an unknown key or a mode name the radio does not have.
 std::optional<SetCommand> encodeSet(const std::string& key, const Json& value,
                                     const SetContext& ctx);
+
+// Every key encodeSet() takes, in table order (menu keys "mNNNN" aside).
+std::vector<std::string_view> settableKeys();
+// {"key": [lo, hi]} for every numeric setting, in the units a page sends.
+Json settingRanges();
 
 struct ActCommand {
     std::string cmd;       // may be empty: nothing to send

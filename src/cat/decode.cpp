@@ -89,11 +89,6 @@ void decFlag(const Rule& r, std::string_view body, std::string_view, const VfoVi
     out[r.key] = body == r.on;
 }
 
-void decModSrc(const Rule&, std::string_view body, std::string_view, const VfoView&,
-               StateMap& out) {
-    out["modSrc"] = std::string(body);
-}
-
 void decMenu(const Rule&, std::string_view, std::string_view line, const VfoView&, StateMap& out) {
     out["m" + std::string(line.substr(2, 4))] = std::string(line.substr(6));
 }
@@ -198,7 +193,8 @@ void decCwMem(const Rule&, std::string_view body, std::string_view, const VfoVie
 
 // Tried in order; the first rule whose prefix and body length fit decodes the line.
 const Rule kRules[] = {
-    {.prefix = "EX010114", .fn = decModSrc, .minBody = 1},
+    {.prefix = "EX010114", .fn = decText, .key = "modSrc", .minBody = 1},
+    {.prefix = "EX040202", .fn = decText, .key = "scopeCtr", .exactBody = 1},
     {.prefix = "EX", .fn = decMenu, .minBody = 4},
     {.prefix = "IF", .fn = decVfoLine, .minBody = 20},
     {.prefix = "OI", .fn = decVfoLine, .minBody = 20},

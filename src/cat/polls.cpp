@@ -41,7 +41,7 @@ constexpr std::string_view kQueries[] = {
     "NA1", "NB0", "NL0", "NR0", "PA0", "PR0", "RA0", "RG0", "RL0", "RM3", "RM4", "RM5", "RM6",
     "RM7", "SH0", "SH1", "SM0", "SQ0",
     // 4, 5 and 8 characters
-    "BP00", "BP01", "CO00", "CO01", "CO02", "CO03", "CF000", "CF001", "EX010114"};
+    "BP00", "BP01", "CO00", "CO01", "CO02", "CO03", "CF000", "CF001", "EX010114", "EX040202"};
 
 std::chrono::nanoseconds lineTime(size_t bytes, int baud) {
     if (baud <= 0) return {};

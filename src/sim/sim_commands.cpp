@@ -132,6 +132,15 @@ Answer clarClear(Call& c) {
     c.m.clar = 0;
     return std::nullopt;
 }
+// "CF001": the clarifier's offset, read or written whole.
+Answer clarOffset(Call& c) {
+    if (c.rest.empty())
+        return strf("CF001%c%04lld", c.m.clar < 0 ? '-' : '+',
+                    static_cast<long long>(c.m.clar < 0 ? -c.m.clar : c.m.clar));
+    if (auto n = num::parseInteger(c.rest)) c.m.clar = std::clamp<int64_t>(*n, -9999, 9999);
+    return std::nullopt;
+}
+
 // The clarifier reaches ±9999 Hz; beyond that its four digits would spill into the mode field.
 Answer clarStep(Call& c) {
     if (auto n = num::parseInteger(c.rest)) {
@@ -195,13 +204,13 @@ struct Rule {
 };
 
 constexpr Rule kRules[] = {
-    {"ID", 2, identity},  {"AI0", 3, ignore},    {"AI1", 3, ignore},    {"FA", 2, readFreqA},
-    {"FB", 2, readFreqB}, {"FA", 0, writeFreqA}, {"FB", 0, writeFreqB}, {"IF", 2, readInfoA},
-    {"OI", 2, readInfoB}, {"SM0", 3, sMeter},    {"RM", 3, txMeter},    {"AB", 2, copyAtoB},
-    {"BA", 2, copyBtoA},  {"SV", 2, swapVfos},   {"RC", 2, clarClear},  {"RU", 0, clarStep},
-    {"RD", 0, clarStep},  {"BS", 0, bandSelect}, {"BU0", 3, bandStep},  {"BD0", 3, bandStep},
-    {"KY", 0, ignore},    {"PB", 0, ignore},     {"PS", 0, ignore},     {"ZI", 2, ignore},
-    {"MX", 0, ignore},    {"KM", 0, cwMemory},   {"EX", 0, menu},
+    {"ID", 2, identity},  {"AI0", 3, ignore},       {"AI1", 3, ignore},    {"FA", 2, readFreqA},
+    {"FB", 2, readFreqB}, {"FA", 0, writeFreqA},    {"FB", 0, writeFreqB}, {"IF", 2, readInfoA},
+    {"OI", 2, readInfoB}, {"SM0", 3, sMeter},       {"RM", 3, txMeter},    {"AB", 2, copyAtoB},
+    {"BA", 2, copyBtoA},  {"SV", 2, swapVfos},      {"RC", 2, clarClear},  {"RU", 0, clarStep},
+    {"RD", 0, clarStep},  {"CF001", 0, clarOffset}, {"BS", 0, bandSelect}, {"BU0", 3, bandStep},
+    {"BD0", 3, bandStep}, {"KY", 0, ignore},        {"PB", 0, ignore},     {"PS", 0, ignore},
+    {"ZI", 2, ignore},    {"MX", 0, ignore},        {"KM", 0, cwMemory},   {"EX", 0, menu},
 };
 
 // A query of a command family answers its value; a longer command sets it.
@@ -220,11 +229,11 @@ Answer generic(SimModel& m, std::string_view cmd) {
 }  // namespace
 
 std::string info(const SimModel& m, int64_t freq, std::string_view mode) {
-    auto cf = m.v.find("CF0");
-    const char clarFlag = cf != m.v.end() && !cf->second.empty() ? cf->second[0] : '0';
-    return strf("001%09lld%c%04lld%c0%.*s0000", static_cast<long long>(freq),
+    auto cf = m.v.find("CF000");
+    const std::string flags = cf != m.v.end() ? cf->second + "00" : "00";
+    return strf("001%09lld%c%04lld%c%c%.*s0000", static_cast<long long>(freq),
                 m.clar < 0 ? '-' : '+', static_cast<long long>(m.clar < 0 ? -m.clar : m.clar),
-                clarFlag, static_cast<int>(mode.size()), mode.data());
+                flags[0], flags[1], static_cast<int>(mode.size()), mode.data());
 }
 
 std::optional<std::string> command(SimModel& m, std::string_view cmd, double seconds,

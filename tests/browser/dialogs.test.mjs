@@ -129,22 +129,22 @@ describe('dialogs against the program', () => {
     await page.waitForFunction(() => document.getElementById('portList').childElementCount > 0);
     await shot('connection');
     // No port chosen: the program's list is replaced by one without any CAT port.
-    await page.evaluate(() => {
+    await page.evaluate(async () => {
       document.querySelectorAll('#portList input:checked').forEach((r) => { r.checked = false; });
-      document.dispatchEvent(new CustomEvent('ports', { detail: [] }));
+      (await import('./js/core/store.js')).emit('ports', []);
     });
     assert.equal(await page.textContent('#portList'),
       'Aucun port série. Branchez le câble USB du poste et vérifiez le pilote Silicon Labs CP210x.');
     await page.evaluate(() => document.getElementById('dlgConn').close());
     await open('#btnConnect', 'dlgConn'); // opening takes the configured port: none yet
-    await page.evaluate(() => document.dispatchEvent(new CustomEvent('ports', { detail: [{ name: '/dev/ttyS0' }] })));
+    await page.evaluate(async () => (await import('./js/core/store.js')).emit('ports', [{ name: '/dev/ttyS0' }]));
     await page.click('#connConnect');
     assert.deepEqual(await status('connStatus'),
       { text: 'Choisissez un port dans la liste, ou cliquez « Détecter le poste ».', err: true, ok: false });
 
     // A detection result selects its port and rate; Connect goes there and the open fails.
-    await page.evaluate(() => document.dispatchEvent(new CustomEvent('detect', { detail: {
-      found: true, port: '/dev/tav-no-such-port', baud: 19200, message: 'Poste trouvé sur /dev/tav-no-such-port à 19200 bauds' } })));
+    await page.evaluate(async () => (await import('./js/core/store.js')).emit('detect', {
+      found: true, port: '/dev/tav-no-such-port', baud: 19200, message: 'Poste trouvé sur /dev/tav-no-such-port à 19200 bauds' }));
     assert.deepEqual(await status('connStatus'), {
       text: 'Poste trouvé sur /dev/tav-no-such-port à 19200 bauds. Cliquez « Se connecter ».', err: false, ok: true });
     assert.equal(await page.inputValue('#connBaud'), '19200');
@@ -236,7 +236,11 @@ describe('dialogs against the program', () => {
   it('settings: the scale field, the click snap and the power-off confirmation', async () => {
     await open('#btnSettings', 'dlgSettings');
     const ui = () => page.evaluate(async () => ({ ...(await import('./js/core/store.js')).page.ui }));
-    const changed = page.evaluate(() => new Promise((r) => document.addEventListener('scale-changed', () => r(true), { once: true })));
+    await page.evaluate(async () => {
+      window.__scaleChanged = false;
+      (await import('./js/core/store.js')).listen('scale-changed', () => { window.__scaleChanged = true; });
+    });
+    const changed = page.waitForFunction(() => window.__scaleChanged).then(() => true);
     await page.fill('#set-scale', '107,6');
     await page.press('#set-scale', 'Tab');
     assert.equal(await changed, true);
@@ -554,9 +558,10 @@ describe('dialog messages on the wire', () => {
     assert.deepEqual(sent('act').map((m) => m.a), ['scuLanOn', 'syncClock', 'powerOn', 'powerOff']);
     assert.equal(await page.textContent('#powerOff'), 'Power off the radio');
 
-    const events = await page.evaluate(() => {
+    const events = await page.evaluate(async () => {
+      const store = await import('/js/core/store.js');
       const seen = [];
-      for (const n of ['measure-scale', 'gapcal-reset', 'scopectr-set']) document.addEventListener(n, () => seen.push(n));
+      for (const n of ['measure-scale', 'gapcal-reset', 'scopectr-set']) store.listen(n, () => seen.push(n));
       window.__seen = seen;
     });
     assert.equal(events, undefined);

@@ -272,4 +272,8 @@ export const TABLES = {
     2900, 3000, 3200, 3500, 4000],
   widthsNarrow: [0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 600, 800, 1200, 1400, 1700, 2000, 2400, 3000, 3200,
     3500, 4000],
+  // The program's slider ends; the real program's are checked against the page in page.test.mjs.
+  ranges: { shift: [-1200, 1200], af: [0, 255], rf: [0, 255], sql: [0, 100], nbLevel: [0, 10], dnrLevel: [1, 15],
+    notchFreq: [10, 3200], contourFreq: [10, 3200], apfFreq: [-250, 250], power: [5, 100], mic: [0, 100],
+    procLevel: [1, 100], voxGain: [0, 100], monLevel: [0, 100], keySpeed: [4, 60], keyPitch: [300, 1050] },
 };

@@ -71,7 +71,7 @@ describe('chips, keyboard and Quit against the program', () => {
     assert.equal(await page.isVisible('#demoBadge'), true);
     await until(page, (s) => s.freqA > 0 && s.modeA, 'the demonstration radio');
     await page.screenshot({ path: `${SHOTS}/chips-demo.png` });
-    await page.evaluate(() => document.dispatchEvent(new CustomEvent('measure-scale')));
+    await page.evaluate(async () => (await import('./js/core/store.js')).emit('measure-scale'));
     assert.equal(await text(page, '#scaleStatus'), 'Inutile en mode démo : le poste virtuel est exact.');
   });
 
@@ -315,23 +315,22 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     await server?.close();
   });
 
-  it('reads the SCOPE CTR menu once per live link, with monitoring on for two seconds', async () => {
-    await untilSent(0, (m) => m.t === 'raw', 'the menu read');
-    const probe = server.received.filter((m) => m.t === 'monitor' || m.t === 'raw');
-    assert.deepEqual(probe.slice(0, 2), [{ t: 'monitor', on: true }, { t: 'raw', c: 'EX040202;' }]);
-    await untilSent(0, (m) => m.t === 'monitor' && m.on === false, 'monitoring off');
+  it('reads the SCOPE CTR menu once per live link', async () => {
+    const isRead = (m) => m.t === 'act' && m.a === 'scopeCtrRead';
+    await untilSent(0, isRead, 'the menu read');
+    assert.deepEqual(sent(0, (m) => m.t === 'monitor' || m.t === 'raw'), [], 'no raw line, no monitoring');
 
     let mark = server.received.length;
     server.push({ t: 'conn', d: alive });
     await pause(300);
-    assert.deepEqual(sent(mark, (m) => m.t === 'raw'), [], 'not again on the same link');
+    assert.deepEqual(sent(mark, isRead), [], 'not again on the same link');
 
     server.push({ t: 'conn', d: { ...alive, alive: false } });
     await page.waitForFunction(() => document.getElementById('catText').textContent === 'CAT COM5 : le poste ne répond pas');
     assert.equal(await ledOf(page, 'catChip'), 'led warn');
     mark = server.received.length;
     server.push({ t: 'conn', d: alive });
-    await untilSent(mark, (m) => m.t === 'raw' && m.c === 'EX040202;', 'a new read on the new link');
+    await untilSent(mark, (m) => m.t === 'act' && m.a === 'scopeCtrRead', 'a new read on the new link');
     assert.equal(await text(page, '#catText'), 'CAT COM5, 38400 bauds');
   });
 
@@ -366,11 +365,11 @@ describe('chips, notices and calibrations against a stand-in server', () => {
   });
 
   it('a radio scope centred on the filter is pointed out until fixed or dismissed', async () => {
-    server.push({ t: 'traffic', dir: 'tx', m: 'EX0402020;' });
-    await pause(300);
-    assert.equal(await notice(), null, 'our own command line is not a reply');
-
     server.push({ t: 'traffic', dir: 'rx', m: 'EX0402020;' });
+    await pause(300);
+    assert.equal(await notice(), null, 'a CAT line is not the state');
+
+    server.push({ t: 'upd', d: { scopeCtr: '0' } });
     await untilNotice('Le scope du poste est centré sur le filtre');
     assert.deepEqual((await notice()).buttons, ['Centrer sur la porteuse', 'Ignorer']);
     await page.screenshot({ path: `${SHOTS}/notice-scope-centre.png` });
@@ -378,10 +377,9 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     let mark = server.received.length;
     await page.click('#alertActions button:has-text("Centrer sur la porteuse")');
     await untilNotice(null);
-    await untilSent(mark, (m) => m.t === 'raw' && m.c === 'EX040202;', 'the read after the change');
-    assert.deepEqual(sent(mark, (m) => m.t === 'raw').map((m) => m.c), ['EX0402021;', 'EX040202;']);
+    assert.deepEqual(sent(mark, (m) => m.t === 'set'), [{ t: 'set', k: 'scopeCtr', v: '1' }]);
 
-    server.push({ t: 'traffic', dir: 'rx', m: 'EX0402020;' });
+    server.push({ t: 'upd', d: { scopeCtr: '0' } });
     await untilNotice('Le scope du poste est centré sur le filtre');
     mark = server.received.length;
     await page.click('#alertActions button:has-text("Ignorer")');
@@ -472,7 +470,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     assert.equal(final.edgeGap, [...final.gapCal].sort((a, b) => a - b)[1]);
 
     const reset = server.received.length;
-    await page.evaluate(() => document.dispatchEvent(new CustomEvent('gapcal-reset')));
+    await page.evaluate(async () => (await import('./js/core/store.js')).emit('gapcal-reset'));
     const cleared = (await untilSent(reset, (m) => m.t === 'ui', 'the cleared record')).at(-1).data;
     assert.deepEqual(cleared.gapCal, []);
     assert.equal('edgeGap' in cleared, false);
@@ -486,7 +484,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     carriers = [RX - 3100, RX + 1450, RX + 4300, RX + 7600];
     trueScale = 1.08;
     startFrames();
-    await page.evaluate(() => document.dispatchEvent(new CustomEvent('measure-scale')));
+    await page.evaluate(async () => (await import('./js/core/store.js')).emit('measure-scale'));
     assert.equal(await text(page, '#scaleStatus'),
       'Mesure en cours… le poste se décale d\'un quart de span puis revient.');
     const mark = server.received.length;
@@ -511,7 +509,7 @@ describe('chips, notices and calibrations against a stand-in server', () => {
     server.push({ t: 'conn', d: { ...alive, alive: false, connected: false } });
     await page.waitForFunction(() => document.getElementById('catText').textContent === 'CAT déconnecté');
     const mark = server.received.length;
-    await page.evaluate(() => document.dispatchEvent(new CustomEvent('measure-scale')));
+    await page.evaluate(async () => (await import('./js/core/store.js')).emit('measure-scale'));
     await pause(500);
     assert.deepEqual(sent(mark, (m) => m.t === 'set'), []);
     assert.equal(await text(page, '#scaleStatus'), 'Le poste n\'est pas relié.');

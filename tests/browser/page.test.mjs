@@ -61,6 +61,26 @@ describe('control page in demonstration mode', () => {
     assert.equal(await page.locator('#modes .key.lit').textContent(), s.modeA);
   });
 
+  // One source for a setting's range: the program's table, through hello. The fake servers of
+  // the other page tests use a copy, checked here against the real one.
+  it('draws every radio slider with the ends the program gives, and the test copy agrees', async () => {
+    const { TABLES } = await import('./harness.mjs');
+    const { ranges, sliders } = await page.evaluate(async () => {
+      const store = await import('/js/core/store.js');
+      const out = {};
+      for (const f of document.querySelectorAll('#rack .fader[data-key]')) {
+        const input = f.querySelector('input[type=range]');
+        out[f.dataset.key] = [Number(input.min), Number(input.max)];
+      }
+      return { ranges: store.page.tables.ranges, sliders: out };
+    });
+    assert.ok(Object.keys(TABLES.ranges).length >= 16);
+    for (const [key, range] of Object.entries(TABLES.ranges)) {
+      assert.deepEqual(ranges[key], range, `the program's range of ${key}`);
+      assert.deepEqual(sliders[key], range, `the slider of ${key}`);
+    }
+  });
+
   it('a band key changes band on the radio and lights itself', async () => {
     await page.click('#bands .key[data-band="20"]');
     await until(page, (s) => s.freqA >= 14000000 && s.freqA <= 14350000, 'a frequency in 20 m');

@@ -121,11 +121,10 @@ describe('page rules against a stand-in server', () => {
   });
 
   it('TX unkeys when tx is any non-zero state, Escape unkeys from anywhere', async () => {
-    // The page's own scope-centre probe turns the traffic monitor off 2 s after the hello; on a
-    // busy machine that could land among what Escape sends, so it is let out first.
+    // The page's own scope-centre read goes out after the hello, before what Escape sends.
     const deadline = Date.now() + 15000;
-    while (!server.received.some((m) => m.t === 'monitor' && m.on === false)) {
-      assert.ok(Date.now() < deadline, 'the probe turns the monitor off again');
+    while (!server.received.some((m) => m.t === 'act' && m.a === 'scopeCtrRead')) {
+      assert.ok(Date.now() < deadline, 'the scope-centre read');
       await settled();
     }
     server.push({ t: 'upd', d: { tx: 2, tuner: true } });
@@ -233,13 +232,13 @@ describe('page rules against a stand-in server', () => {
     assert.equal(await page.getAttribute('[data-action="cwPlay"]:first-child', 'title'), 'Play: CQ TEST');
   });
 
-  it('"Data" queues exactly one raw command and lights at once', async () => {
+  it('"Data" sends exactly one setting and lights at once', async () => {
     const mark = server.received.length;
     await page.click('.mod-pair .key:text-is("Data")');
     assert.equal(await isLit('.mod-pair .key:text-is("Data")'), true);
     assert.equal(await isLit('.mod-pair .key:text-is("Micro")'), false);
     await settled();
-    assert.deepEqual(since(mark), [{ t: 'raw', c: 'EX0101143;' }]);
+    assert.deepEqual(since(mark), [{ t: 'set', k: 'modSrc', v: '3' }]);
   });
 
   it('a side-panel slider moves by its own step per wheel notch and saves', async () => {

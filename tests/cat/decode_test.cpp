@@ -95,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"KM5", {{"cwMem5", J("")}}}, DecodeCase{"KM6ABC", {}},
         DecodeCase{"EX0101143", {{"modSrc", J("3")}}}, DecodeCase{"EX03012", {{"m0301", J("2")}}},
         DecodeCase{"EX0301", {{"m0301", J("")}}}, DecodeCase{"EX010114", {{"m0101", J("14")}}},
-        DecodeCase{"EX030", {}}, DecodeCase{"ZZ123", {}},
+        DecodeCase{"EX0402021", {{"scopeCtr", J("1")}}},
+        DecodeCase{"EX04020210", {{"m0402", J("0210")}}}, DecodeCase{"EX030", {}},
+        DecodeCase{"ZZ123", {}},
         DecodeCase{"BP019999999999999999999", {}}));  // too large once scaled
 
 TEST(Interp, ReadsBetweenAndBeyondThePoints) {

@@ -66,10 +66,10 @@ TEST(Polls, SlowListWrapsAfter46) {
 
 TEST(IsRead, QueriesAndWrites) {
     for (const char* q : {"FA;", "FA", "IF;", "SM0;", "RM7;", "BP01;", "CF001;", "EX010114;",
-                          "EX0301;", "EXabcd;", "NA1;", "SH1;", "VX;", "KM5;"})
+                          "EX040202;", "EX0301;", "EXabcd;", "NA1;", "SH1;", "VX;", "KM5;"})
         EXPECT_TRUE(isRead(q)) << q;
     for (const char* w : {"FA014074000;", "AI0;", "TX1;", "TX0;", "EX03012;", "EX030;", "KM6;",
-                          "RM1;", "MD02;", "FA;;", "", ";", "SV;", "PS1;", "fa;"})
+                          "EX0402021;", "RM1;", "MD02;", "FA;;", "", ";", "SV;", "PS1;", "fa;"})
         EXPECT_FALSE(isRead(w)) << w;
 }
 

@@ -65,22 +65,12 @@ test('click-calibration status line', () => {
   assert.equal(cal.hasGapMeasurements([250]), true);
 });
 
-test('scope-centre line and the reading found in received CAT lines', () => {
+test('scope-centre line for each reading', () => {
   assert.equal(cal.scopeCenterLine('1'),
     'Scope du poste centré sur la porteuse (SCOPE CTR = CARRIER POINT) : correct.');
   assert.equal(cal.scopeCenterLine('0'),
     'Scope du poste centré sur le filtre (SCOPE CTR = FILTER) : décalage d\'environ 1,5 kHz en BLU.');
   assert.equal(cal.scopeCenterLine(undefined), 'Centrage du scope du poste (SCOPE CTR) : pas encore lu.');
-  const lines = [
-    ['EX0402020;', '0'],
-    ['EX0402021;', '1'],
-    ['FA014074000;EX0402020;', '0'],
-    ['EX040202;', undefined],
-    ['EX0402022;', undefined],
-    ['EX0402030;', undefined],
-    [undefined, undefined],
-  ];
-  for (const [line, reading] of lines) assert.equal(cal.scopeCenterReading(line), reading, String(line));
 });
 
 test('a scale measurement is refused with the first reason that applies', () => {

@@ -1,6 +1,7 @@
 // The page's folders keep their promise: web/js/core/ holds rules and numbers only (no page, no
 // browser window), so it runs as it is under node and in the drawing worker; loading a module
-// builds nothing (main.js's start() does); and every file name is lower-case words joined by "_".
+// builds nothing (main.js's start() does); modules signal each other through the store; and
+// every file name is lower-case words joined by "_".
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -111,6 +112,15 @@ describe('page layout', () => {
       for (const n of names) delete globalThis[n];
     }
     assert.deepEqual(touched, []);
+  });
+
+  // One way for parts of the page to signal each other: the store's listen() and emit().
+  it('signals between modules through the store, never as events on the document', () => {
+    for (const f of modules(JS)) {
+      const code = codeOnly(readFileSync(path.join(JS, f), 'utf8'));
+      assert.doesNotMatch(code, /\bCustomEvent\b/, f);
+      assert.doesNotMatch(code, /\bdocument\.dispatchEvent\b/, f);
+    }
   });
 
   it('names every page file in lower-case words joined by "_"', () => {

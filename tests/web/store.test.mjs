@@ -45,6 +45,19 @@ test('listeners run in the order they were first collected', () => {
   assert.deepEqual(order, ['a', 'b']);
 });
 
+test('page events reach their listeners with the detail, apart from the state keys', () => {
+  const seen = [];
+  store.listen('u3open', (d) => seen.push(['a', d]));
+  store.listen('u3open', (d) => seen.push(['b', d]));
+  store.on('u3open', () => seen.push(['state']));
+  store.emit('u3open', { n: 1 });
+  store.emit('u3none', 2); // nobody listens: nothing happens
+  assert.deepEqual(seen, [['a', { n: 1 }], ['b', { n: 1 }]]);
+  assert.equal(store.state.u3open, undefined, 'an event is not state');
+  store.update({ u3open: 5 });
+  assert.deepEqual(seen.at(-1), ['state']);
+});
+
 test('set throttles per key to one message per 60 ms and always sends the last value', () => {
   store.set('t1', 1);
   assert.deepEqual(sets('t1'), [1], 'first goes out at once');

@@ -428,7 +428,6 @@ const dialogs = {
   isDialogOpen: () => false,
   openDialog: () => false,
   closeTopDialog: () => false,
-  consoleMonitoring: () => false,
   dialogTraffic: () => {},
   dialogHello: () => {},
   dialogLog: () => {},
@@ -448,7 +447,6 @@ function mountHelpers() {
   notices = mountNotices({
     spectrum,
     openDialog: (name) => dialogs.openDialog(name),
-    consoleOpen: () => dialogs.consoleMonitoring(),
   });
   measurements = mountMeasurements({
     spectrum,
@@ -532,18 +530,15 @@ const handlers = {
     if (!page.conn.alive) meter.rest?.();
     applyScale();
     notices.onConn();
-    document.dispatchEvent(new CustomEvent('conn'));
+    store.emit('conn');
   },
   scopestat: (m) => { page.scope = m.d || {}; notices.onScopestat(); },
-  traffic: (m) => {
-    dialogs.dialogTraffic(m.dir, m.m);
-    notices.onTraffic(m.dir, m.m);
-  },
-  rigctl: (m) => { page.rigctl = m.d || {}; document.dispatchEvent(new CustomEvent('rigctl')); },
+  traffic: (m) => dialogs.dialogTraffic(m.dir, m.m),
+  rigctl: (m) => { page.rigctl = m.d || {}; store.emit('rigctl'); },
   log: (m) => { appendLog(m.l); dialogs.dialogLog(m.l); },
-  ports: (m) => document.dispatchEvent(new CustomEvent('ports', { detail: m.list })),
-  detect: (m) => document.dispatchEvent(new CustomEvent('detect', { detail: m.result })),
-  detecting: (m) => document.dispatchEvent(new CustomEvent('detect', { detail: { progress: m.d || {} } })),
+  ports: (m) => store.emit('ports', m.list),
+  detect: (m) => store.emit('detect', m.result),
+  detecting: (m) => store.emit('detect', { progress: m.d || {} }),
 };
 
 // The application log, kept for the log view of the tools dialog.
@@ -620,7 +615,7 @@ export function start() {
   });
   bindVfoKeys();
   applyUI();
-  document.addEventListener('scale-changed', applyScale);
-  document.addEventListener('smart-changed', () => scopeOpt({ smart: page.ui.smart !== false }));
+  store.listen('scale-changed', applyScale);
+  store.listen('smart-changed', () => scopeOpt({ smart: page.ui.smart !== false }));
   connect();
 }

@@ -58,12 +58,6 @@ export function scopeCenterLine(reading) {
   return CENTRE_LINES[reading] ?? 'Centrage du scope du poste (SCOPE CTR) : pas encore lu.';
 }
 
-// The radio's answer to the SCOPE CTR menu read, found in one received CAT line.
-export function scopeCenterReading(line) {
-  const m = /EX040202([01])/.exec(typeof line === 'string' ? line : '');
-  return m ? m[1] : undefined;
-}
-
 // Why a scale measurement cannot start now, or null. Checked in this order.
 export function scaleRefusal(conn, state) {
   if (conn?.demo) return 'Inutile en mode démo : le poste virtuel est exact.';

@@ -14,6 +14,7 @@ export const page = {
 };
 
 const listeners = new Map(); // key -> Set of callbacks
+const topics = new Map(); // page event name -> Set of callbacks
 const lastSend = new Map(); // key -> ms of the last 'set' sent
 const pending = new Map(); // key -> timer of the trailing 'set'
 let saveTimer = null;
@@ -49,6 +50,18 @@ export function update(changes) {
     if (set) for (const cb of set) calls.add(cb);
   }
   for (const cb of calls) cb(state);
+}
+
+// What one part of the page tells the others (open a dialog, a server reply arrived): named
+// events beside the state's keys, so the page has one way to signal, testable without a DOM.
+export function listen(name, cb) {
+  let set = topics.get(name);
+  if (!set) topics.set(name, (set = new Set()));
+  set.add(cb);
+}
+
+export function emit(name, detail) {
+  for (const cb of topics.get(name) || []) cb(detail);
 }
 
 // A hello from a server of another version than the one that served this page.

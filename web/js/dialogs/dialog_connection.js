@@ -1,5 +1,5 @@
 // The connection dialog: serial ports, detection, connect, demonstration, disconnect.
-import { page, send } from '../core/store.js';
+import { page, send, listen } from '../core/store.js';
 import {
   BAUDS, DEFAULT_BAUD, MSG, connectingText, portDescription, pickPort, connLine, detectLine,
 } from './dialog_rules.js';
@@ -39,15 +39,15 @@ export function createConnectionDialog(frame) {
     baud.value = String(BAUDS.includes(Number(b)) ? Number(b) : DEFAULT_BAUD);
   }
 
-  document.addEventListener('ports', (e) => {
-    ports = Array.isArray(e.detail) ? e.detail.filter((p) => p && typeof p.name === 'string') : [];
+  listen('ports', (list) => {
+    ports = Array.isArray(list) ? list.filter((p) => p && typeof p.name === 'string') : [];
     if (ports.length) selected = pickPort(ports, selected);
     drawPorts();
     if (status.textContent === MSG.searching) status.show('');
   });
 
-  document.addEventListener('detect', (e) => {
-    const line = detectLine(e.detail);
+  listen('detect', (result) => {
+    const line = detectLine(result);
     if (line.port) {
       selected = line.port;
       setBaud(line.baud);
@@ -58,7 +58,7 @@ export function createConnectionDialog(frame) {
     showDetecting(!!line.busy);
   });
 
-  document.addEventListener('conn', () => {
+  listen('conn', () => {
     if (!frame.isOpen()) return;
     const line = connLine(page.conn);
     if (!line) return;

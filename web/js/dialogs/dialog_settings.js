@@ -1,7 +1,7 @@
 // The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl sharing,
 // keyboard help. Configuration fields go to the server's config.json; look choices are bound
 // by the skin module through their element ids.
-import { state, page, send, act, saveUI } from '../core/store.js';
+import { state, page, send, act, saveUI, on, emit, listen } from '../core/store.js';
 import {
   TX_TIMEOUTS, SCOPE_SPEEDS, DEFAULT_RIGCTL_PORT, configData, rigctlData, rigctlLine, parseScale,
   ownerPlate, aboutLine, POWER_OFF_CONFIRM, CONFIRM_MS, SCALE_RESET,
@@ -18,7 +18,6 @@ import { h, shell, key, row, check, select, group, statusLine } from './dialog_k
 
 // The field takes a decimal point, as number fields show it.
 const scaleText = (k) => pctText(k).replace(',', '.');
-const fire = (name) => document.dispatchEvent(new CustomEvent(name));
 
 export function createSettingsDialog(frame) {
   // ---- radio spectrum ----
@@ -33,9 +32,9 @@ export function createSettingsDialog(frame) {
   const smart = check('setSmart',
     'Click on an SSB signal: snap to its carrier (the edge of the signal) and round. Alt + click: exact position.');
   const gapLine = h('p', { id: 'gapLine', class: 'dlg-line' });
-  const gapReset = key('gapReset', 'Clear the measurements', () => fire('gapcal-reset'));
+  const gapReset = key('gapReset', 'Clear the measurements', () => emit('gapcal-reset'));
   const ctrLine = h('p', { id: 'ctrLine', class: 'dlg-line' });
-  const ctrSet = key('ctrSet', 'Center the radio scope on the carrier', () => fire('scopectr-set'));
+  const ctrSet = key('ctrSet', 'Center the radio scope on the carrier', () => emit('scopectr-set'));
 
   const skin = select('set-skin', SKIN_CHOICES);
   const keys = select('set-keys', KEY_CHOICES);
@@ -94,13 +93,13 @@ export function createSettingsDialog(frame) {
     page.ui.scaleK = k;
     saveUI();
     scaleStatus.show('');
-    fire('scale-changed');
+    emit('scale-changed');
   });
 
   smart.box.addEventListener('change', () => {
     page.ui.smart = smart.box.checked;
     saveUI();
-    fire('smart-changed');
+    emit('smart-changed');
   });
 
   // The first click only arms the key; a second one within 3 s powers the radio off.
@@ -128,16 +127,16 @@ export function createSettingsDialog(frame) {
     gapReset.hidden = !hasGapMeasurements(page.ui.gapCal);
   }
   function drawCtr() {
-    ctrLine.textContent = scopeCenterLine(page.scopeCtr);
-    ctrSet.hidden = page.scopeCtr === '1';
+    ctrLine.textContent = scopeCenterLine(state.scopeCtr);
+    ctrSet.hidden = state.scopeCtr === '1';
   }
   function drawRig() {
     const l = rigctlLine(page.rigctl);
     rigStatus.show(l.text, l.cls);
   }
-  document.addEventListener('gapcal', drawGap);
-  document.addEventListener('scopectr', drawCtr);
-  document.addEventListener('rigctl', drawRig);
+  listen('gapcal', drawGap);
+  on('scopeCtr', drawCtr);
+  listen('rigctl', drawRig);
 
   function fill() {
     const cfg = page.cfg || {};
@@ -179,13 +178,13 @@ export function createSettingsDialog(frame) {
     row('Radio reference level (dB)', level),
     row('Radio scope speed', speed),
     h('div', { class: 'dlg-row' }, h('label', { for: 'set-scale', text: 'Spectrum scale (%)' }), scale,
-      key('scaleMeasure', 'Measure on a carrier', () => fire('measure-scale')),
+      key('scaleMeasure', 'Measure on a carrier', () => emit('measure-scale')),
       key('scaleReset', 'FT-710 value', () => {
         page.ui.scaleK = SCALE_FT710;
         scale.value = '107.6';
         scaleStatus.show(SCALE_RESET);
         saveUI();
-        fire('scale-changed');
+        emit('scale-changed');
       })),
     scaleStatus,
     h('p', { class: 'note', text: 'The 850 spectrum points sent by the FT-710 cover 107.6% of the span set on the radio. '

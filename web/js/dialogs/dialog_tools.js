@@ -183,7 +183,6 @@ export function createToolsDialog(frame) {
       for (const v of [logView, catView]) v.scrollTop = v.scrollHeight;
     },
     onClose: () => send({ t: 'monitor', on: false }),
-    monitoring,
     // A hello: the stored tab, the memories and the log from the server's copy.
     hello: (logs) => {
       show(page.ui?.tab);

@@ -1,6 +1,7 @@
 // The dialog frame: modal <dialog> elements on a stack, closing by key or Escape, focus given
 // back on close. initDialogs builds the four dialogs once at load; the socket handler feeds them
 // through dialogHello, dialogLog and dialogTraffic.
+import { listen } from '../core/store.js';
 import { createToolsDialog } from './dialog_tools.js';
 import { createConnectionDialog } from './dialog_connection.js';
 import { createSettingsDialog } from './dialog_settings.js';
@@ -62,7 +63,6 @@ function register(name, spec) {
 }
 
 // The CAT console keeps monitoring on; the scope-centre probe must not turn it off meanwhile.
-export const consoleMonitoring = () => !!tools?.monitoring();
 
 // A hello: the memories list and the stored tab are redrawn, the log view restarts from logs.
 export function dialogHello(logs) {
@@ -94,6 +94,6 @@ export function initDialogs() {
   click('btnConnect', () => openDialog('connection'));
   click('catChip', () => openDialog('connection'));
   click('btnSettings', () => openDialog('settings'));
-  document.addEventListener('open-settings', () => openDialog('settings'));
-  document.addEventListener('open-cw', () => openDialog('cw'));
+  listen('open-settings', () => openDialog('settings'));
+  listen('open-cw', () => openDialog('cw'));
 }

@@ -1,6 +1,6 @@
 // The page's side of the two spectrum calibrations: the scale measured on a carrier (asked
 // by the settings dialog) and the SSB click alignment measured with F2, with its capture file.
-import { state, page, set, saveUI, rxFreq, rxMode } from '../core/store.js';
+import { state, page, set, saveUI, rxFreq, rxMode, emit, listen } from '../core/store.js';
 import {
   DEFAULT_EDGE_GAP, addGapMeasurement, captureFile, gapDirection, scaleMeasured, scaleRefusal, pctText,
   SCALE_RUNNING,
@@ -86,16 +86,16 @@ export function mountMeasurements(ctx) {
     }
     saveUI();
     ctx.toast(r.message, 6000);
-    document.dispatchEvent(new CustomEvent('gapcal'));
+    emit('gapcal');
   }
 
-  document.addEventListener('measure-scale', measureScale);
-  document.addEventListener('gapcal-reset', () => {
+  listen('measure-scale', measureScale);
+  listen('gapcal-reset', () => {
     page.ui.gapCal = [];
     delete page.ui.edgeGap;
     ctx.spectrum.setOptions?.({ edgeGap: DEFAULT_EDGE_GAP });
     saveUI();
-    document.dispatchEvent(new CustomEvent('gapcal'));
+    emit('gapcal');
   });
 
   return { calibrateClick };

@@ -1,6 +1,6 @@
 // Every radio control of the page: the rack's four units, the band and mode keys, the VFO keys.
 import {
-  state, page, on, set, act, send, update, rxMode, rxModeKey, rxFreq,
+  state, page, on, set, act, update, emit, rxMode, rxModeKey, rxFreq,
 } from '../core/store.js';
 import { fmt0, widthTable, widthHz, widthText, fixedWidth } from '../core/fmt.js';
 import { h } from './dom.js';
@@ -32,10 +32,10 @@ export const agcMatch = (v, opt) => (opt === 4 ? v >= 4 : v === opt);
 export const MODE_KEYS = ['LSB', 'USB', 'CW-U', 'CW-L', 'AM', 'AM-N', 'FM', 'FM-N',
   'RTTY-L', 'RTTY-U', 'DATA-L', 'DATA-U', 'DATA-FM', 'PSK'];
 
-// Raw menu commands of the modulation source (MOD SOURCE = MIC / AUTO).
+// The modulation source menu's values (MOD SOURCE = MIC / AUTO).
 export const MOD_SOURCES = [
-  { label: 'Micro', value: '0', cmd: 'EX0101140;', title: 'Micro du poste — phonie (MOD SOURCE = MIC)' },
-  { label: 'Data', value: '3', cmd: 'EX0101143;', title: 'Data / FT8 — audio USB (MOD SOURCE = AUTO)' },
+  { label: 'Micro', value: '0', title: 'Micro du poste — phonie (MOD SOURCE = MIC)' },
+  { label: 'Data', value: '3', title: 'Data / FT8 — audio USB (MOD SOURCE = AUTO)' },
 ];
 
 // ---- control kinds ---------------------------------------------------------------------------
@@ -85,14 +85,19 @@ function onWheelSteps(slider, steps, move) {
   }, { passive: false });
 }
 
+// The ends of a radio setting's slider, as the program's hello gives them.
+const rangeOf = (key) => page.tables?.ranges?.[key] || [0, 100];
+
+// d.min and d.max for a slider of positions rather than of the setting's own values.
 export function fader(d) {
+  const [min, max] = d.min !== undefined ? [d.min, d.max] : rangeOf(d.key);
   const step = d.step ?? 1;
   const format = d.fmt || fmt0;
   const toPos = d.toPos || ((v) => v);
   const fromPos = d.fromPos || ((p) => p);
   let title = d.title;
   if (d.reset !== undefined) title = title ? title + ' — double-click: reset' : 'double-click: reset';
-  const slider = h('input', { type: 'range', min: d.min, max: d.max, step, value: d.min, title,
+  const slider = h('input', { type: 'range', min, max, step, value: min, title,
     'aria-label': d.name || d.toggle?.label });
   const out = h('span', { class: 'out', text: '—' });
   const head = d.toggle ? toggleKey(d.toggle.key, d.toggle.label, d.toggle.title, 'fk')
@@ -226,17 +231,17 @@ function buildFilterUnit() {
       row.classList.toggle('disabled', off);
     },
   });
-  const shift = fader({ key: 'shift', name: 'Shift', min: -1200, max: 1200, step: 20, fmt: signedHz,
+  const shift = fader({ key: 'shift', name: 'Shift', step: 20, fmt: signedHz,
     reset: 0, title: 'Passband shift (IF SHIFT)' });
   body.append(
     h('div', { class: 'filter-top' }, h('div', { class: 'filter-rows' }, width, shift), filterPicture()),
-    fader({ key: 'nbLevel', min: 0, max: 10, title: 'Noise blanker level', toggle: { key: 'nb', label: 'NB', title: 'Noise blanker' } }),
-    fader({ key: 'dnrLevel', min: 1, max: 15, title: 'DNR level', toggle: { key: 'dnr', label: 'DNR', title: 'Digital noise reduction' } }),
-    fader({ key: 'notchFreq', min: 10, max: 3200, step: 10, fmt: hzText, title: 'Notch frequency',
+    fader({ key: 'nbLevel', title: 'Noise blanker level', toggle: { key: 'nb', label: 'NB', title: 'Noise blanker' } }),
+    fader({ key: 'dnrLevel', title: 'DNR level', toggle: { key: 'dnr', label: 'DNR', title: 'Digital noise reduction' } }),
+    fader({ key: 'notchFreq', step: 10, fmt: hzText, title: 'Notch frequency',
       toggle: { key: 'notch', label: 'Notch', title: 'Manual notch' } }),
-    fader({ key: 'contourFreq', min: 10, max: 3200, step: 10, fmt: hzText, title: 'Contour frequency',
+    fader({ key: 'contourFreq', step: 10, fmt: hzText, title: 'Contour frequency',
       toggle: { key: 'contour', label: 'Contour', title: 'Contour' } }),
-    fader({ key: 'apfFreq', min: -250, max: 250, step: 10, fmt: signedHz, reset: 0, title: 'APF shift',
+    fader({ key: 'apfFreq', step: 10, fmt: signedHz, reset: 0, title: 'APF shift',
       toggle: { key: 'apf', label: 'APF', title: 'Audio peak filter (CW)' } }),
   );
   // The auto notch sits in the heading line, so the unit is no taller than its neighbours.
@@ -278,9 +283,9 @@ function clarifierRow() {
 function buildRxUnit() {
   const body = unit('unitRx');
   body.append(
-    fader({ key: 'af', name: 'Volume', min: 0, max: 255, fmt: percent255, title: 'AF gain (AF GAIN)' }),
-    fader({ key: 'rf', name: 'RF gain', min: 0, max: 255, fmt: percent255, title: 'RF gain (RF GAIN)' }),
-    fader({ key: 'sql', name: 'Squelch', min: 0, max: 100, title: 'Squelch' }),
+    fader({ key: 'af', name: 'Volume', fmt: percent255, title: 'AF gain (AF GAIN)' }),
+    fader({ key: 'rf', name: 'RF gain', fmt: percent255, title: 'RF gain (RF GAIN)' }),
+    fader({ key: 'sql', name: 'Squelch', title: 'Squelch' }),
     segRow('Preamp', 'preamp', [[0, 'IPO', 'No preamp'], [1, 'AMP 1', '≈ 10 dB'], [2, 'AMP 2', '≈ 20 dB']]),
     segRow('Atten.', 'att', [[0, 'Off'], [1, '6 dB'], [2, '12 dB'], [3, '18 dB']]),
     segRow('AGC', 'agc', [[0, 'Off'], [1, 'Fast', 'Fast'], [2, 'Mid', 'Medium'], [3, 'Slow', 'Slow'],
@@ -291,7 +296,7 @@ function buildRxUnit() {
 
 function modSourcePair() {
   const keys = MOD_SOURCES.map((m) => h('button', { type: 'button', class: 'key mod', text: m.label, title: m.title,
-    onclick: () => { send({ t: 'raw', c: m.cmd }); update({ modSrc: m.value }); } }));
+    onclick: () => set('modSrc', m.value) }));
   const paint = (s) => MOD_SOURCES.forEach((m, i) => light(keys[i], s.modSrc === m.value));
   paint(state);
   on('modSrc', paint);
@@ -306,12 +311,12 @@ function buildTxUnit() {
       [1, 2, 3, 4, 5].map((n) => actionKey(String(n), 'voicePlay', 'Play voice memory ' + n, { n })),
       actionKey('■', 'voiceStop', 'Stop voice memory')));
   body.append(
-    fader({ key: 'power', name: 'Power', min: 5, max: 100, fmt: (v) => v + ' W', title: 'Transmit power' }),
-    fader({ key: 'mic', name: 'Mic', min: 0, max: 100, title: 'Mic gain' }),
-    fader({ key: 'procLevel', min: 1, max: 100, title: 'Compressor level', toggle: { key: 'proc', label: 'Proc', title: 'Speech compressor' } }),
-    fader({ key: 'voxGain', min: 0, max: 100, title: 'VOX gain', toggle: { key: 'vox', label: 'VOX', title: 'VOX' } }),
+    fader({ key: 'power', name: 'Power', fmt: (v) => v + ' W', title: 'Transmit power' }),
+    fader({ key: 'mic', name: 'Mic', title: 'Mic gain' }),
+    fader({ key: 'procLevel', title: 'Compressor level', toggle: { key: 'proc', label: 'Proc', title: 'Speech compressor' } }),
+    fader({ key: 'voxGain', title: 'VOX gain', toggle: { key: 'vox', label: 'VOX', title: 'VOX' } }),
     delayFader('voxDelay', 'VOX delay', 'VOX drop-out'),
-    fader({ key: 'monLevel', min: 0, max: 100, title: 'Monitor level', toggle: { key: 'monitor', label: 'Moni.', title: 'Transmit monitor' } }),
+    fader({ key: 'monLevel', title: 'Monitor level', toggle: { key: 'monitor', label: 'Moni.', title: 'Transmit monitor' } }),
     voice,
   );
 
@@ -347,14 +352,14 @@ function buildCwUnit() {
   };
   text.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); sendText(); } });
   body.append(
-    fader({ key: 'keySpeed', name: 'Speed', min: 4, max: 60, fmt: (v) => v + ' wpm', title: 'Keyer speed' }),
-    fader({ key: 'keyPitch', name: 'Pitch', min: 300, max: 1050, step: 10, fmt: hzText, title: 'CW pitch' }),
+    fader({ key: 'keySpeed', name: 'Speed', fmt: (v) => v + ' wpm', title: 'Keyer speed' }),
+    fader({ key: 'keyPitch', name: 'Pitch', step: 10, fmt: hzText, title: 'CW pitch' }),
     delayFader('bkDelay', undefined, 'Break-in delay', { key: 'breakIn', label: 'BK-IN', title: 'Break-in' }),
     h('div', { class: 'key-row' },
       toggleKey('keyer', 'Keyer', 'Electronic keyer'),
       actionKey('Zero', 'zeroIn', 'Automatic zero-beat on the CW station (ZERO-IN)'),
       h('button', { type: 'button', class: 'key', text: 'Messages…', title: 'Edit the radio\'s CW messages',
-        onclick: () => document.dispatchEvent(new CustomEvent('open-cw')) })),
+        onclick: () => emit('open-cw') })),
     h('div', { class: 'key-row mem' }, memKeys, actionKey('■', 'cwStop', 'Stop the message')),
     h('div', { class: 'key-row cw-send' }, text,
       h('button', { type: 'button', class: 'key', text: 'Send', title: 'Writes the text to the radio\'s memory 5, then sends it',

@@ -1,11 +1,8 @@
 // What the header chips and the notice over the spectrum tell the operator about the CAT
-// link and the scope, and the check of the radio's SCOPE CTR menu read from the CAT traffic.
+// link and the scope, and the check of the radio's SCOPE CTR menu.
 // The *View functions are plain rules; mountNotices draws them into the page.
-import { page, send, saveUI } from '../core/store.js';
-import { scopeCenterReading } from '../core/calibration.js';
+import { state, page, send, act, set, saveUI, on, emit, listen } from '../core/store.js';
 
-const PROBE_MONITOR_MS = 2000;
-const REPROBE_MS = 600;
 const STALE_CHECK_MS = 1000;
 
 export function catChipView(conn) {
@@ -103,21 +100,20 @@ export function noticeView({ conn, scope, stale, reading, ctrIgnore, lib }) {
   return { kind: 'stopped', ...NOTICES.stopped };
 }
 
-// ctx: spectrum (stale()), openDialog(name), consoleOpen().
+// ctx: spectrum (stale()), openDialog(name).
 export function mountNotices(ctx) {
   const $ = (id) => document.getElementById(id);
   let shown = null; // kind of the notice on screen
   let shownDetail = '';
   let probed = false;
-  let monitorTimer = null;
 
   const actions = {
-    'scopectr-set': () => document.dispatchEvent(new CustomEvent('scopectr-set')),
+    'scopectr-set': () => emit('scopectr-set'),
     ignore: () => { page.ui.ctrIgnore = true; saveUI(); drawScope(); },
     connection: () => ctx.openDialog('connection'),
     demo: () => send({ t: 'demo' }),
     'scope-start': () => send({ t: 'scope', a: 'start' }),
-    settings: () => document.dispatchEvent(new CustomEvent('open-settings')),
+    settings: () => emit('open-settings'),
   };
 
   // Chips and notice are rewritten only where they changed: the scope's figures arrive every
@@ -142,7 +138,7 @@ export function mountNotices(ctx) {
       conn: page.conn,
       scope: page.scope,
       stale: !!ctx.spectrum.stale?.(),
-      reading: page.scopeCtr,
+      reading: state.scopeCtr,
       ctrIgnore: !!page.ui.ctrIgnore,
       lib: page.cfg?.ft4222Lib,
     });
@@ -174,33 +170,17 @@ export function mountNotices(ctx) {
     drawNotice();
   }
 
-  // Reads the SCOPE CTR menu once per live link; the reply comes back as CAT traffic,
-  // which the engine reports only while monitoring is on.
+  // Reads the SCOPE CTR menu once per live link; the engine decodes the answer into the state.
   function probe() {
     if (probed || !page.conn?.alive || page.conn?.demo) return;
     probed = true;
-    send({ t: 'monitor', on: true });
-    send({ t: 'raw', c: 'EX040202;' });
-    clearTimeout(monitorTimer);
-    monitorTimer = setTimeout(() => {
-      if (!ctx.consoleOpen()) send({ t: 'monitor', on: false });
-    }, PROBE_MONITOR_MS);
+    act('scopeCtrRead');
   }
 
-  function setReading(r) {
-    if (page.scopeCtr === r) return;
-    page.scopeCtr = r;
-    document.dispatchEvent(new CustomEvent('scopectr'));
-    drawNotice();
-  }
+  on('scopeCtr', drawNotice);
+  listen('scopectr-set', () => set('scopeCtr', '1'));
 
-  document.addEventListener('scopectr-set', () => {
-    send({ t: 'raw', c: 'EX0402021;' });
-    setReading('1');
-    setTimeout(() => { probed = false; probe(); }, REPROBE_MS);
-  });
-
-  $('scopeChip').addEventListener('click', () => document.dispatchEvent(new CustomEvent('open-settings')));
+  $('scopeChip').addEventListener('click', () => emit('open-settings'));
 
   // A stream that stops sending frames is only seen by looking at the clock.
   setInterval(() => {
@@ -216,11 +196,6 @@ export function mountNotices(ctx) {
       drawScope();
     },
     onScopestat: drawScope,
-    onTraffic(dir, line) {
-      if (dir === 'tx') return;
-      const r = scopeCenterReading(line);
-      if (r !== undefined) setReading(r);
-    },
     // Frames flowing again clear a stale notice at once; the scope-centre warning stays.
     onFrame() {
       if (shown && shown !== 'ctr' && page.scope?.state === 'running') drawNotice();
