@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rigctl/modes.h"
+#include "rigctl/state_read.h"
 #include "util/numbers.h"
 #include "util/strf.h"
 #include "util/text.h"
@@ -53,17 +54,6 @@ std::vector<std::string_view> fields(std::string_view s) {
         if (i > start) out.push_back(s.substr(start, i - start));
     }
     return out;
-}
-
-// A state number: reals truncated toward zero, anything else 0.
-int64_t numOf(const StateMap& st, const char* key) {
-    auto it = st.find(key);
-    if (it == st.end() || !it->second.is_number()) return 0;
-    return num::fromJson(it->second, num::Rounding::TowardZero).value_or(0);
-}
-
-bool onB(const StateMap& st) {
-    return numOf(st, "vfo") == 1;
 }
 
 // Which VFO a request addresses.
@@ -139,20 +129,6 @@ int64_t intOrZero(std::string_view s) {
 std::string modeReply(const Json& radioMode) {
     HamlibMode m = toHamlib(radioMode);
     return strf("%.*s\n%d\n", static_cast<int>(m.name.size()), m.name.data(), m.passband);
-}
-
-const Json& valueOf(const StateMap& st, const char* key) {
-    static const Json none;
-    auto it = st.find(key);
-    return it == st.end() ? none : it->second;
-}
-
-// Split as the engine holds it: a boolean from the radio's answer, a number from a setting
-// made a moment ago (set_split_vfo's own, before the radio confirms it).
-bool splitOn(const StateMap& st) {
-    const Json& split = valueOf(st, "split");
-    if (split.is_boolean()) return split.get<bool>();
-    return split.is_number() && split.get<double>() != 0;
 }
 
 // --- the commands ---
