@@ -227,14 +227,61 @@ const std::array<Command, 21> kCommands{{
     {"", "set_lock_mode", [](RigAccess&, Args) { return rprt(0); }},
 }};
 
+// The VFOs a get_vfo_info or get_vfo_list client may name.
+constexpr std::string_view kVfoList = "VFOA VFOB";
+
+// Several values of one VFO at once, as rigctld 4.5 writes them: frequency, mode, width,
+// split, satellite mode; in the extended form each under its name, the VFO echoed.
+std::string vfoInfo(RigAccess& rig, Args a, bool extended) {
+    if (a.empty()) return rprt(-1);
+    if (a.front() == "?") return std::string(kVfoList) + "\n";
+    const auto target = vfoNamed(a.front());
+    if (!target) return rprt(-1);
+    const StateMap st = rig.snapshot();
+    const bool b = isB(*target, st);
+    const HamlibMode m = toHamlib(valueOf(st, b ? "modeB" : "modeA"));
+    const auto hz = static_cast<long long>(numOf(st, b ? "freqB" : "freqA"));
+    const int mn = static_cast<int>(m.name.size());
+    const int split = splitOn(st) ? 1 : 0;
+    if (!extended) return strf("%lld\n%.*s\n%d\n%d\n0\n", hz, mn, m.name.data(), m.passband, split);
+    const int vn = static_cast<int>(a.front().size());
+    return strf(
+        "get_vfo_info: %.*s\nFreq: %lld\nMode: %.*s\nWidth: %d\nSplit: %d\nSatMode: 0\n"
+        "RPRT 0\n",
+        vn, a.front().data(), hz, mn, m.name.data(), m.passband, split);
+}
+
+std::string vfoList(RigAccess&, Args, bool extended) {
+    const int n = static_cast<int>(kVfoList.size());
+    return extended ? strf("get_vfo_list:\nVFOs: %.*s\nRPRT 0\n", n, kVfoList.data())
+                    : strf("%.*s\n", n, kVfoList.data());
+}
+
+// Commands that also answer in rigctld's extended form, asked for with a leading "+".
+struct InfoCommand {
+    std::string_view longName;
+    std::string (*run)(RigAccess& rig, Args args, bool extended);
+};
+
+constexpr std::array<InfoCommand, 2> kInfoCommands{{
+    {"get_vfo_info", vfoInfo},
+    {"get_vfo_list", vfoList},
+}};
+
 }  // namespace
 
 Reply handle(RigAccess& rig, std::string_view line) {
+    const bool extended = !line.empty() && line.front() == '+';
+    if (extended) line.remove_prefix(1);
     if (!line.empty() && line.front() == '\\') line.remove_prefix(1);
     auto f = fields(line);
-    if (f.empty()) return {};
+    if (f.empty()) return extended ? Reply{rprt(-11), false} : Reply{};
     std::string_view cmd = f.front();
     Args args(f.data() + 1, f.size() - 1);
+    for (const auto& c : kInfoCommands)
+        if (cmd == c.longName) return {c.run(rig, args, extended), false};
+    // The other commands have no extended form.
+    if (extended) return {rprt(-11), false};
     if (cmd == "q" || cmd == "quit") return {"", true};
     for (const auto& c : kCommands)
         if (cmd == c.longName || (!c.shortName.empty() && cmd == c.shortName))
