@@ -13,6 +13,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include "flrig/methods.h"
 #include "flrig/xmlrpc.h"
 #include "rigctl/fake_rig.h"
 #include "rigctl/tcp_client.h"
