@@ -36,6 +36,12 @@ const rows = [
     return [`${fix(row.p99Ratio, 2)} (${fix(row.oursP99Us, 0)} µs vs ${fix(row.rigctldP99Us, 0)} µs)`,
       row.p99Ratio <= 0.5, num(row.p99Ratio)];
   }]),
+  // flrig itself is not in Debian 12: the figure stands alone.
+  ...[1, 8].map((n) => ['flrig', `flrig rig.get_vfo round trip, ${n} client${n > 1 ? 's' : ''}`, 'figure only', (r) => {
+    const row = (r.rows || []).find((x) => x.clients === n) || {};
+    return [`p50 ${fix(row.p50Us, 0)} µs, p99 ${fix(row.p99Us, 0)} µs (${fix(row.perSecond, 0)}/s)`,
+      row.ok === true, num(row.p99Us)];
+  }]),
   ...[1, 10].flatMap((n) => {
     const pick = (r) => (r.runs || []).find((x) => x.pages === n) || {};
     const pages = `${n} page${n > 1 ? 's' : ''}`;

@@ -1,6 +1,7 @@
 // Round-trip latency of "f" against our rigctl server (engine + simulated radio behind it) and,
-// in the same run, against Hamlib's rigctld with its dummy radio. Prints figures, and last a JSON
-// line for bench/run; asserts nothing.
+// in the same run, against Hamlib's rigctld with its dummy radio; with "flrig" as the second
+// argument, of rig.get_vfo against our flrig server (flrig itself is not in Debian 12, so the
+// figure stands alone). Prints figures, and last a JSON line for bench/run; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <boost/asio/write.hpp>
 
 #include "cat/engine.h"
+#include "flrig/server.h"
+#include "flrig/xmlrpc.h"
 #include "rigctl/engine_rig.h"
 #include "rigctl/server.h"
 #include "sim/sim_radio.h"
@@ -39,22 +42,40 @@ bool connectTo(tcp::socket& s, int port) {
     return !ec;
 }
 
-// One request and its one-line reply.
-bool roundTrip(tcp::socket& s, char* buf, size_t cap) {
+// What a client sends, and how its answer ends.
+struct Exchange {
+    std::string request;
+    std::string_view end;
+};
+
+const Exchange kRigctl{"f\n", "\n"};
+
+Exchange flrigExchange() {
+    const std::string body = tav::flrig::formatCall("rig.get_vfo", {});
+    return {tav::strf("POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1:12345\r\nContent-Type: text/xml\r\n"
+                      "Content-Length: %zu\r\n\r\n",
+                      body.size()) +
+                body,
+            "</methodResponse>\r\n"};
+}
+
+// One request and its whole answer.
+bool roundTrip(tcp::socket& s, const Exchange& x, std::string& got) {
     boost::system::error_code ec;
-    asio::write(s, asio::buffer("f\n", 2), ec);
+    asio::write(s, asio::buffer(x.request), ec);
     if (ec) return false;
-    size_t got = 0;
+    got.clear();
+    char buf[4096];
     for (;;) {
-        size_t n = s.read_some(asio::buffer(buf + got, cap - got), ec);
+        size_t n = s.read_some(asio::buffer(buf), ec);
         if (ec) return false;
-        got += n;
-        if (buf[got - 1] == '\n') return true;
-        if (got == cap) return false;
+        got.append(buf, n);
+        if (got.ends_with(x.end)) return true;
+        if (got.size() > 65536) return false;
     }
 }
 
-Result measure(int port, int clients, int perClient) {
+Result measure(int port, int clients, int perClient, const Exchange& x) {
     std::vector<std::vector<double>> lat(static_cast<size_t>(clients));
     std::vector<std::thread> threads;
     std::vector<char> ok(static_cast<size_t>(clients), 0);
@@ -64,14 +85,14 @@ Result measure(int port, int clients, int perClient) {
             asio::io_context io;
             tcp::socket s(io);
             if (!connectTo(s, port)) return;
-            char buf[256];
+            std::string got;
             for (int i = 0; i < 200; ++i)
-                if (!roundTrip(s, buf, sizeof buf)) return;  // warm-up
+                if (!roundTrip(s, x, got)) return;  // warm-up
             auto& mine = lat[static_cast<size_t>(c)];
             mine.reserve(static_cast<size_t>(perClient));
             for (int i = 0; i < perClient; ++i) {
                 auto t0 = Clock::now();
-                if (!roundTrip(s, buf, sizeof buf)) return;
+                if (!roundTrip(s, x, got)) return;
                 mine.push_back(
                     std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
@@ -110,6 +131,30 @@ bool waitListening(int port) {
 
 }  // namespace
 
+// Our flrig server alone, one and eight kept connections.
+void flrigRun(tav::NetLoop& loop, const std::shared_ptr<tav::rigctl::RigAccess>& rig,
+              int perClient) {
+    auto server = tav::FlrigServer::start(loop.context(), 0, rig, {});
+    const Exchange x = flrigExchange();
+    std::printf("flrig round trip of rig.get_vfo (%d requests per client after 200 of warm-up)\n",
+                perClient);
+    std::printf("%-10s %8s %10s %10s %12s\n", "server", "clients", "p50 us", "p99 us",
+                "requests/s");
+    std::string rows;
+    for (int clients : {1, 8}) {
+        Result a = measure(server->port(), clients, clients == 1 ? perClient : perClient / 4, x);
+        std::printf("%-10s %8d %10.1f %10.1f %12.0f%s\n", "ours", clients, a.p50us, a.p99us,
+                    a.perSecond, a.ok ? "" : "  (failed)");
+        if (!rows.empty()) rows += ",";
+        rows +=
+            tav::strf("{\"clients\":%d,\"ok\":%s,\"p50Us\":%.1f,\"p99Us\":%.1f,\"perSecond\":%.0f}",
+                      clients, a.ok ? "true" : "false", a.p50us, a.p99us, a.perSecond);
+    }
+    std::printf("{\"bench\":\"flrig\",\"rows\":[%s]}\n", rows.c_str());
+    server->stop();
+    server->waitIdle(std::chrono::seconds(5));
+}
+
 int main(int argc, char** argv) {
     int perClient = argc > 1 ? std::atoi(argv[1]) : 20000;
 
@@ -117,6 +162,12 @@ int main(int argc, char** argv) {
         std::make_shared<tav::Engine>(std::make_unique<tav::SimRadio>(), "demo", 38400, true);
     engine->start();
     tav::NetLoop loop;
+    if (argc > 2 && std::string(argv[2]) == "flrig") {
+        flrigRun(loop, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }),
+                 perClient);
+        engine->close();
+        return 0;
+    }
     auto server = tav::RigCtl::start(
         loop.context(), 0, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }),
         {});
@@ -146,7 +197,7 @@ int main(int argc, char** argv) {
     };
     for (int clients : {1, 8}) {
         int n = clients == 1 ? perClient : perClient / 4;
-        Result a = measure(ours, clients, n);
+        Result a = measure(ours, clients, n, kRigctl);
         std::printf("%-10s %8d %10.1f %10.1f %12.0f%s\n", "ours", clients, a.p50us, a.p99us,
                     a.perSecond, a.ok ? "" : "  (failed)");
         if (!haveRigctld) {
@@ -154,7 +205,7 @@ int main(int argc, char** argv) {
             row(clients, a, Result{});
             continue;
         }
-        Result b = measure(theirs, clients, n);
+        Result b = measure(theirs, clients, n, kRigctl);
         std::printf("%-10s %8d %10.1f %10.1f %12.0f%s\n", "rigctld", clients, b.p50us, b.p99us,
                     b.perSecond, b.ok ? "" : "  (failed)");
         if (a.ok && b.ok)

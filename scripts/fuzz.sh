@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-10}
 dir=${2:-build-fuzz}
-targets=(cat_reply rigctl_line page_message config_file sim_command ft4222_stream)
+targets=(cat_reply rigctl_line page_message config_file sim_command ft4222_stream xmlrpc_call)
 
 if [ "$dir" = build-fuzz ]; then
   # -O1 with assertions kept: quicker to build, and an assertion is one more detector.

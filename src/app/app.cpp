@@ -9,6 +9,7 @@
 #include "app/update_watcher.h"
 #include "app/ws_client.h"
 #include "cat/engine.h"
+#include "flrig/server.h"
 #include "rigctl/engine_rig.h"
 #include "rigctl/server.h"
 #include "scope/scope.h"
@@ -191,64 +192,44 @@ EngineProvider App::engineProvider() {
     return [this] { return engine(); };
 }
 
-// ---- rigctl server
+// ---- rigctl and flrig servers
+
+namespace {
+
+// The App's side of a server: its log lines, its status broadcast, the idle check when a
+// client leaves.
+template <class StatusFn>
+LocalServerHooks serverHooks(App& app, const char* t, StatusFn status) {
+    LocalServerHooks hooks;
+    hooks.logf = [&app](const std::string& line) { app.logLine(line); };
+    hooks.statusChanged = [&app, t, status] { app.broadcast({{"t", t}, {"d", status()}}); };
+    hooks.clientLeft = [&app] { app.armIdleQuit(); };
+    return hooks;
+}
+
+}  // namespace
 
 void App::startRig() {
+    if (!rigs_.empty()) return;
     int port;
     {
         std::lock_guard lk(mu_);
-        if (rig_) return;
         port = cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort;
     }
-    RigCtlHooks hooks;
-    hooks.logf = [this](const std::string& line) { logLine(line); };
-    hooks.statusChanged = [this] { broadcast({{"t", "rigctl"}, {"d", rigStatus()}}); };
-    hooks.clientLeft = [this] { armIdleQuit(); };
     // Started outside the lock: it logs through this App.
-    auto r = RigCtl::start(net_.context(), port,
-                           std::make_shared<rigctl::EngineRig>(engineProvider()), std::move(hooks));
-    bool lost;
-    {
-        std::lock_guard lk(mu_);
-        lost = rig_ != nullptr;
-        if (!lost) {
-            rig_ = r;
-            std::erase_if(rigsMade_, [](const std::weak_ptr<RigCtl>& w) { return w.expired(); });
-            rigsMade_.push_back(r);
-        }
-    }
-    if (lost) {
-        r->stop();  // another start won meanwhile
-        return;
-    }
-    broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
+    auto r =
+        RigCtl::start(net_.context(), port, std::make_shared<rigctl::EngineRig>(engineProvider()),
+                      serverHooks(*this, "rigctl", [this] { return rigStatus(); }));
+    if (rigs_.keep(r)) broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
 }
 
 void App::stopRig() {
-    std::shared_ptr<RigCtl> r;
-    {
-        std::lock_guard lk(mu_);
-        r.swap(rig_);
-    }
-    // Its connections live on: they hold the server until they end.
-    if (r) r->stop();
+    rigs_.stop();
 }
 
 void App::endRigs() {
-    stopRig();
-    std::vector<std::weak_ptr<RigCtl>> made;
-    {
-        std::lock_guard lk(mu_);
-        made.swap(rigsMade_);
-    }
-    for (auto& w : made) {
-        auto r = w.lock();
-        if (!r) continue;
-        r->stop();
-        r->endConnections();
-        // A connection only finishes its current reply, which never waits for the radio.
-        r->waitIdle(std::chrono::seconds(5));
-    }
+    rigs_.endAll();
+    flrigs_.endAll();
 }
 
 void App::restartRig() {
@@ -266,22 +247,59 @@ void App::restartRig() {
 
 Json App::rigStatus() {
     bool on;
-    std::shared_ptr<RigCtl> r;
     {
         std::lock_guard lk(mu_);
         on = cfg_.rigctlOn.value_or(true);
-        r = rig_;
     }
-    return rigStatusRecord(on, r.get());
+    auto r = rigs_.current();
+    return serverStatusRecord(on, r.get());
 }
 
 int App::rigClients() {
-    std::shared_ptr<RigCtl> r;
+    int n = 0;
+    for (const auto& s : {rigs_.current(), flrigs_.current()})
+        if (s) n += s->clients();
+    return n;
+}
+
+void App::startFlrig() {
+    if (!flrigs_.empty()) return;
+    int port;
     {
         std::lock_guard lk(mu_);
-        r = rig_;
+        port = cfg_.flrigPort != 0 ? cfg_.flrigPort : kDefaultFlrigPort;
     }
-    return r ? r->clients() : 0;
+    auto s = FlrigServer::start(net_.context(), port,
+                                std::make_shared<rigctl::EngineRig>(engineProvider()),
+                                serverHooks(*this, "flrig", [this] { return flrigStatus(); }));
+    if (flrigs_.keep(s)) broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
+}
+
+void App::stopFlrig() {
+    flrigs_.stop();
+}
+
+void App::restartFlrig() {
+    stopFlrig();
+    bool on;
+    {
+        std::lock_guard lk(mu_);
+        on = cfg_.flrigOn;
+    }
+    if (on)
+        startFlrig();
+    else
+        broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
+}
+
+Json App::flrigStatus() {
+    bool on;
+    {
+        std::lock_guard lk(mu_);
+        on = cfg_.flrigOn;
+    }
+    auto s = flrigs_.current();
+    return serverStatusRecord(on, s.get());
 }
 
 // ---- lifetime: lifetime.cpp

@@ -14,6 +14,7 @@
 
 #include "app/config.h"
 #include "app/delayed_calls.h"
+#include "app/server_slot.h"
 #include "app/version.h"
 #include "util/one_shot.h"
 #include "util/net_loop.h"
@@ -118,9 +119,16 @@ public:
     void startRig();
     void stopRig();
     void restartRig();
-    void endRigs();  // the program ends: every server made, and the connections each still serves
+    // The program ends: every rigctl and flrig server made, and the connections each still serves.
+    void endRigs();
     Json rigStatus();
-    int rigClients();
+    int rigClients();  // rigctl and flrig clients together
+
+    // ---- flrig XML-RPC server (app.cpp)
+    void startFlrig();
+    void stopFlrig();
+    void restartFlrig();
+    Json flrigStatus();
 
     // ---- scope (wired by the scope subsystem; no-ops until then)
     void createScope();
@@ -201,8 +209,8 @@ public:
     // ---- end of protocol developer's declarations
 
 private:
-    NetLoop net_;            // rigctl listeners and connections; before them, so it outlives them
-    mutable std::mutex mu_;  // eng_, cfg_, cfgPath_, logbuf_, rig_, rigsMade_
+    NetLoop net_;  // rigctl and flrig listeners and connections; before them, so it outlives them
+    mutable std::mutex mu_;  // eng_, cfg_, cfgPath_, logbuf_
     std::shared_ptr<Engine> eng_;
     std::shared_ptr<Scope> scope_;
     Config cfg_;
@@ -213,9 +221,8 @@ private:
     std::deque<std::string> logbuf_;
     std::mutex cmu_;  // clients_, hadClient_
     std::set<std::shared_ptr<Client>> clients_;
-    std::shared_ptr<RigCtl> rig_;
-    std::vector<std::weak_ptr<RigCtl>>
-        rigsMade_;  // stopped ones live on while they serve connections
+    ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
+    ServerSlot flrigs_;  // flrig servers, the same way
     OneShot quit_;
     bool hadClient_ = false;
     std::once_flag quitOnce_;

@@ -109,6 +109,8 @@ void App::applyConfig(const Json& data) {
         if (auto it = data.find("rigctlOn"); it != data.end() && it->is_boolean())
             cfg_.rigctlOn = it->get<bool>();
         number("rigctlPort", cfg_.rigctlPort);
+        boolean("flrigOn", cfg_.flrigOn);
+        number("flrigPort", cfg_.flrigPort);
         e = eng_;
         txTimeout = cfg_.txTimeout;
     }
@@ -116,6 +118,7 @@ void App::applyConfig(const Json& data) {
     if (e) e->setTxLimit(std::chrono::seconds(txTimeout));
     saveConfig();
     restartRig();
+    restartFlrig();
 }
 
 Json App::configForJS() {
@@ -131,6 +134,8 @@ Json App::configForJS() {
         {"scopeOffset", cfg_.scopeOffset},
         {"rigctlOn", cfg_.rigctlOn.value_or(true)},
         {"rigctlPort", cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort},
+        {"flrigOn", cfg_.flrigOn},
+        {"flrigPort", cfg_.flrigPort != 0 ? cfg_.flrigPort : kDefaultFlrigPort},
         {"configDir", cfgDir_},
     };
 }

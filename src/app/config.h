@@ -17,12 +17,15 @@ struct Config {
     int scopeOffset = 0;           // "scopeOffset", Hz, left out when 0
     std::optional<bool> rigctlOn;  // "rigctlOn", left out when absent (absent = on)
     int rigctlPort = 0;            // "rigctlPort", left out when 0 (0 = 4532)
+    bool flrigOn = false;          // "flrigOn", left out when off
+    int flrigPort = 0;             // "flrigPort", left out when 0 (0 = 12345)
     std::string ui;                // "ui": raw JSON text as the page sent it; empty = absent
     std::string memories;          // "memories": raw JSON text; empty = absent
 };
 
 constexpr int kDefaultBaud = 38400;
 constexpr int kDefaultRigctlPort = 4532;
+constexpr int kDefaultFlrigPort = 12345;  // flrig's own, which station programs assume
 
 // Bounds on what comes from outside (the page, the file): the JSON walks of the library recurse,
 // so nesting is refused before anything walks it; the protocol itself needs a handful of levels.

@@ -83,6 +83,7 @@ void App::startUpdateWatcher() {
         // The new copy knows nothing of a transmission keyed here: end it, and keep what the
         // operator changed.
         stopRig();
+        stopFlrig();
         stopLinks();
         disconnect();
         saveConfig();

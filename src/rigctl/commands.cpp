@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rigctl/modes.h"
+#include "rigctl/state_read.h"
 #include "util/numbers.h"
 #include "util/strf.h"
 #include "util/text.h"
@@ -53,17 +54,6 @@ std::vector<std::string_view> fields(std::string_view s) {
         if (i > start) out.push_back(s.substr(start, i - start));
     }
     return out;
-}
-
-// A state number: reals truncated toward zero, anything else 0.
-int64_t numOf(const StateMap& st, const char* key) {
-    auto it = st.find(key);
-    if (it == st.end() || !it->second.is_number()) return 0;
-    return num::fromJson(it->second, num::Rounding::TowardZero).value_or(0);
-}
-
-bool onB(const StateMap& st) {
-    return numOf(st, "vfo") == 1;
 }
 
 // Which VFO a request addresses.
@@ -139,20 +129,6 @@ int64_t intOrZero(std::string_view s) {
 std::string modeReply(const Json& radioMode) {
     HamlibMode m = toHamlib(radioMode);
     return strf("%.*s\n%d\n", static_cast<int>(m.name.size()), m.name.data(), m.passband);
-}
-
-const Json& valueOf(const StateMap& st, const char* key) {
-    static const Json none;
-    auto it = st.find(key);
-    return it == st.end() ? none : it->second;
-}
-
-// Split as the engine holds it: a boolean from the radio's answer, a number from a setting
-// made a moment ago (set_split_vfo's own, before the radio confirms it).
-bool splitOn(const StateMap& st) {
-    const Json& split = valueOf(st, "split");
-    if (split.is_boolean()) return split.get<bool>();
-    return split.is_number() && split.get<double>() != 0;
 }
 
 // --- the commands ---
@@ -251,14 +227,61 @@ const std::array<Command, 21> kCommands{{
     {"", "set_lock_mode", [](RigAccess&, Args) { return rprt(0); }},
 }};
 
+// The VFOs a get_vfo_info or get_vfo_list client may name.
+constexpr std::string_view kVfoList = "VFOA VFOB";
+
+// Several values of one VFO at once, as rigctld 4.5 writes them: frequency, mode, width,
+// split, satellite mode; in the extended form each under its name, the VFO echoed.
+std::string vfoInfo(RigAccess& rig, Args a, bool extended) {
+    if (a.empty()) return rprt(-1);
+    if (a.front() == "?") return std::string(kVfoList) + "\n";
+    const auto target = vfoNamed(a.front());
+    if (!target) return rprt(-1);
+    const StateMap st = rig.snapshot();
+    const bool b = isB(*target, st);
+    const HamlibMode m = toHamlib(valueOf(st, b ? "modeB" : "modeA"));
+    const auto hz = static_cast<long long>(numOf(st, b ? "freqB" : "freqA"));
+    const int mn = static_cast<int>(m.name.size());
+    const int split = splitOn(st) ? 1 : 0;
+    if (!extended) return strf("%lld\n%.*s\n%d\n%d\n0\n", hz, mn, m.name.data(), m.passband, split);
+    const int vn = static_cast<int>(a.front().size());
+    return strf(
+        "get_vfo_info: %.*s\nFreq: %lld\nMode: %.*s\nWidth: %d\nSplit: %d\nSatMode: 0\n"
+        "RPRT 0\n",
+        vn, a.front().data(), hz, mn, m.name.data(), m.passband, split);
+}
+
+std::string vfoList(RigAccess&, Args, bool extended) {
+    const int n = static_cast<int>(kVfoList.size());
+    return extended ? strf("get_vfo_list:\nVFOs: %.*s\nRPRT 0\n", n, kVfoList.data())
+                    : strf("%.*s\n", n, kVfoList.data());
+}
+
+// Commands that also answer in rigctld's extended form, asked for with a leading "+".
+struct InfoCommand {
+    std::string_view longName;
+    std::string (*run)(RigAccess& rig, Args args, bool extended);
+};
+
+constexpr std::array<InfoCommand, 2> kInfoCommands{{
+    {"get_vfo_info", vfoInfo},
+    {"get_vfo_list", vfoList},
+}};
+
 }  // namespace
 
 Reply handle(RigAccess& rig, std::string_view line) {
+    const bool extended = !line.empty() && line.front() == '+';
+    if (extended) line.remove_prefix(1);
     if (!line.empty() && line.front() == '\\') line.remove_prefix(1);
     auto f = fields(line);
-    if (f.empty()) return {};
+    if (f.empty()) return extended ? Reply{rprt(-11), false} : Reply{};
     std::string_view cmd = f.front();
     Args args(f.data() + 1, f.size() - 1);
+    for (const auto& c : kInfoCommands)
+        if (cmd == c.longName) return {c.run(rig, args, extended), false};
+    // The other commands have no extended form.
+    if (extended) return {rprt(-11), false};
     if (cmd == "q" || cmd == "quit") return {"", true};
     for (const auto& c : kCommands)
         if (cmd == c.longName || (!c.shortName.empty() && cmd == c.shortName))

@@ -1,5 +1,6 @@
 #pragma once
-// The radio as the rigctl server sees it in the program: the App's current engine, if any.
+// The radio as the rigctl and flrig servers see it in the program: the App's current engine, if
+// any.
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,9 @@ public:
     }
     void set(const std::string& key, const Json& value) override {
         if (auto engine = provider_ ? provider_() : nullptr) engine->set(key, value);
+    }
+    void send(const std::string& cat) override {
+        if (auto engine = provider_ ? provider_() : nullptr) engine->send(cat);
     }
 
 private:

@@ -63,13 +63,17 @@ HamlibMode toHamlib(const Json& radioMode) {
     return kOtherMode;
 }
 
-std::string fromHamlib(std::string_view hamlibMode) {
+std::optional<std::string_view> knownFromHamlib(std::string_view hamlibMode) {
     std::string upper(hamlibMode);
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     for (const auto& row : kFromHamlibRows)
-        if (row.hamlib == upper) return std::string(row.radio);
-    return "USB";
+        if (row.hamlib == upper) return row.radio;
+    return std::nullopt;
+}
+
+std::string fromHamlib(std::string_view hamlibMode) {
+    return std::string(knownFromHamlib(hamlibMode).value_or("USB"));
 }
 
 }  // namespace tav::rigctl

@@ -1,5 +1,6 @@
 #pragma once
 // Mode names between Hamlib's vocabulary and the radio's (the state's "modeA"/"modeB" texts).
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,7 @@ HamlibMode toHamlib(const Json& radioMode);
 
 // The radio mode name for a Hamlib mode name (case-insensitive); anything unknown is "USB".
 std::string fromHamlib(std::string_view hamlibMode);
+// The same, with nothing for a name Hamlib does not use.
+std::optional<std::string_view> knownFromHamlib(std::string_view hamlibMode);
 
 }  // namespace tav::rigctl

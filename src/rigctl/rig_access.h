@@ -1,6 +1,7 @@
 #pragma once
-// What a rigctl connection needs of the radio: a state snapshot and settings. The server never
-// talks to the serial port; behind this sits the current engine (or a test's fake).
+// What a station program's connection (rigctl, flrig) needs of the radio: a state snapshot,
+// settings, and CAT text passed through. The servers never talk to the serial port; behind this
+// sits the current engine (or a test's fake).
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@ public:
     virtual StateMap snapshot() = 0;
     // Dropped when there is no radio; the engine's verdict is not needed by any reply.
     virtual void set(const std::string& key, const Json& value) = 0;
+    // CAT text queued as the page's raw command is; dropped when there is no radio.
+    virtual void send(const std::string& cat) = 0;
 };
 
 }  // namespace tav::rigctl

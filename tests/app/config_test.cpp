@@ -40,6 +40,8 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
              EXPECT_FALSE(c.rts);
              EXPECT_FALSE(c.dtr);
              EXPECT_FALSE(c.rigctlOn.has_value());
+             EXPECT_FALSE(c.flrigOn);
+             EXPECT_EQ(c.flrigPort, 0);
              EXPECT_EQ(c.ui, "");
              EXPECT_EQ(c.memories, "");
          }},
@@ -53,6 +55,11 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
              ASSERT_TRUE(c.rigctlOn.has_value());
              EXPECT_FALSE(*c.rigctlOn);
              EXPECT_EQ(c.rigctlPort, 4600);
+         }},
+        {"flrig on, its port", R"({"flrigOn":true,"flrigPort":12346})",
+         [](const Config& c) {
+             EXPECT_TRUE(c.flrigOn);
+             EXPECT_EQ(c.flrigPort, 12346);
          }},
         {"wrong types keep their defaults, others taken",
          R"({"port":5,"baud":"9600","rts":"yes","dtr":true,"txTimeout":60,"autoConnect":1,
@@ -118,6 +125,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     c.scopeOffset = -120;
     c.rigctlOn = false;
     c.rigctlPort = 4533;
+    c.flrigOn = true;
+    c.flrigPort = 12346;
     c.ui = R"({"zoom":2,"skin":"nuit","cols":[1,2]})";
     c.memories = R"([{"f":7074000,"name":"FT8 é"}])";
     EXPECT_EQ(encodeConfig(c),
@@ -132,6 +141,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
               "  \"scopeOffset\": -120,\n"
               "  \"rigctlOn\": false,\n"
               "  \"rigctlPort\": 4533,\n"
+              "  \"flrigOn\": true,\n"
+              "  \"flrigPort\": 12346,\n"
               "  \"ui\": {\"zoom\":2,\"skin\":\"nuit\",\"cols\":[1,2]},\n"
               "  \"memories\": [{\"f\":7074000,\"name\":\"FT8 é\"}]\n"
               "}");
@@ -141,6 +152,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     EXPECT_EQ(back.ui, c.ui);
     EXPECT_EQ(back.memories, c.memories);
     EXPECT_EQ(back.rigctlOn, c.rigctlOn);
+    EXPECT_TRUE(back.flrigOn);
+    EXPECT_EQ(back.flrigPort, 12346);
     EXPECT_EQ(back.scopeOffset, -120);
 }
 
@@ -223,7 +236,9 @@ TEST(ApplyConfig, TakesOnlyKnownKeysOfTheRightType) {
           {"dtr", true},
           {"autoConnect", false},
           {"rigctlOn", false},
-          {"rigctlPort", 4600}},
+          {"rigctlPort", 4600},
+          {"flrigOn", false},
+          {"flrigPort", 12346}},
          [](const Config& c) {
              EXPECT_EQ(c.ft4222Lib, "x.dll");
              EXPECT_EQ(c.scopeOffset, -250);
@@ -233,6 +248,7 @@ TEST(ApplyConfig, TakesOnlyKnownKeysOfTheRightType) {
              EXPECT_FALSE(c.autoConnect);
              EXPECT_EQ(c.rigctlOn, std::optional<bool>(false));
              EXPECT_EQ(c.rigctlPort, 4600);
+             EXPECT_EQ(c.flrigPort, 12346);
          }},
         {"port and baud are not taken here",
          {{"port", "COM9"}, {"baud", 9600}},
@@ -281,8 +297,10 @@ TEST(ConfigForJS, ShowsDefaultsForAbsentValues) {
         EXPECT_EQ(j["baud"], 38400);
         EXPECT_EQ(j["txTimeout"], 180);
         EXPECT_EQ(j["autoConnect"], true);
+        EXPECT_EQ(j["flrigOn"], false);
+        EXPECT_EQ(j["flrigPort"], 12345);
         EXPECT_EQ(j["configDir"], dir.string());
-        EXPECT_EQ(j.size(), 11u);
+        EXPECT_EQ(j.size(), 13u);
     }
     writeText(dir / "config.json", R"({"rigctlOn":false,"rigctlPort":4700})");
     {

@@ -47,11 +47,12 @@ TEST_F(PageProtocolTest, HelloWithoutRadio) {
     EXPECT_EQ(h["memories"], Json::array());
     EXPECT_TRUE(h["rigctl"].is_object());
     EXPECT_EQ(h["rigctl"]["on"], true);
+    EXPECT_EQ(h["flrig"], (Json{{"on", false}}));
     EXPECT_TRUE(h["logs"].is_array());
     for (const char* key : {"t", "version", "tables", "config", "conn", "scope", "ui", "state",
-                            "memories", "rigctl", "logs"})
+                            "memories", "rigctl", "flrig", "logs"})
         EXPECT_TRUE(h.contains(key)) << key;
-    EXPECT_EQ(h.size(), 11u);
+    EXPECT_EQ(h.size(), 12u);
 }
 
 TEST_F(PageProtocolTest, HelloCarriesTheLogOfEarlierPages) {
@@ -285,11 +286,12 @@ TEST_F(PageProtocolTest, RefusedMessagesKeepTheConnection) {
     p.send(R"({"t":"ports"})");
     ASSERT_TRUE(p.waitType("ports", 3s, mark));
     EXPECT_TRUE(p.open());
-    // Only what the valid messages caused came back: the config save's rigctl status and the
-    // answer to "ports".
+    // Only what the valid messages caused came back: the config save's rigctl and flrig
+    // statuses and the answer to "ports".
     for (const Json& m : p.since(mark)) {
         ASSERT_TRUE(m.is_object());
-        EXPECT_TRUE(m["t"] == "ports" || m["t"] == "rigctl" || m["t"] == "log") << m.dump();
+        EXPECT_TRUE(m["t"] == "ports" || m["t"] == "rigctl" || m["t"] == "flrig" || m["t"] == "log")
+            << m.dump();
     }
 }
 

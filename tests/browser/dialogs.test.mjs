@@ -181,7 +181,7 @@ describe('dialogs against the program', () => {
     await probeSend(page, { t: 'scope', a: 'stop' });
   });
 
-  it('settings reach config.json, the rigctl server restarts and its line follows', async () => {
+  it('settings reach config.json, the rigctl and flrig servers restart and their lines follow', async () => {
     const config = await configFile();
     const rigPort = await freePort();
     await open('#btnSettings', 'dlgSettings');
@@ -221,6 +221,28 @@ describe('dialogs against the program', () => {
     await page.check('#setRigOn');
     await untilStatus('rigStatus', (s) => s.text.startsWith('Actif sur '), 'rigctl back on');
 
+    // The flrig server, off by default: switched on at a port of our choosing, its client
+    // counted, switched off again.
+    assert.equal(await page.isChecked('#setFlrigOn'), false);
+    assert.equal(await status('flrigStatus').then((s) => s.text), 'Inactif');
+    const flrigPort = await freePort();
+    await page.fill('#setFlrigPort', String(flrigPort));
+    await page.press('#setFlrigPort', 'Tab');
+    await page.check('#setFlrigOn');
+    await untilStatus('flrigStatus', (s) => s.text === 'Actif sur 127.0.0.1:' + flrigPort, 'flrig on');
+    await waitFor(() => config().flrigOn === true && config().flrigPort === flrigPort, 'flrig in config.json');
+    const fl = net.connect(flrigPort, '127.0.0.1');
+    await new Promise((r, j) => { fl.once('connect', r); fl.once('error', j); });
+    try {
+      await untilStatus('flrigStatus', (s) => s.text === `Actif sur 127.0.0.1:${flrigPort}, 1 logiciel(s) connecté(s)`,
+        'the flrig client');
+    } finally {
+      fl.destroy();
+    }
+    await page.uncheck('#setFlrigOn');
+    await untilStatus('flrigStatus', (s) => s.text === 'Inactif', 'flrig switched off');
+    await waitFor(() => !('flrigOn' in config()), 'flrigOn left out of config.json when off');
+
     // Reopening shows what the program now holds.
     await close('dlgSettings');
     await reload();
@@ -230,6 +252,7 @@ describe('dialogs against the program', () => {
     assert.equal(await page.inputValue('#setLib'), '/opt/ftdi/libft4222.so');
     assert.equal(await page.inputValue('#setOffset'), '-40');
     assert.equal(await page.inputValue('#setRigPort'), String(rigPort));
+    assert.equal(await page.inputValue('#setFlrigPort'), String(flrigPort));
     await close('dlgSettings');
   });
 

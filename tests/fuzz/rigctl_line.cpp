@@ -45,6 +45,7 @@ public:
         return engine_.state;
     }
     void set(const std::string& key, const tav::Json& value) override { engine_.set(key, value); }
+    void send(const std::string& cat) override { engine_.queue("", cat); }
 
 private:
     tav::FakeClock clock_;

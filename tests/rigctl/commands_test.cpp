@@ -165,6 +165,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"lock mode set", {}, "\\set_lock_mode 1", "RPRT 0\n", {}}),
     caseName);
 
+// Answered as rigctld 4.5 answers them, plain and in the extended form.
+INSTANTIATE_TEST_SUITE_P(
+    VfoInfo, CommandTable,
+    ::testing::Values(
+        Case{"info A", kOnB, "\\get_vfo_info VFOA", "7074000\nPKTUSB\n500\n0\n0\n", {}},
+        Case{"info B", kOnA, "get_vfo_info VFOB", "14074000\nCWR\n500\n0\n0\n", {}},
+        Case{"info in use", kOnB, "\\get_vfo_info currVFO", "14074000\nCWR\n500\n0\n0\n", {}},
+        Case{"info split",
+             {{"split", true}, {"freqA", 5}},
+             "\\get_vfo_info Main",
+             "5\nUSB\n2400\n1\n0\n",
+             {}},
+        Case{"info extended",
+             kOnA,
+             "+\\get_vfo_info VFOA",
+             "get_vfo_info: VFOA\nFreq: 7074000\nMode: PKTUSB\nWidth: 500\nSplit: 0\nSatMode: "
+             "0\nRPRT 0\n",
+             {}},
+        Case{"info question", kOnA, "\\get_vfo_info ?", "VFOA VFOB\n", {}},
+        Case{"info without vfo", kOnA, "\\get_vfo_info", "RPRT -1\n", {}},
+        Case{"info unknown vfo", kOnA, "\\get_vfo_info VFOC", "RPRT -1\n", {}},
+        Case{"list", kOnA, "\\get_vfo_list", "VFOA VFOB\n", {}},
+        Case{"list extended",
+             kOnA,
+             "+\\get_vfo_list",
+             "get_vfo_list:\nVFOs: VFOA VFOB\nRPRT 0\n",
+             {}},
+        Case{"lone plus", kOnA, "+", "RPRT -11\n", {}}),
+    caseName);
+
 INSTANTIATE_TEST_SUITE_P(
     Unknown, CommandTable,
     ::testing::Values(Case{"capitals", kOnA, "GET_FREQ", "RPRT -11\n", {}},

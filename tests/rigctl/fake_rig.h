@@ -1,6 +1,6 @@
 #pragma once
-// A radio for the rigctl tests: a state map that settings change the way the engine stores
-// them, and a record of every setting.
+// A radio for the rigctl and flrig tests: a state map that settings change the way the engine
+// stores them, and a record of every setting.
 #include <mutex>
 #include <string>
 #include <utility>
@@ -30,9 +30,18 @@ public:
         }
     }
 
+    void send(const std::string& cat) override {
+        std::lock_guard lk(mu_);
+        sent_.push_back(cat);
+    }
+
     std::vector<std::pair<std::string, Json>> sets() {
         std::lock_guard lk(mu_);
         return sets_;
+    }
+    std::vector<std::string> sent() {
+        std::lock_guard lk(mu_);
+        return sent_;
     }
     void put(const std::string& key, Json v) {
         std::lock_guard lk(mu_);
@@ -43,6 +52,7 @@ private:
     std::mutex mu_;
     StateMap state_;
     std::vector<std::pair<std::string, Json>> sets_;
+    std::vector<std::string> sent_;
 };
 
 }  // namespace tav::rigctl::test

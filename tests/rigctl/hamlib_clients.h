@@ -27,9 +27,10 @@ bool eventually(Pred pred, std::chrono::milliseconds within = std::chrono::secon
     return true;
 }
 
-// Hamlib's rigctl run once with these commands; its output.
-inline std::string rigctlTool(const std::string& addr, const std::string& commands) {
-    std::string cmd = strf("rigctl -m 2 -r %s %s 2>&1", addr.c_str(), commands.c_str());
+// Hamlib's rigctl run once with these commands; its output. Model 2 is Hamlib's NET rigctl
+// client, 4 its flrig one.
+inline std::string rigctlTool(const std::string& addr, const std::string& commands, int model = 2) {
+    std::string cmd = strf("rigctl -m %d -r %s %s 2>&1", model, addr.c_str(), commands.c_str());
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {

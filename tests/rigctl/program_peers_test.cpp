@@ -131,6 +131,24 @@ TEST_F(ProgramPeers, LibraryClientDrivesTheDemoRadio) {
     rigctl::test::libraryClientSession(addr_, [this] { return state(); });
 }
 
+// Hamlib's own clients work out get_vfo_info by switching VFOs; other programs ask rigctld for
+// it, and for the VFO list, as these lines do. The answers come from the demo radio's state.
+TEST_F(ProgramPeers, VfoInfoAndListFromTheDemoRadio) {
+    EXPECT_EQ(rigctl::test::rigctlTool(addr_, "F 14074000 M PKTUSB 0"), "");
+    rigctl::test::TcpClient c(rigPort_);
+    ASSERT_TRUE(c.connected());
+    c.send("\\get_vfo_info VFOA\n");
+    EXPECT_EQ(c.readLines(5), "14074000\nPKTUSB\n500\n0\n0\n");
+    const long long b = state()["freqB"].get<long long>();
+    c.send("+\\get_vfo_info VFOB\n");
+    const std::string extended = c.readLines(7);
+    EXPECT_TRUE(extended.starts_with("get_vfo_info: VFOB\nFreq: " + std::to_string(b) + "\nMode: "))
+        << extended;
+    EXPECT_TRUE(extended.ends_with("\nSplit: 0\nSatMode: 0\nRPRT 0\n")) << extended;
+    c.send("\\get_vfo_list\n");
+    EXPECT_EQ(c.readLines(1), "VFOA VFOB\n");
+}
+
 TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
     rigctl::test::TcpClient kept(rigPort_);
     ASSERT_TRUE(kept.connected());

@@ -350,11 +350,11 @@ TEST_F(Server, BusyPortReportedInStatusAndLog) {
     EXPECT_EQ(logs[0], "rigctl Hamlib NET sur 127.0.0.1:" + std::to_string(port_));
     EXPECT_EQ(logs[1], "rigctl : port " + std::to_string(port_) + " occupé");
 
-    EXPECT_EQ(rigStatusRecord(true, busy.get()),
+    EXPECT_EQ(serverStatusRecord(true, busy.get()),
               Json({{"on", true}, {"addr", st.addr}, {"clients", 0}, {"error", st.lastErr}}));
-    EXPECT_EQ(rigStatusRecord(true, server_.get()),
+    EXPECT_EQ(serverStatusRecord(true, server_.get()),
               Json({{"on", true}, {"addr", st.addr}, {"clients", 0}}));
-    EXPECT_EQ(rigStatusRecord(false, nullptr), Json({{"on", false}}));
+    EXPECT_EQ(serverStatusRecord(false, nullptr), Json({{"on", false}}));
 
     auto outOfRange = start(70000);
     EXPECT_EQ(outOfRange->status().lastErr, "port 70000 occupé");

@@ -115,6 +115,8 @@ test('configuration messages carry typed values', () => {
 
   assert.deepEqual(r.rigctlData(true, '4600'), { rigctlOn: true, rigctlPort: 4600 });
   for (const bad of ['', 'x', null]) assert.deepEqual(r.rigctlData(false, bad), { rigctlOn: false, rigctlPort: 4532 });
+  assert.deepEqual(r.flrigData(1, '12346'), { flrigOn: true, flrigPort: 12346 });
+  for (const bad of ['', 'x', null]) assert.deepEqual(r.flrigData(false, bad), { flrigOn: false, flrigPort: 12345 });
 });
 
 test('rigctl status line', () => {

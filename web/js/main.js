@@ -503,6 +503,7 @@ function onHello(m) {
   if (migrateUI(page.ui)) saveUI();
   page.memories = Array.isArray(m.memories) ? m.memories : [];
   page.rigctl = m.rigctl || {};
+  page.flrig = m.flrig || {};
   logLines.length = 0;
   for (const l of Array.isArray(m.logs) ? m.logs : []) appendLog(l);
   if (!helloSeen) {
@@ -535,6 +536,7 @@ const handlers = {
   scopestat: (m) => { page.scope = m.d || {}; notices.onScopestat(); },
   traffic: (m) => dialogs.dialogTraffic(m.dir, m.m),
   rigctl: (m) => { page.rigctl = m.d || {}; store.emit('rigctl'); },
+  flrig: (m) => { page.flrig = m.d || {}; store.emit('flrig'); },
   log: (m) => { appendLog(m.l); dialogs.dialogLog(m.l); },
   ports: (m) => store.emit('ports', m.list),
   detect: (m) => store.emit('detect', m.result),

@@ -122,6 +122,7 @@ export function detectLine(r) {
 export const TX_TIMEOUTS = [[0, 'Never'], [60, '1 min'], [180, '3 min'], [300, '5 min'], [600, '10 min']];
 export const SCOPE_SPEEDS = [[0, 'Slow 1'], [1, 'Slow 2'], [2, 'Fast 1'], [3, 'Fast 2'], [4, 'Fast 3']];
 export const DEFAULT_RIGCTL_PORT = 4532;
+export const DEFAULT_FLRIG_PORT = 12345;
 
 const numOr = (text, fallback) => {
   const n = typeof text === 'number' ? text : String(text ?? '').trim() === '' ? NaN : Number(text);
@@ -139,7 +140,9 @@ export const configData = (f) => ({
 });
 
 export const rigctlData = (on, port) => ({ rigctlOn: !!on, rigctlPort: numOr(port, DEFAULT_RIGCTL_PORT) });
+export const flrigData = (on, port) => ({ flrigOn: !!on, flrigPort: numOr(port, DEFAULT_FLRIG_PORT) });
 
+// The status line of a sharing server (rigctl, flrig): both send the same record.
 export function rigctlLine(r) {
   if (r?.error) return { text: 'Inactif : ' + r.error, cls: 'err' };
   if (r?.on) {

@@ -1,9 +1,10 @@
-// The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl sharing,
+// The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl and flrig sharing,
 // keyboard help. Configuration fields go to the server's config.json; look choices are bound
 // by the skin module through their element ids.
 import { state, page, send, act, saveUI, on, emit, listen } from '../core/store.js';
 import {
   TX_TIMEOUTS, SCOPE_SPEEDS, DEFAULT_RIGCTL_PORT, configData, rigctlData, rigctlLine, parseScale,
+  DEFAULT_FLRIG_PORT, flrigData,
   ownerPlate, aboutLine, POWER_OFF_CONFIRM, CONFIRM_MS, SCALE_RESET,
 } from './dialog_rules.js';
 import {
@@ -54,6 +55,12 @@ export function createSettingsDialog(frame) {
     value: DEFAULT_RIGCTL_PORT });
   const rigStatus = statusLine('rigStatus');
 
+  // ---- flrig ----
+  const flrigOn = check('setFlrigOn', 'flrig XML-RPC server');
+  const flrigPort = h('input', { type: 'number', id: 'setFlrigPort', min: 1024, max: 65535, step: 1,
+    value: DEFAULT_FLRIG_PORT });
+  const flrigStatus = statusLine('flrigStatus');
+
   const plate = h('span', { id: 'ownerPlate', class: 'owner-plate' });
   const about = h('p', { id: 'aboutLine', class: 'about' });
 
@@ -75,6 +82,14 @@ export function createSettingsDialog(frame) {
   }
   rigOn.box.addEventListener('change', sendRigctl);
   rigPort.addEventListener('change', sendRigctl);
+
+  function sendFlrig() {
+    const data = flrigData(flrigOn.box.checked, flrigPort.value);
+    Object.assign(page.cfg, data);
+    send({ t: 'config', data });
+  }
+  flrigOn.box.addEventListener('change', sendFlrig);
+  flrigPort.addEventListener('change', sendFlrig);
 
   level.addEventListener('change', () => {
     const v = Number(level.value);
@@ -137,6 +152,11 @@ export function createSettingsDialog(frame) {
   listen('gapcal', drawGap);
   on('scopeCtr', drawCtr);
   listen('rigctl', drawRig);
+  function drawFlrig() {
+    const l = rigctlLine(page.flrig);
+    flrigStatus.show(l.text, l.cls);
+  }
+  listen('flrig', drawFlrig);
 
   function fill() {
     const cfg = page.cfg || {};
@@ -149,6 +169,8 @@ export function createSettingsDialog(frame) {
     autoConnect.box.checked = !!cfg.autoConnect;
     rigOn.box.checked = cfg.rigctlOn !== false;
     rigPort.value = String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT);
+    flrigOn.box.checked = cfg.flrigOn === true;
+    flrigPort.value = String(cfg.flrigPort || DEFAULT_FLRIG_PORT);
     if (typeof state.scopeLevel === 'number') level.value = String(state.scopeLevel);
     if (typeof state.scopeSpeed === 'number') speed.value = String(state.scopeSpeed);
     scale.value = scaleText(currentScale());
@@ -161,6 +183,7 @@ export function createSettingsDialog(frame) {
     sigColor.value = sigColorOf(ui.sigColor);
     bg.value = bgOf(ui.bg);
     drawRig();
+    drawFlrig();
     drawGap();
     drawCtr();
     plate.replaceChildren(ownerPlate(page.version), h('b', { text: CALLSIGN }));
@@ -223,7 +246,12 @@ export function createSettingsDialog(frame) {
     row('Port', rigPort),
     rigStatus,
     h('p', { class: 'note' }, 'In WSJT-X, JTDX or your logging software: radio ', h('b', { text: 'Hamlib NET rigctl' }),
-      ', server ', h('code', { text: '127.0.0.1:4532' }), ', PTT via CAT. Audio always goes through the FT-710\'s USB sound card.'));
+      ', server ', h('code', { text: '127.0.0.1:4532' }), ', PTT via CAT. Audio always goes through the FT-710\'s USB sound card.'),
+    flrigOn.el,
+    row('Port', flrigPort),
+    flrigStatus,
+    h('p', { class: 'note' }, 'For software that speaks to flrig (fldigi, JTDX, Log4OM, N1MM+, WSJT-X\'s ',
+      h('b', { text: 'FLRig FLRig' }), ' radio): server ', h('code', { text: '127.0.0.1:12345' }), ', PTT via CAT.'));
 
   const help = group('Keyboard shortcuts',
     h('dl', { id: 'keyHelp', class: 'key-help' }, SHORTCUT_HELP.map(([k, t]) => [h('dt', { text: k }), h('dd', { text: t })])));

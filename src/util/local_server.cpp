@@ -1,0 +1,178 @@
+#include "util/local_server.h"
+
+#include <algorithm>
+#include <future>
+
+#include <boost/asio/post.hpp>
+
+#include "util/strf.h"
+
+namespace tav {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+LocalServer::LocalServer(asio::io_context& io, std::string name, std::string what,
+                         LocalServerHooks hooks)
+    : name_(std::move(name)),
+      what_(std::move(what)),
+      hooks_(std::move(hooks)),
+      io_(io),
+      acceptor_(io),
+      retry_(io) {}
+
+LocalServer::~LocalServer() = default;
+
+void LocalServer::open(int port) {
+    bool ok = listen(port);
+    std::string msg = ok ? strf("%s sur %s", what_.c_str(), status().addr.c_str())
+                         : strf("%s : %s", name_.c_str(), status().lastErr.c_str());
+    if (hooks_.logf) hooks_.logf(msg);
+    // On the loop's thread, like every later use of the acceptor.
+    if (ok) asio::post(io_, [self = shared_from_this()] { self->acceptNext(); });
+}
+
+bool LocalServer::listen(int port) {
+    error_code ec;
+    if (port < 0 || port > 65535) {
+        ec = asio::error::invalid_argument;
+    } else {
+        tcp::endpoint ep(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+        acceptor_.open(ep.protocol(), ec);
+#if !defined(_WIN32)
+        // Lets a restart listen again while connections of the old listener still use the port.
+        // On Windows the same option would let two servers share the port.
+        if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
+        if (!ec) acceptor_.bind(ep, ec);
+        if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    }
+    std::lock_guard lk(mu_);
+    if (ec) {
+        error_code ignored;
+        acceptor_.close(ignored);
+        port_ = port;
+        lastErr_ = strf("port %d occupé", port);
+    } else {
+        port_ = acceptor_.local_endpoint(ec).port();
+    }
+    addr_ = strf("127.0.0.1:%d", port_);
+    return !ec;
+}
+
+void LocalServer::acceptNext() {
+    acceptor_.async_accept([self = shared_from_this()](error_code ec, tcp::socket sock) {
+        if (!self->acceptor_.is_open()) return;  // closed by stop
+        if (ec) {
+            // Out of descriptors and the like: the listener is still good, try again shortly.
+            self->retry_.expires_after(std::chrono::milliseconds(50));
+            self->retry_.async_wait([self](error_code werr) {
+                if (!werr) self->acceptNext();
+            });
+            return;
+        }
+        self->admit(std::move(sock));
+        self->acceptNext();
+    });
+}
+
+void LocalServer::admit(tcp::socket sock) {
+    error_code ignored;
+    if (ending_) return;  // the socket closes as it goes
+    // A local process opening connections without end must not take the program's
+    // descriptors with it.
+    if (static_cast<int>(sessions_.size()) >= kMaxClients) {
+        if (!fullTold_ && hooks_.logf)  // once per run of refusals, so the log is not flooded
+            hooks_.logf(strf("%s : %d clients déjà connectés, connexion refusée", name_.c_str(),
+                             kMaxClients));
+        fullTold_ = true;
+        return;
+    }
+    fullTold_ = false;
+    sock.set_option(tcp::no_delay(true), ignored);
+    auto session = accepted(std::move(sock));
+    sessions_.push_back(session.get());
+    {
+        std::lock_guard lk(mu_);
+        ++clients_;
+        ++running_;
+    }
+    if (hooks_.statusChanged) hooks_.statusChanged();
+    session->begin();
+}
+
+void LocalServer::ended(Connection* c) {
+    std::erase(sessions_, c);
+    {
+        std::lock_guard lk(mu_);
+        --clients_;
+    }
+    if (hooks_.statusChanged) hooks_.statusChanged();
+    if (hooks_.clientLeft) hooks_.clientLeft();
+    {
+        // Counted down after the hooks: once waitIdle returns, nothing calls the owner.
+        std::lock_guard lk(mu_);
+        --running_;
+    }
+    idle_.notify_all();
+}
+
+void LocalServer::onLoop(const std::function<void()>& fn) {
+    if (io_.get_executor().running_in_this_thread()) return fn();
+    std::promise<void> done;
+    asio::post(io_, [&] {
+        fn();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void LocalServer::stop() {
+    {
+        std::lock_guard lk(mu_);
+        if (stopped_) return;
+        stopped_ = true;
+    }
+    // Closed before returning, so that a new server can listen on the port at once.
+    onLoop([this] {
+        error_code ignored;
+        acceptor_.close(ignored);
+        retry_.cancel();
+    });
+}
+
+void LocalServer::endConnections() {
+    // Past this point no connection is admitted, so waitIdle cannot miss one.
+    onLoop([this] {
+        ending_ = true;
+        for (Connection* c : sessions_) c->shutdown();
+    });
+}
+
+LocalServerStatus LocalServer::status() const {
+    std::lock_guard lk(mu_);
+    return {addr_, clients_, lastErr_};
+}
+
+int LocalServer::clients() const {
+    std::lock_guard lk(mu_);
+    return clients_;
+}
+
+bool LocalServer::listening() const {
+    std::lock_guard lk(mu_);
+    return lastErr_.empty() && !stopped_;
+}
+
+int LocalServer::port() const {
+    std::lock_guard lk(mu_);
+    return port_;
+}
+
+bool LocalServer::waitIdle(std::chrono::milliseconds timeout) const {
+    std::unique_lock lk(mu_);
+    return idle_.wait_for(lk, timeout, [this] { return running_ == 0; });
+}
+
+}  // namespace tav
