@@ -98,7 +98,7 @@ test('strokes are laid over the fill in order, and stop at their clip row', () =
   assert.deepEqual(rgba(C.px[11 * W + 10]), [0, 0, 255, 255], 'below the clip only the fill');
 });
 
-test('painting over an old picture gives the picture of a fresh layer, changes inside the dirty rows', () => {
+test('painting over an old picture gives the picture of a fresh layer; the dirty rows are the changed ones', () => {
   const strokes = [{ r: 2.2, rows: GLOW, alpha: 0.4 }, { r: 0.7, rows: LINE }, { r: 1, rows: LINE, clip: 12 }];
   const spiky = [25, 24, 3, 26, 25, 18, 25, 27, 2, 25, 24];
   const cases = [
@@ -120,12 +120,17 @@ test('painting over an old picture gives the picture of a fresh layer, changes i
     fresh.paint(b.yAt, FILL, b.strokes);
     assert.deepEqual(L.px, fresh.px, what);
     for (let c = 0; c < W; c++) {
+      const changed = [];
       for (let y = 0; y < H; y++) {
         const i = y * W + c;
         if (old[i] !== L.px[i]) {
+          changed.push(y);
           assert.ok(y >= L.dirtyTop[c] && y < L.dirtyBot[c], `${what}: (${c}, ${y}) changed outside the dirty rows`);
         }
       }
+      // and no wider: the dirty rows are what is copied to the screen again
+      const span = changed.length ? [changed[0], changed.at(-1) + 1] : [0, 0];
+      assert.deepEqual([L.dirtyTop[c], L.dirtyBot[c]], span, `${what}: dirty rows of column ${c}`);
     }
   }
 });

@@ -78,7 +78,7 @@ export class TraceLayer {
     this.top = new Int32Array(w);     // first row painted
     this.bot = new Int32Array(w);     // rows from here down are plain fill (or clear)
     this.filled = new Uint8Array(w);  // the column has a fill
-    this.dirtyTop = new Int32Array(w);
+    this.dirtyTop = new Int32Array(w);  // rows whose pixels the last paint changed
     this.dirtyBot = new Int32Array(w);
     this.fillRows = null;
     this.reset();
@@ -157,18 +157,28 @@ export class TraceLayer {
           B[y] = rows[q + 2] * sa + B[y] * keep; A[y] = sa + A[y] * keep;
         }
       }
+      // Rows that repaint to the same pixels are left out of the dirty rows: what is shown of
+      // the layer is copied again only where it changed.
+      let d0 = z;
+      let d1 = a;
       for (let y = a, p = a * w + c; y < z; y++, p += w) {
         const pa = A[y];
-        if (pa <= 0) { px[p] = 0; continue; }
-        const u = 1 / pa;
-        px[p] = ((((pa * 255 + 0.5) | 0) << 24) | (((B[y] * u + 0.5) | 0) << 16) | (((G[y] * u + 0.5) | 0) << 8)
-          | ((R[y] * u + 0.5) | 0)) >>> 0;
+        let v = 0;
+        if (pa > 0) {
+          const u = 1 / pa;
+          v = ((((pa * 255 + 0.5) | 0) << 24) | (((B[y] * u + 0.5) | 0) << 16) | (((G[y] * u + 0.5) | 0) << 8)
+            | ((R[y] * u + 0.5) | 0)) >>> 0;
+        }
+        if (px[p] === v) continue;
+        px[p] = v;
+        if (y < d0) d0 = y;
+        d1 = y + 1;
       }
       this.top[c] = newTop;
       this.bot[c] = newBot;
       this.filled[c] = hasFill;
-      this.dirtyTop[c] = a;
-      this.dirtyBot[c] = z;
+      this.dirtyTop[c] = d0 < d1 ? d0 : 0;
+      this.dirtyBot[c] = d0 < d1 ? d1 : 0;
     }
   }
 }
@@ -187,4 +197,34 @@ export function fadeRows(h, y0, y1, out = new Uint8ClampedArray(h * 4)) {
     out[y * 4] = 255; out[y * 4 + 1] = 255; out[y * 4 + 2] = 255; out[y * 4 + 3] = Math.round(a * 255);
   }
   return out;
+}
+
+// The changed rows of a layer's last paint over strips of `strip` columns: [x, y, w, h] each,
+// strips where nothing changed left out.
+export function stripRects(layer, strip) {
+  const { w, dirtyTop, dirtyBot } = layer;
+  const rects = [];
+  for (let x0 = 0; x0 < w; x0 += strip) {
+    const x1 = Math.min(w, x0 + strip);
+    let d0 = Infinity;
+    let d1 = 0;
+    for (let c = x0; c < x1; c++) {
+      if (dirtyBot[c] <= dirtyTop[c]) continue;
+      if (dirtyTop[c] < d0) d0 = dirtyTop[c];
+      if (dirtyBot[c] > d1) d1 = dirtyBot[c];
+    }
+    if (d1 > d0) rects.push([x0, d0, x1 - x0, d1 - d0]);
+  }
+  return rects;
+}
+
+// The largest difference between the first n values of a and b; Infinity where either is not a
+// number, so that a line appearing or going counts as a move.
+export function largestShift(a, b, n) {
+  let most = 0;
+  for (let i = 0; i < n; i++) {
+    const d = Math.abs(a[i] - b[i]);
+    if (!(d <= most)) most = d === d ? d : Infinity;
+  }
+  return most;
 }
