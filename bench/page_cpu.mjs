@@ -36,6 +36,23 @@ function procTimes(pid) {
   }
 }
 
+// utime + stime (ticks) of each thread of a process, by thread name (numbers left out, so that
+// a pool's threads add up): where a process spends its time.
+function threadTimes(pid) {
+  const out = new Map();
+  let tids = [];
+  try { tids = readdirSync(`/proc/${pid}/task`); } catch { return out; }
+  for (const tid of tids) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/[\d/:]+$/, '');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      out.set(`${tid}`, { name, ticks: Number(f[11]) + Number(f[12]) });
+    } catch { /* gone meanwhile */ }
+  }
+  return out;
+}
+
 // Every process under this one (the browser and its helpers), the program's own left out.
 function browserProcesses(programPid) {
   const all = new Map();
@@ -57,11 +74,13 @@ function browserProcesses(programPid) {
 // CPU over `seconds` as % of one core, in all and by process kind.
 async function measure(programPid, seconds) {
   const before = browserProcesses(programPid);
+  const threads0 = new Map([...before.keys()].map((pid) => [pid, threadTimes(pid)]));
   const t0 = process.hrtime.bigint();
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const after = browserProcesses(programPid);
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   const byType = {};
+  const byThread = {};
   let total = 0;
   for (const [pid, p] of after) {
     const was = before.get(pid);
@@ -69,8 +88,13 @@ async function measure(programPid, seconds) {
     const pct = (d / HZ / wall) * 100;
     byType[p.type] = (byType[p.type] || 0) + pct;
     total += pct;
+    const t0s = threads0.get(pid) || new Map();
+    for (const [tid, t] of threadTimes(pid)) {
+      const key = `${p.type} ${t.name}`;
+      byThread[key] = (byThread[key] || 0) + ((t.ticks - (t0s.get(tid)?.ticks || 0)) / HZ / wall) * 100;
+    }
   }
-  return { total, byType, load: os.loadavg()[0] };
+  return { total, byType, byThread, load: os.loadavg()[0] };
 }
 
 // Software rendering, as the browser itself reports it, and its GPU process's command line.
@@ -152,6 +176,9 @@ try {
     }
     summary[k] = { percent: median(totals), min: Math.min(...totals), max: Math.max(...totals), byType: types,
       loads: rounds.map((r) => r[k].load) };
+    const threadNames = new Set(rounds.flatMap((r) => Object.keys(r[k].byThread)));
+    summary[k].byThread = Object.fromEntries([...threadNames].map((t) => [t, median(rounds.map((r) => r[k].byThread[t] || 0))])
+      .filter(([, v]) => v >= 0.5).sort((a, b) => b[1] - a[1]));
     if (k !== 'blank') {
       summary[k].drawsPerS = median(rounds.map((r) => r[k].drawsPerS));
       summary[k].framesPerS = median(rounds.map((r) => r[k].framesPerS));
@@ -169,6 +196,8 @@ try {
     const spread = ROUNDS > 1 ? ` (${f(s.min)}–${f(s.max)})` : '';
     const draws = k === 'blank' ? '' : `; ${f(s.drawsPerS)} scope draws/s for ${f(s.framesPerS)} frames/s`;
     console.log(`  ${k.padEnd(5)} ${f(s.percent).padStart(5)} %${spread}: ${parts}${draws}; load ${s.loads.map((l) => f(l, 2)).join(' ')}`);
+    const busiest = Object.entries(s.byThread).slice(0, 8).map(([t, v]) => `${t} ${f(v)}`).join(', ');
+    if (busiest) console.log(`        threads: ${busiest}`);
   }
   console.log(`  load average at start ${load0.map((v) => v.toFixed(2)).join(' ')}, at end ${os.loadavg().map((v) => v.toFixed(2)).join(' ')}`);
   // Last line, for bench/run.
