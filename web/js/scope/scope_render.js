@@ -106,12 +106,9 @@ export class ScopeRenderer {
     this.sizes = { w: 0, specH: 0, wfH: 0, dpr: 1 };
     this.counts = { framesIn: 0, framesDrawn: 0, draws: 0, ticks: 0 };
     this.drawnIn = 0;
-    // The spectrum and the waterfall cover their canvases: opaque, the browser copies them to
-    // the screen instead of blending them over what lies behind, several times cheaper where it
-    // composites in software. A cut corner cleared on them shows black.
-    this.sctx = canvases.spec.getContext('2d', { alpha: false });
+    this.sctx = canvases.spec.getContext('2d');
     this.scctx = canvases.scale.getContext('2d');
-    this.wctx = canvases.wf.getContext('2d', { alpha: false });
+    this.wctx = canvases.wf.getContext('2d');
   }
 
   get low() { return this.core.low; }
