@@ -135,6 +135,37 @@ test('painting over an old picture gives the picture of a fresh layer; the dirty
   }
 });
 
+test('painted with a still distance, columns that moved less keep their picture, the others are repainted', () => {
+  const strokes = [{ r: 2.2, rows: GLOW, alpha: 0.4 }, { r: 0.7, rows: LINE }];
+  const flat = Array(W + 1).fill(20);
+  const raised = flat.map((y, i) => (i < 5 ? 18 : y));
+  const cases = [
+    // what, line before, line after, strokes after, whether a column is repainted (undefined:
+    // either, where the raised part's slope and glow reach)
+    ['a third of a pixel everywhere', flat, flat.map((y) => y + 0.3), strokes, () => false],
+    ['two pixels at the left end only', flat, raised, strokes, (c) => (c < 4 ? true : c >= 12 ? false : undefined)],
+    ['other strokes', flat, flat.map((y) => y + 0.3), [{ r: 1, rows: LINE }], () => true],
+  ];
+  for (const [what, before, after, strokesAfter, repainted] of cases) {
+    const L = new TraceLayer(W, H);
+    const a = scene(before, strokes);
+    L.paint(a.yAt, FILL, a.strokes, 1);
+    const old = L.px.slice();
+    const b = scene(after, strokesAfter);
+    L.paint(b.yAt, FILL, b.strokes, 1);
+    const fresh = new TraceLayer(W, H);
+    fresh.paint(b.yAt, FILL, b.strokes);
+    for (let c = 0; c < W; c++) {
+      const col = (px) => Array.from({ length: H }, (_, y) => px[y * W + c]);
+      if (repainted(c)) assert.deepEqual(col(L.px), col(fresh.px), `${what}: column ${c} as painted afresh`);
+      else if (repainted(c) === false) {
+        assert.deepEqual(col(L.px), col(old), `${what}: column ${c} kept`);
+        assert.equal(L.dirtyBot[c], L.dirtyTop[c], `${what}: column ${c} not dirty`);
+      }
+    }
+  }
+});
+
 test('columns without a line are cleared, and new fill colours repaint everything', () => {
   const L = new TraceLayer(W, H);
   const a = scene([10, 10, 10], []);

@@ -761,7 +761,7 @@ export class ScopeRenderer {
       this.addStroke(r, w, (1.7 + 6) * dpr / 2, rows.fade, 0.4 * 0.9, yFade);
       this.addStroke(r, w, 0.85 * dpr, rows.fade, 1, yFade);
     }
-    layer.paint(r.yAt, rows.fill, r.strokes);
+    layer.paint(r.yAt, rows.fill, r.strokes, 1);
   }
 
   // ---- carpet view ----

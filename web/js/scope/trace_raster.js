@@ -97,14 +97,46 @@ export class TraceLayer {
     this.top.fill(0);
     this.bot.fill(this.h);
     this.filled.fill(2); // neither state: any paint counts as a change
+    this.shape = '';
+  }
+
+  // Whether each column's line and strokes moved by `still` pixels or more since the column was
+  // last painted; every column counts as moved when the strokes are not the same kind as then.
+  // Notes the strokes' kind; the columns' positions are noted as they are painted.
+  movedColumns(yAt, strokes, still, out) {
+    const { w } = this;
+    const shape = strokes.map((s) => [s.r, s.alpha, s.clip].join(':')).join('|');
+    const same = still > 0 && shape === this.shape && strokes.every((s, k) => s.rows === this.strokeRows[k]);
+    this.shape = shape;
+    this.strokeRows = strokes.map((s) => s.rows);
+    if (!this.was || this.was.length < strokes.length * 2 + 1) {
+      this.was = Array.from({ length: strokes.length * 2 + 1 }, () => new Float32Array(w));
+      out.fill(1, 0, w);
+      return;
+    }
+    if (!same) { out.fill(1, 0, w); return; }
+    const far = (a, b) => a !== b && !(Math.abs(a - b) < still);
+    const ly = this.was[0];
+    for (let c = 0; c < w; c++) {
+      let m = far(yAt[c], ly[c]) && !(yAt[c] !== yAt[c] && ly[c] !== ly[c]);
+      for (let k = 0; !m && k < strokes.length; k++) {
+        m = far(strokes[k].top[c], this.was[2 * k + 1][c]) || far(strokes[k].bot[c], this.was[2 * k + 2][c]);
+      }
+      out[c] = m ? 1 : 0;
+    }
   }
 
   // yAt: the line at each column centre (NaN: no line there); fillRows: row colours of the fill;
   // strokes: [{ top, bot, r, rows, alpha, clip }] in paint order, top/bot per column as from
   // columnSpans, r the half-thickness, rows their row colours, clip the first row left alone.
-  paint(yAt, fillRows, strokes) {
+  // still > 0: a column whose line and strokes moved by less than that many pixels since it was
+  // last painted keeps its picture (the easing's last steps, too small to see).
+  paint(yAt, fillRows, strokes, still = 0) {
     const { w, h, px } = this;
     if (fillRows !== this.fillRows) { this.fillRows = fillRows; this.reset(); }
+    if (!this.moved || this.moved.length !== w) this.moved = new Uint8Array(w);
+    this.movedColumns(yAt, strokes, still, this.moved);
+    const was = this.was;
     if (!this.R || this.R.length !== h) {
       this.R = new Float32Array(h);
       this.G = new Float32Array(h);
@@ -114,6 +146,13 @@ export class TraceLayer {
     const { R, G, B, A } = this;
     const n = strokes.length;
     for (let c = 0; c < w; c++) {
+      if (!this.moved[c]) {
+        this.dirtyTop[c] = 0;
+        this.dirtyBot[c] = 0;
+        continue;
+      }
+      was[0][c] = yAt[c];
+      for (let k = 0; k < n; k++) { was[2 * k + 1][c] = strokes[k].top[c]; was[2 * k + 2][c] = strokes[k].bot[c]; }
       const ft = yAt[c];
       const hasFill = ft < h ? 1 : 0; // false for NaN
       let newTop = hasFill ? Math.max(0, Math.floor(ft)) : h;
