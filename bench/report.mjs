@@ -71,6 +71,13 @@ const rows = [
     r.p99Ms <= 8, num(r.p99Ms)]],
   ['page', 'page longest task', '≤ 50 ms',
     (r) => [`${fix(r.longestTaskMs, 1)} ms`, r.longestTaskMs <= 50, num(r.longestTaskMs)]],
+  ...[['both', '≤ 25 %', 25], ['wf', '≤ 10 %', 10]].map(([view, target, most]) => [
+    'pagecpu', `browser CPU, view "${view}", software rendering`, target + ' of a core', (r) => {
+      const v = r.views?.[view] || {};
+      const spread = r.rounds > 1 ? `, ${fix(v.min, 1)}–${fix(v.max, 1)} over ${r.rounds} rounds` : '';
+      return [`${fix(v.percent, 1)} % (about:blank ${fix(r.blankPercent, 1)} %${spread}`
+        + `${r.software?.software ? '' : '; NOT software rendering'})`, v.percent <= most && r.software?.software, num(v.percent)];
+    }]),
 ];
 
 const table = rows.map(([bench, what, target, judge]) => {

@@ -267,6 +267,29 @@ describe('skins and colours against the program', () => {
     await waitFor(() => savedUI().skin === 'blancmilitary', 'a stored-only skin in config.json');
   });
 
+  it('the images-a-second cap is offered, stored, restored after a reload and bounds the drawing', async () => {
+    assert.deepEqual(await page.$$eval('#set-framecap option', (o) => o.map((x) => x.value)), ['0', '30', '15']);
+    assert.equal(await page.$eval('#set-framecap', (s) => s.value), '0', 'full by default');
+    await choose('set-framecap', '15');
+    await waitFor(() => savedUI().frameCap === 15, 'the cap in config.json');
+    await load();
+    await click('#btnSettings');
+    await waitFor(() => page.evaluate(() => document.getElementById('dlgSettings')?.open), 'the settings dialog open');
+    assert.equal(await page.$eval('#set-framecap', (s) => s.value), '15', 'the dialog shows the stored cap');
+    await page.keyboard.press('Escape');
+    // The demonstration's spectrum moves at every animation frame: capped, at most 15 images a
+    // second are drawn (a busy machine draws fewer, never more).
+    await page.evaluate(() => document.getElementById('viewBoth').click());
+    await waitFor(() => page.evaluate(() => window.__scope.hasData), 'spectrum data');
+    const draws = () => page.evaluate(async () => (await window.__scope.renderStats()).draws);
+    const d0 = await draws();
+    await new Promise((r) => setTimeout(r, 3000));
+    const n = (await draws()) - d0;
+    assert.ok(n > 0 && n <= 3 * 15 + 3, `${n} images in 3 s under a cap of 15`);
+    await choose('set-framecap', '0');
+    await waitFor(() => savedUI().frameCap === 0, 'full again in config.json');
+  });
+
   it('raised no page errors', () => {
     assert.deepEqual(problems, []);
   });

@@ -110,6 +110,47 @@ test('the meter animates only while its needle or its peak moves, and drops the 
   }
 });
 
+test('a needle moving by less than a pixel is not drawn; a hidden meter sleeps and is drawn when shown', () => {
+  const realNow = performance.now;
+  let t = 1000;
+  performance.now = () => t;
+  let queue = [];
+  const canvas = { width: 0, height: 0, getContext: () => fakeContext(count) };
+  const r = new MeterRenderer(canvas, (fn) => { queue.push(fn); return queue.length; });
+  const frames = (n) => {
+    for (let k = 0; k < n && queue.length; k++) {
+      const fns = queue;
+      queue = [];
+      for (const fn of fns) fn(t += 16);
+    }
+  };
+  const send = (m) => runMeterCommand(r, m);
+  // 680 device px for 0 to S9+60: a pixel is about a quarter of a dB.
+  send({ t: 'size', v: { w: 680, h: 144, ratio: 2 } });
+  send({ t: 'look', v: lookOf('', ['sk-ready'], 'orange') });
+  send({ t: 'feed', s: { tx: 0, sDb: -20 } });
+  frames(200);
+  // A new reading is drawn (its read-out changes), then each frame that moved the needle by
+  // a pixel or more: a tenth of a dB is far less than that.
+  for (const [what, sDb, fewest, most] of [['a tenth of a dB up', -19.9, 1, 1], ['three dB down', -23, 3, 40]]) {
+    const draws = count.draws;
+    send({ t: 'feed', s: { tx: 0, sDb } });
+    frames(200);
+    const n = count.draws - draws;
+    assert.ok(n >= fewest && n <= most, `${what}: drawn ${n} times`);
+  }
+  send({ t: 'visible', v: false });
+  send({ t: 'feed', s: { tx: 0, sDb: 10 } });
+  frames(50);
+  assert.equal(queue.length, 0, 'no frames asked for while hidden');
+  const draws = count.draws;
+  send({ t: 'visible', v: true });
+  frames(200);
+  assert.ok(count.draws > draws, 'drawn when shown');
+  assert.ok(Math.abs(r.n.shown - 10) < 0.05, `and the needle has reached the reading: ${r.n.shown}`);
+  performance.now = realNow;
+});
+
 // A context that notes the text written and the lines stroked, with the state they were drawn in.
 // Text is measured as a serif's bold digits: 0.7 of the font size per character.
 function recordingContext(notes) {

@@ -25,6 +25,7 @@ function fakeContext(cv) {
     drawImage: () => { cv.ops.image++; },
     fillText: (t) => { cv.ops.text.push(String(t)); },
     fill: () => { cv.ops.fill++; },
+    clip: () => { cv.ops.clip++; },
     stroke: () => { cv.ops.stroke++; },
   };
   return new Proxy(own, {
@@ -37,7 +38,7 @@ class FakeCanvas {
   constructor(w = 300, h = 150) {
     this.width = w;
     this.height = h;
-    this.ops = { put: 0, image: 0, fill: 0, stroke: 0, text: [], cleared: [] };
+    this.ops = { put: 0, image: 0, fill: 0, stroke: 0, clip: 0, text: [], cleared: [] };
     this.ctx = fakeContext(this);
   }
   getContext() { return this.ctx; }
@@ -244,6 +245,55 @@ describe('what a tick redraws', () => {
     r.finishRowJob();
     r.animate(t += 16);
     assert.ok(cv.wf.ops.image > before, 'a new row');
+  });
+
+  // What the flat pane draws at one tick after a change: nothing, the strips where the trace
+  // moved (clipped to them), or all of it.
+  test('the flat pane draws where the trace moved by a pixel, all of it for markers, nothing hidden', () => {
+    // Half a dB in one frame moves the averaged line by a fraction of that: under a pixel here.
+    const cases = [
+      ['a step under a pixel', SIZES, (r) => send(r, frame(line(-120, a.carrier(7074000, -119.5)), LOW, HIGH)), 'nothing'],
+      ['a new carrier', SIZES, (r) => send(r, frame(line(-120, a.carrier(7074000, -40)), LOW, HIGH)), 'strips'],
+      ['new markers', SIZES, (r) => runCommand(r, { t: 'markers', v: { rx: 7074000 } }), 'all'],
+      ['a new carrier, page hidden', SIZES, (r) => {
+        runCommand(r, { t: 'visible', v: false });
+        send(r, frame(line(-120, a.carrier(7074000, -40)), LOW, HIGH));
+      }, 'nothing'],
+    ];
+    for (const [what, sizes, change, want] of cases) {
+      const { r, cv } = renderer();
+      runCommand(r, { t: 'sizes', v: sizes });
+      runCommand(r, { t: 'options', v: { reliefLvl: 0, range: 45 } });
+      send(r, frame(line(-120), LOW, HIGH));
+      let t = 0;
+      for (let k = 0; k < 30; k++) r.animate(t += 16); // settled
+      change(r);
+      const before = { ...cv.spec.ops };
+      r.animate(t += 16);
+      const ops = cv.spec.ops;
+      const got = ops.image === before.image && ops.put === before.put ? 'nothing' : ops.clip > before.clip ? 'strips' : 'all';
+      assert.equal(got, want, what);
+    }
+  });
+
+  test('shown again, the page is drawn whole; a cap draws that many images a second', () => {
+    const { r, cv } = renderer();
+    runCommand(r, { t: 'visible', v: false });
+    send(r, frame(DB, LOW, HIGH));
+    let t = 0;
+    for (let k = 0; k < 10; k++) r.animate(t += 16);
+    assert.equal(cv.spec.ops.image + cv.wf.ops.image, 0, 'nothing drawn while hidden');
+    runCommand(r, { t: 'visible', v: true });
+    r.animate(t += 16);
+    assert.ok(cv.spec.ops.image > 0 && cv.wf.ops.image > 0, 'both panes drawn when shown');
+    for (const [cap, most] of [[0, 60], [30, 31], [15, 16]]) {
+      runCommand(r, { t: 'cap', v: cap });
+      const draws = r.stats().draws;
+      // A second of animation frames, each with something to draw.
+      for (let k = 0; k < 60; k++) { runCommand(r, { t: 'redraw' }); r.animate(t += 1000 / 60); }
+      const n = r.stats().draws - draws;
+      assert.ok(n <= most && n >= most - 2, `cap ${cap}: ${n} images in a second`);
+    }
   });
 
   // The view's corners are cleared on whichever canvas reaches them, by the skin's cut.

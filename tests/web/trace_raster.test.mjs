@@ -98,7 +98,7 @@ test('strokes are laid over the fill in order, and stop at their clip row', () =
   assert.deepEqual(rgba(C.px[11 * W + 10]), [0, 0, 255, 255], 'below the clip only the fill');
 });
 
-test('painting over an old picture gives the picture of a fresh layer, changes inside the dirty rows', () => {
+test('painting over an old picture gives the picture of a fresh layer; the dirty rows are the changed ones', () => {
   const strokes = [{ r: 2.2, rows: GLOW, alpha: 0.4 }, { r: 0.7, rows: LINE }, { r: 1, rows: LINE, clip: 12 }];
   const spiky = [25, 24, 3, 26, 25, 18, 25, 27, 2, 25, 24];
   const cases = [
@@ -120,11 +120,47 @@ test('painting over an old picture gives the picture of a fresh layer, changes i
     fresh.paint(b.yAt, FILL, b.strokes);
     assert.deepEqual(L.px, fresh.px, what);
     for (let c = 0; c < W; c++) {
+      const changed = [];
       for (let y = 0; y < H; y++) {
         const i = y * W + c;
         if (old[i] !== L.px[i]) {
+          changed.push(y);
           assert.ok(y >= L.dirtyTop[c] && y < L.dirtyBot[c], `${what}: (${c}, ${y}) changed outside the dirty rows`);
         }
+      }
+      // and no wider: the dirty rows are what is copied to the screen again
+      const span = changed.length ? [changed[0], changed.at(-1) + 1] : [0, 0];
+      assert.deepEqual([L.dirtyTop[c], L.dirtyBot[c]], span, `${what}: dirty rows of column ${c}`);
+    }
+  }
+});
+
+test('painted with a still distance, columns that moved less keep their picture, the others are repainted', () => {
+  const strokes = [{ r: 2.2, rows: GLOW, alpha: 0.4 }, { r: 0.7, rows: LINE }];
+  const flat = Array(W + 1).fill(20);
+  const raised = flat.map((y, i) => (i < 5 ? 18 : y));
+  const cases = [
+    // what, line before, line after, strokes after, whether a column is repainted (undefined:
+    // either, where the raised part's slope and glow reach)
+    ['a third of a pixel everywhere', flat, flat.map((y) => y + 0.3), strokes, () => false],
+    ['two pixels at the left end only', flat, raised, strokes, (c) => (c < 4 ? true : c >= 12 ? false : undefined)],
+    ['other strokes', flat, flat.map((y) => y + 0.3), [{ r: 1, rows: LINE }], () => true],
+  ];
+  for (const [what, before, after, strokesAfter, repainted] of cases) {
+    const L = new TraceLayer(W, H);
+    const a = scene(before, strokes);
+    L.paint(a.yAt, FILL, a.strokes, 1);
+    const old = L.px.slice();
+    const b = scene(after, strokesAfter);
+    L.paint(b.yAt, FILL, b.strokes, 1);
+    const fresh = new TraceLayer(W, H);
+    fresh.paint(b.yAt, FILL, b.strokes);
+    for (let c = 0; c < W; c++) {
+      const col = (px) => Array.from({ length: H }, (_, y) => px[y * W + c]);
+      if (repainted(c)) assert.deepEqual(col(L.px), col(fresh.px), `${what}: column ${c} as painted afresh`);
+      else if (repainted(c) === false) {
+        assert.deepEqual(col(L.px), col(old), `${what}: column ${c} kept`);
+        assert.equal(L.dirtyBot[c], L.dirtyTop[c], `${what}: column ${c} not dirty`);
       }
     }
   }

@@ -15,6 +15,7 @@ import {
 } from './core/ui_settings.js';
 import { LED_COLORS, SIG_COLORS, BACKGROUNDS, PALETTES, ledColorOf, bgOf } from './ui/looks.js';
 import { parseFrame } from './core/frame.js';
+import { frameCapOf } from './core/frame_pace.js';
 import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './ui/site.js';
 import { mountScope } from './scope/scope.js';
 import { mountMeter } from './meter/meter.js';
@@ -375,6 +376,7 @@ function applyUI() {
   $('btnRack').classList.toggle('lit', !!ui.rackHidden);
 
   scopeOpt(scopeOptions(ui));
+  applyFrameCap();
 
   $('bgSide').value = bgOf(ui.bg);
   const bgSettings = document.getElementById('set-bg');
@@ -382,6 +384,13 @@ function applyUI() {
   applyLed();
   applySkin();
   applyView();
+}
+
+// The operator's cap on the images a second of the spectrum and the S-meter.
+function applyFrameCap() {
+  const cap = frameCapOf(page.ui.frameCap);
+  spectrum.setFrameCap?.(cap);
+  meter.setFrameCap?.(cap);
 }
 
 // ---- step selector and header strip ----------------------------------------------------------
@@ -619,5 +628,6 @@ export function start() {
   applyUI();
   store.listen('scale-changed', applyScale);
   store.listen('smart-changed', () => scopeOpt({ smart: page.ui.smart !== false }));
+  store.listen('framecap-changed', applyFrameCap);
   connect();
 }

@@ -34,6 +34,7 @@ export const UI_DEFAULTS = Object.freeze({
   step: 100,
   rackHidden: false,
   tab: 'mem',
+  frameCap: 0,
 });
 
 // Defaults overlaid with the stored record; unknown stored keys are kept and saved back.

@@ -11,11 +11,17 @@ import {
   clickCalibrationLine, hasGapMeasurements, scopeCenterLine, pctText,
 } from '../core/calibration.js';
 import { SCALE_FT710 } from '../core/scope_core.js';
+import { FRAME_CAPS, frameCapOf } from '../core/frame_pace.js';
 import { SKIN_CHOICES, KEY_CHOICES, skinOf, sigColorOf, breathAllowed } from '../ui/skins.js';
 import { SIG_COLORS, BACKGROUNDS, bgOf } from '../ui/looks.js';
 import { SHORTCUT_HELP } from '../ui/keyboard.js';
 import { CALLSIGN } from '../ui/site.js';
 import { h, shell, key, row, check, select, group, statusLine } from './dialog_kit.js';
+
+// The cap on the images a second of the spectrum and the S-meter: less drawing for a machine
+// where the page costs too much; the motion keeps its speed.
+const FRAME_CAP_CHOICES = FRAME_CAPS.map((c) => [c, c ? String(c) : 'Full (every screen refresh)']);
+const FRAME_CAP_NOTE = 'Spectrum, waterfall and S-meter: fewer images cost the computer less.';
 
 // The field takes a decimal point, as number fields show it.
 const scaleText = (k) => pctText(k).replace(',', '.');
@@ -42,6 +48,7 @@ export function createSettingsDialog(frame) {
   const breath = check('set-breath', 'Breathing glow (Spaceship)');
   const sigColor = select('set-sigcolor', SIG_COLORS.map((c) => [c.value, c.label]));
   const bg = select('set-bg', BACKGROUNDS.map(([v, , label]) => [v, label]));
+  const frameCap = select('set-framecap', FRAME_CAP_CHOICES);
 
   // ---- safety and CAT ----
   const txTimeout = select('setTxTimeout', TX_TIMEOUTS, 180);
@@ -109,6 +116,12 @@ export function createSettingsDialog(frame) {
     saveUI();
     scaleStatus.show('');
     emit('scale-changed');
+  });
+
+  frameCap.addEventListener('change', () => {
+    page.ui.frameCap = frameCapOf(Number(frameCap.value));
+    saveUI();
+    emit('framecap-changed');
   });
 
   smart.box.addEventListener('change', () => {
@@ -182,6 +195,7 @@ export function createSettingsDialog(frame) {
     breath.box.disabled = !breathAllowed(skin.value);
     sigColor.value = sigColorOf(ui.sigColor);
     bg.value = bgOf(ui.bg);
+    frameCap.value = String(frameCapOf(ui.frameCap));
     drawRig();
     drawFlrig();
     drawGap();
@@ -224,7 +238,8 @@ export function createSettingsDialog(frame) {
       row('Lit keys', keys),
       breath.el,
       row('Signal color', sigColor),
-      row('Spectrum background', bg)),
+      row('Spectrum background', bg),
+      row('Images per second', frameCap, FRAME_CAP_NOTE)),
     h('div', { class: 'dlg-row keys' },
       key('scopeStart', 'Start the scope', () => {
         sendConfig();

@@ -49,6 +49,9 @@ export class Meter {
     this.observe(canvas);
     new MutationObserver(() => this.sendLook())
       .observe(document.body, { attributes: true, attributeFilter: ['class', 'data-skin', 'data-smcolor'] });
+    const visible = () => this.link.send({ t: 'visible', v: !document.hidden });
+    document.addEventListener('visibilitychange', visible);
+    visible();
   }
 
   get mode() { return this.n.mode; }
@@ -71,6 +74,8 @@ export class Meter {
     feedNeedle(this.n, r);
     this.link.send({ t: 'feed', s: r });
   }
+  // At most cap images a second (0: every animation frame).
+  setFrameCap(cap) { this.link.send({ t: 'cap', v: cap }); }
   redraw() {
     this.sendLook();
     this.link.send({ t: 'redraw' });
@@ -136,6 +141,7 @@ export function mountMeter(container, store) {
   return {
     meter,
     redraw: () => meter?.redraw(),
+    setFrameCap: (cap) => meter?.setFrameCap(cap),
     rest: () => meter?.setIdle(),
   };
 }

@@ -2,13 +2,14 @@
 // where the browser can, else in the page on the canvas itself. No DOM here: the page sends the
 // readings, the canvas's size and what its body says of the look (see the commands at the end).
 import { newCanvas } from '../ui/surface.js';
+import { FramePace } from '../core/frame_pace.js';
 import {
   Needle, position, MARKS, overRange, sText, dbmText, powerText, PANEL_RX, PANEL_TX, panelPosition, feedNeedle,
   fitLabels,
 } from '../core/meter_core.js';
 
-// Moves of `shown` smaller than this are not drawn; a needle closer than this to its target
-// and its peak has nothing left to show and lets the animation sleep.
+// A needle closer than this to its target and its peak has nothing left to show and lets the
+// animation sleep. Meanwhile a frame draws only when the needle or its peak moved by a pixel.
 const SETTLE = 0.02;
 
 // Where the S-meter colour dots over the canvas end, with a margin (CSS px from the top).
@@ -76,6 +77,11 @@ export class MeterRenderer {
     this.raf = 0;
     this.holdTimer = 0;
     this.sleptAt = null;
+    // The needle and its peak where they were last drawn (device pixels along the scale): a
+    // frame that would move neither by a pixel draws nothing.
+    this.drawnAt = null;
+    this.visible = true;
+    this.pace = new FramePace(0);
     this.wake();
   }
 
@@ -85,6 +91,15 @@ export class MeterRenderer {
   // The state mirror's readings (sDb, poW, tx), as the page feeds them.
   feed(s) { this.resume(); feedNeedle(this.n, s); this.redraw(); }
   redraw() { this.dirty = true; this.wake(); }
+
+  // Nothing is drawn while the page is hidden; the needle sleeps and catches up when shown.
+  setVisible(v) {
+    this.visible = v !== false;
+    if (this.visible) this.redraw();
+  }
+
+  // At most that many images a second (0: every animation frame).
+  setFrameCap(cap) { this.pace.setCap(cap); }
 
   // A sleeping needle is first brought to where frames all along would have put it, so that a
   // new reading starts from there and the peak keeps its hold.
@@ -99,13 +114,22 @@ export class MeterRenderer {
   wake() {
     clearTimeout(this.holdTimer);
     this.holdTimer = 0;
-    if (this.raf) return;
+    if (this.raf || !this.visible) return;
     this.resume();
     this.raf = this.rafFn((t) => this.tick(t));
   }
 
   tick(t) {
     this.raf = 0;
+    if (!this.visible) {
+      this.sleptAt = performance.now();
+      return;
+    }
+    // A frame left out under the cap: the ballistics, timed, catch up at the next one.
+    if (!this.pace.due(t)) {
+      this.raf = this.rafFn((t2) => this.tick(t2));
+      return;
+    }
     try { this.frame(t); } catch { /* a bad frame must not stop the meter */ }
     const n = this.n;
     // Nothing is drawn before the skin is on (applying it asks for a redraw); after that, frames
@@ -161,13 +185,33 @@ export class MeterRenderer {
   frame(t) {
     const dt = t - this.last;
     this.last = t;
-    const peak = this.n.peak;
-    if (this.n.step(dt, performance.now()) > SETTLE || Math.abs(this.n.peak - peak) > SETTLE) this.dirty = true;
+    this.n.step(dt, performance.now());
+    const at = this.pixelsAt();
+    const was = this.drawnAt;
+    if (!was || Math.abs(at.shown - was.shown) >= 1 || Math.abs(at.peak - was.peak) >= 1) this.dirty = true;
     if (!this.dirty || !this.look.ready || !this.fontsReady) return;
     this.dirty = false;
+    this.drawnAt = at;
     if (this.look.kind === 'panel') this.drawPanel();
     else if (this.look.kind === 'arc') this.drawArc();
     else this.drawBar();
+  }
+
+  // Where the needle and the peak are along the look's scale, in device pixels.
+  pixelsAt() {
+    const { w, h, ratio: R, n } = this;
+    let len;
+    let at = (v) => position(n.mode, v);
+    if (this.look.kind === 'panel') {
+      len = w - 58 * R;
+      at = (v) => panelPosition(n.mode, v);
+    } else if (this.look.kind === 'arc') {
+      const rad = 4.2 * h;
+      len = 2 * Math.min(0.56, Math.asin(Math.min(0.99, (0.45 * w) / rad))) * (rad + 6 * R);
+    } else {
+      len = w - 8 * R - 96 * Math.min(1, h / R / 72) * R;
+    }
+    return { shown: at(n.shown) * len, peak: at(n.peak) * len };
   }
 
   readout() {
@@ -563,6 +607,8 @@ const COMMANDS = {
   size: (r, m) => r.setSize(m.v),
   look: (r, m) => r.setLook(m.v),
   redraw: (r) => r.redraw(),
+  visible: (r, m) => r.setVisible(m.v),
+  cap: (r, m) => r.setFrameCap(m.v),
   fonts: (r) => r.fontsChanged(),
   // Test hook: puts the needle where a test wants it, peak hold included.
   pose: (r, m) => { r.resume(); Object.assign(r.n, m.v); r.redraw(); },

@@ -44,7 +44,10 @@ export class Scope {
     this.link = openRenderer(canvases, (s) => this.onSummary(s), (fresh) => { this.cv = fresh; });
     this.resize();
     new ResizeObserver(() => this.resize()).observe(view);
-    document.addEventListener('visibilitychange', () => { if (!document.hidden) this.link.send({ t: 'redraw' }); });
+    // Nothing is drawn while the page is hidden; shown again, the view is drawn whole.
+    const visible = () => this.link.send({ t: 'visible', v: !document.hidden });
+    document.addEventListener('visibilitychange', visible);
+    visible();
     const body = document.body;
     // The cut of the view's corners (CSS pixels, 0 for a square view) is the skin's; the
     // renderer clears the corners of its canvases by as much.
@@ -79,6 +82,11 @@ export class Scope {
   setFallback(centre, span) {
     this.core.setFallback(centre, span);
     this.link.send({ t: 'fallback', centre, span });
+  }
+
+  // At most cap images a second (0: every animation frame).
+  setFrameCap(cap) {
+    this.link.send({ t: 'cap', v: cap });
   }
 
   setMarkers(m) {
@@ -331,6 +339,7 @@ export function mountScope(container, store, hooks = {}) {
     frame: (f) => scope.pushFrame(asFrame(f)),
     setOptions: (o) => scope.setOptions(o),
     setMarkers: (m) => scope.setMarkers(m),
+    setFrameCap: (cap) => scope.setFrameCap(cap),
     setWindow: (centre, span) => scope.setFallback(centre, span),
     resize: () => scope.resize(),
     stale: () => scope.stale(),

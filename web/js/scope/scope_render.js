@@ -8,8 +8,9 @@ import {
 import { palette32, signalSet } from './palettes.js';
 import { majorStep, minorDivisions } from '../core/scale_strip.js';
 import {
-  SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows,
+  SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows, stripRects, largestShift,
 } from './trace_raster.js';
+import { FramePace } from '../core/frame_pace.js';
 import { paintSky } from './backgrounds.js';
 import { newCanvas } from '../ui/surface.js';
 import { kHz, scaleLabel } from '../core/fmt.js';
@@ -79,7 +80,13 @@ export class ScopeRenderer {
     this.mode = '';
     this.pal = palette32(this.opts.palette);
     this.colors = signalSet(this.opts.sigColor);
+    // dirty: everything is drawn again; wfDirty: the waterfall has new rows; specDirty: a new
+    // frame may have moved the spectrum, which is drawn where it moved by a pixel or more.
     this.dirty = true;
+    this.wfDirty = true;
+    this.specDirty = true;
+    this.visible = true;
+    this.pace = new FramePace(0);
     this.lastAnim = performance.now();
     this.lastDraw = this.lastAnim;
     this.sigSince = 0;
@@ -143,6 +150,17 @@ export class ScopeRenderer {
     this.dirty = true;
   }
 
+  // The page shown or hidden: nothing is drawn while it is hidden.
+  setVisible(v) {
+    this.visible = v !== false;
+    this.dirty = true;
+  }
+
+  // At most that many images a second (0: every animation frame).
+  setFrameCap(cap) {
+    this.pace.setCap(cap);
+  }
+
   // Text drawn before the panel font had loaded is drawn again with it.
   fontsChanged() {
     this.scaleKey = null;
@@ -176,7 +194,8 @@ export class ScopeRenderer {
     h.at = now;
     this.histHead = (this.histHead + 1) % HISTORY;
     this.counts.framesIn++;
-    this.dirty = true;
+    this.specDirty = true;
+    this.wfDirty = true;
     this.onSummary(this.summary());
   }
 
@@ -291,7 +310,7 @@ export class ScopeRenderer {
     const slot = Math.floor(Date.now() / TIME_SLOT_MS);
     if (this.lastSlot !== null && slot !== this.lastSlot) this.timeMark(slot * TIME_SLOT_MS);
     this.lastSlot = slot;
-    this.dirty = true;
+    this.wfDirty = true;
   }
 
   writeRow(t) {
@@ -304,7 +323,7 @@ export class ScopeRenderer {
     for (let x = 0; x < w; x++) out[x] = pal[wf.idx[x]];
     wf.head = (wf.head - 1 + wf.h) % wf.h;
     wf.ctx.putImageData(wf.img, 0, wf.head);
-    this.dirty = true;
+    this.wfDirty = true;
   }
 
   timeMark(ms) {
@@ -352,15 +371,16 @@ export class ScopeRenderer {
 
   animate(t) {
     this.counts.ticks++;
+    // A frame skipped (hidden page, frame cap) leaves the easing to catch up at the next one.
+    if (!this.visible || !this.pace.due(t)) return;
     const dt = Math.min(100, Math.max(0, t - this.lastAnim));
     this.lastAnim = t;
-    // Easing and the reticle's animation move the spectrum only; everything else (a new row,
-    // markers, hover, sizes, options) marks the whole view dirty.
+    // Easing moves the spectrum only, where it moved; a new row the waterfall; the reticle's
+    // animation and everything else (markers, hover, sizes, options) the whole view.
     const eased = this.core.hasData && this.core.ease(dt);
     this.advanceRowJob(performance.now());
-    const moving = eased || this.sigAnimating(t);
-    if (!this.dirty && !moving) return;
-    const all = this.dirty;
+    const all = this.dirty || this.sigAnimating(t);
+    if (!all && !eased && !this.specDirty && !this.wfDirty) return;
     this.dirty = false;
     this.draw(t, all);
   }
@@ -372,16 +392,18 @@ export class ScopeRenderer {
     return !!s && t - this.sigSince < 260;
   }
 
-  // all: false when only the spectrum moved, and the waterfall, unchanged, is left as it is.
+  // all: false when only the spectrum moved or the waterfall has new rows: the rest is left as it is.
   draw(t, all = true) {
     const now = performance.now();
     const dtSec = (now - this.lastDraw) / 1000;
     this.lastDraw = now;
     this.counts.draws++;
     if (this.drawnIn !== this.counts.framesIn) { this.drawnIn = this.counts.framesIn; this.counts.framesDrawn++; }
-    if (this.sizes.specH > 0) this.drawSpectrum(dtSec, now, t);
+    if (this.sizes.specH > 0) this.drawSpectrum(dtSec, now, t, all);
     this.drawScale();
-    if (all && this.sizes.wfH > 0) this.drawWaterfall();
+    if ((all || this.wfDirty) && this.sizes.wfH > 0) this.drawWaterfall();
+    this.specDirty = false;
+    this.wfDirty = false;
   }
 
   // The shaped line reduced to what the canvas can show: drawV/drawX (index units), count.
@@ -401,7 +423,9 @@ export class ScopeRenderer {
     return { bottom, top: bottom + this.opts.range };
   }
 
-  drawSpectrum(dtSec, now, t) {
+  // all: the whole pane is drawn; else the flat view draws only the strips where the trace
+  // moved, and nothing when it moved by less than a pixel since it was last drawn.
+  drawSpectrum(dtSec, now, t, all = true) {
     const ctx = this.sctx;
     const { w, specH: h, dpr } = this.sizes;
     const core = this.core;
@@ -411,19 +435,44 @@ export class ScopeRenderer {
       ctx.fillRect(0, 0, w, h);
       const line = core.shapeLine(dtSec, this.mode, now);
       this.drawCarpet(ctx, w, h, dpr, line, now);
-    } else {
-      const win = this.window();
-      ctx.drawImage(this.baseLayer(w, h, dpr, win).cv, 0, 0);
-      const L = this.traceLayer(w, h);
-      if (core.hasData) {
-        this.rasterTrace(L.layer, w, h, dpr, core.shapeLine(dtSec, this.mode, now), win);
-        this.showTrace(ctx, L);
-      } else if (!L.empty) {
-        L.layer.clear();
-        L.ctx.clearRect(0, 0, w, h);
-        L.empty = true;
-      }
+      this.finishPane(ctx, w, h, dpr, t);
+      return;
     }
+    const win = this.window();
+    const base = this.baseLayer(w, h, dpr, win);
+    const whole = all || this.shownBase !== base.drawn || !core.hasData;
+    const L = this.traceLayer(w, h);
+    if (core.hasData) {
+      const r = this.plotTrace(w, h, core.shapeLine(dtSec, this.mode, now), win);
+      if (!whole && !this.traceMoved(r)) return;
+      this.rasterTrace(L.layer, w, h, dpr, r, win);
+      this.keepShown(r);
+    } else if (!L.empty) {
+      L.layer.clear();
+      L.ctx.clearRect(0, 0, w, h);
+      L.empty = true;
+    }
+    if (whole) {
+      ctx.drawImage(base.cv, 0, 0);
+      this.shownBase = base.drawn;
+      if (core.hasData) this.showTrace(ctx, L);
+      this.finishPane(ctx, w, h, dpr, t);
+      return;
+    }
+    // Only the strips that changed: the background, the trace and the markers again there.
+    const rects = this.putTrace(L);
+    if (!rects.length) return;
+    ctx.save();
+    ctx.beginPath();
+    for (const [x, y, rw, rh] of rects) ctx.rect(x, y, rw, rh);
+    ctx.clip();
+    ctx.drawImage(base.cv, 0, 0);
+    for (const [x, y, rw, rh] of rects) ctx.drawImage(L.cv, x, y, rw, rh, x, y, rw, rh);
+    this.finishPane(ctx, w, h, dpr, t);
+    ctx.restore();
+  }
+
+  finishPane(ctx, w, h, dpr, t) {
     this.drawMarkers(ctx, w, h, dpr, false, t);
     this.cutCorners(ctx, w, h, true, false);
   }
@@ -459,20 +508,18 @@ export class ScopeRenderer {
     return L;
   }
 
+  // The layer's changed strips put on its canvas; gives them as [x, y, w, h].
+  // Every strip is put before any is drawn: a put after the layer has been drawn from makes
+  // the browser copy the whole layer first, once per strip.
+  putTrace(L) {
+    const rects = stripRects(L.layer, TRACE_STRIP);
+    for (const [x, y, rw, rh] of rects) L.ctx.putImageData(L.img, 0, 0, x, y, rw, rh);
+    return rects;
+  }
+
   showTrace(ctx, L) {
     const { w, h, layer } = L;
-    // Every strip is put before any is drawn: a put after the layer has been drawn from makes
-    // the browser copy the whole layer first, once per strip.
-    for (let x0 = 0; x0 < w; x0 += TRACE_STRIP) {
-      const x1 = Math.min(w, x0 + TRACE_STRIP);
-      let d0 = h;
-      let d1 = 0;
-      for (let c = x0; c < x1; c++) {
-        if (layer.dirtyTop[c] < d0) d0 = layer.dirtyTop[c];
-        if (layer.dirtyBot[c] > d1) d1 = layer.dirtyBot[c];
-      }
-      if (d1 > d0) L.ctx.putImageData(L.img, 0, 0, x0, d0, x1 - x0, d1 - d0);
-    }
+    this.putTrace(L);
     for (let x0 = 0; x0 < w; x0 += TRACE_STRIP) {
       const x1 = Math.min(w, x0 + TRACE_STRIP);
       let top = h;
@@ -506,6 +553,7 @@ export class ScopeRenderer {
     this.drawPassband(ctx, w, h, dpr);
     L.key = key;
     L.bg = this.bgCache;
+    L.drawn = this.baseDrawn = (this.baseDrawn || 0) + 1;
     return L;
   }
 
@@ -627,7 +675,8 @@ export class ScopeRenderer {
     let r = this.rs;
     if (!r || r.w !== w) {
       const stroke = () => ({ top: new Float32Array(w), bot: new Float32Array(w), r: 0, rows: null, alpha: 1, clip: 0 });
-      r = this.rs = { w, xs: new Float32Array(BINS), ys: new Float32Array(BINS), qMin: new Float32Array(w * SUB),
+      r = this.rs = { w, xs: new Float32Array(BINS), ys: new Float32Array(BINS), pxs: new Float32Array(BINS),
+        pys: new Float32Array(BINS), count: 0, pcount: 0, shown: null, qMin: new Float32Array(w * SUB),
         qMax: new Float32Array(w * SUB), yAt: new Float32Array(w), pool: Array.from({ length: 5 }, stroke), strokes: [] };
     }
     return r;
@@ -654,22 +703,46 @@ export class ScopeRenderer {
     r.strokes.push(s);
   }
 
-  rasterTrace(layer, w, h, dpr, line, win) {
+  // The line to draw (and the peak line, when held) in pixels, in the scratch it gives.
+  plotTrace(w, h, line, win) {
+    const r = this.rasterScratch(w);
+    r.pcount = 0;
+    if (this.opts.peak) {
+      r.pcount = this.reduce(this.core.peakLine(), w);
+      this.toPixels(r.pcount, win, w, h, r.pxs, r.pys);
+    }
+    r.count = this.reduce(line, w);
+    this.toPixels(r.count, win, w, h, r.xs, r.ys);
+    return r;
+  }
+
+  // Whether a point of the lines moved by a pixel or more since they were last drawn: the
+  // easing creeps toward each new frame, its last steps too small to show.
+  traceMoved(r) {
+    const s = r.shown;
+    if (!s || s.count !== r.count || s.pcount !== r.pcount) return true;
+    return largestShift(r.ys, s.ys, r.count) >= 1 || largestShift(r.xs, s.xs, r.count) >= 1
+      || largestShift(r.pys, s.pys, r.pcount) >= 1 || largestShift(r.pxs, s.pxs, r.pcount) >= 1;
+  }
+
+  keepShown(r) {
+    const s = r.shown || (r.shown = { count: 0, pcount: 0, ...Object.fromEntries(['xs', 'ys', 'pxs', 'pys']
+      .map((k) => [k, new Float32Array(BINS)])) });
+    for (const k of ['xs', 'ys', 'pxs', 'pys']) s[k].set(r[k]);
+    s.count = r.count;
+    s.pcount = r.pcount;
+  }
+
+  rasterTrace(layer, w, h, dpr, r, win) {
     const core = this.core;
     const rows = this.rowColors(h);
-    const r = this.rasterScratch(w);
     r.strokes.length = 0;
-    const count = this.reduce(line, w);
-    this.lastPlot = count;
-    if (this.opts.peak) {
-      const pc = this.reduce(core.peakLine(), w);
-      this.toPixels(pc, win, w, h, r.xs, r.ys);
-      lineBuckets(r.xs, r.ys, pc, w, r.qMin, r.qMax);
+    if (r.pcount) {
+      lineBuckets(r.pxs, r.pys, r.pcount, w, r.qMin, r.qMax);
       if (!this.peakRows || this.peakRows.length !== h * 4) this.peakRows = solidRows(h, 255, 140, 90, 191);
       this.addStroke(r, w, dpr / 2, this.peakRows, 1, h);
-      this.reduce(line, w);
     }
-    this.toPixels(count, win, w, h, r.xs, r.ys);
+    const count = r.count;
     lineAtColumns(r.xs, r.ys, count, w, r.yAt);
     lineBuckets(r.xs, r.ys, count, w, r.qMin, r.qMax);
     // A glow (a wide faint band under the line), then the line itself.
@@ -688,7 +761,7 @@ export class ScopeRenderer {
       this.addStroke(r, w, (1.7 + 6) * dpr / 2, rows.fade, 0.4 * 0.9, yFade);
       this.addStroke(r, w, 0.85 * dpr, rows.fade, 1, yFade);
     }
-    layer.paint(r.yAt, rows.fill, r.strokes);
+    layer.paint(r.yAt, rows.fill, r.strokes, 1);
   }
 
   // ---- carpet view ----
@@ -1022,6 +1095,8 @@ const COMMANDS = {
   sizes: (r, m) => r.setSizes(m.v),
   clear: (r) => r.clearHistory(),
   redraw: (r) => { r.dirty = true; },
+  visible: (r, m) => r.setVisible(m.v),
+  cap: (r, m) => r.setFrameCap(m.v),
   fonts: (r) => r.fontsChanged(),
   pixels: (r, m) => r.readPixels(m.canvas, m.x, m.y, m.w, m.h),
   stats: (r) => r.stats(),

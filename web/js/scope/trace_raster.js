@@ -78,7 +78,7 @@ export class TraceLayer {
     this.top = new Int32Array(w);     // first row painted
     this.bot = new Int32Array(w);     // rows from here down are plain fill (or clear)
     this.filled = new Uint8Array(w);  // the column has a fill
-    this.dirtyTop = new Int32Array(w);
+    this.dirtyTop = new Int32Array(w);  // rows whose pixels the last paint changed
     this.dirtyBot = new Int32Array(w);
     this.fillRows = null;
     this.reset();
@@ -97,14 +97,46 @@ export class TraceLayer {
     this.top.fill(0);
     this.bot.fill(this.h);
     this.filled.fill(2); // neither state: any paint counts as a change
+    this.shape = '';
+  }
+
+  // Whether each column's line and strokes moved by `still` pixels or more since the column was
+  // last painted; every column counts as moved when the strokes are not the same kind as then.
+  // Notes the strokes' kind; the columns' positions are noted as they are painted.
+  movedColumns(yAt, strokes, still, out) {
+    const { w } = this;
+    const shape = strokes.map((s) => [s.r, s.alpha, s.clip].join(':')).join('|');
+    const same = still > 0 && shape === this.shape && strokes.every((s, k) => s.rows === this.strokeRows[k]);
+    this.shape = shape;
+    this.strokeRows = strokes.map((s) => s.rows);
+    if (!this.was || this.was.length < strokes.length * 2 + 1) {
+      this.was = Array.from({ length: strokes.length * 2 + 1 }, () => new Float32Array(w));
+      out.fill(1, 0, w);
+      return;
+    }
+    if (!same) { out.fill(1, 0, w); return; }
+    const far = (a, b) => a !== b && !(Math.abs(a - b) < still);
+    const ly = this.was[0];
+    for (let c = 0; c < w; c++) {
+      let m = far(yAt[c], ly[c]) && !(yAt[c] !== yAt[c] && ly[c] !== ly[c]);
+      for (let k = 0; !m && k < strokes.length; k++) {
+        m = far(strokes[k].top[c], this.was[2 * k + 1][c]) || far(strokes[k].bot[c], this.was[2 * k + 2][c]);
+      }
+      out[c] = m ? 1 : 0;
+    }
   }
 
   // yAt: the line at each column centre (NaN: no line there); fillRows: row colours of the fill;
   // strokes: [{ top, bot, r, rows, alpha, clip }] in paint order, top/bot per column as from
   // columnSpans, r the half-thickness, rows their row colours, clip the first row left alone.
-  paint(yAt, fillRows, strokes) {
+  // still > 0: a column whose line and strokes moved by less than that many pixels since it was
+  // last painted keeps its picture (the easing's last steps, too small to see).
+  paint(yAt, fillRows, strokes, still = 0) {
     const { w, h, px } = this;
     if (fillRows !== this.fillRows) { this.fillRows = fillRows; this.reset(); }
+    if (!this.moved || this.moved.length !== w) this.moved = new Uint8Array(w);
+    this.movedColumns(yAt, strokes, still, this.moved);
+    const was = this.was;
     if (!this.R || this.R.length !== h) {
       this.R = new Float32Array(h);
       this.G = new Float32Array(h);
@@ -114,6 +146,13 @@ export class TraceLayer {
     const { R, G, B, A } = this;
     const n = strokes.length;
     for (let c = 0; c < w; c++) {
+      if (!this.moved[c]) {
+        this.dirtyTop[c] = 0;
+        this.dirtyBot[c] = 0;
+        continue;
+      }
+      was[0][c] = yAt[c];
+      for (let k = 0; k < n; k++) { was[2 * k + 1][c] = strokes[k].top[c]; was[2 * k + 2][c] = strokes[k].bot[c]; }
       const ft = yAt[c];
       const hasFill = ft < h ? 1 : 0; // false for NaN
       let newTop = hasFill ? Math.max(0, Math.floor(ft)) : h;
@@ -157,18 +196,28 @@ export class TraceLayer {
           B[y] = rows[q + 2] * sa + B[y] * keep; A[y] = sa + A[y] * keep;
         }
       }
+      // Rows that repaint to the same pixels are left out of the dirty rows: what is shown of
+      // the layer is copied again only where it changed.
+      let d0 = z;
+      let d1 = a;
       for (let y = a, p = a * w + c; y < z; y++, p += w) {
         const pa = A[y];
-        if (pa <= 0) { px[p] = 0; continue; }
-        const u = 1 / pa;
-        px[p] = ((((pa * 255 + 0.5) | 0) << 24) | (((B[y] * u + 0.5) | 0) << 16) | (((G[y] * u + 0.5) | 0) << 8)
-          | ((R[y] * u + 0.5) | 0)) >>> 0;
+        let v = 0;
+        if (pa > 0) {
+          const u = 1 / pa;
+          v = ((((pa * 255 + 0.5) | 0) << 24) | (((B[y] * u + 0.5) | 0) << 16) | (((G[y] * u + 0.5) | 0) << 8)
+            | ((R[y] * u + 0.5) | 0)) >>> 0;
+        }
+        if (px[p] === v) continue;
+        px[p] = v;
+        if (y < d0) d0 = y;
+        d1 = y + 1;
       }
       this.top[c] = newTop;
       this.bot[c] = newBot;
       this.filled[c] = hasFill;
-      this.dirtyTop[c] = a;
-      this.dirtyBot[c] = z;
+      this.dirtyTop[c] = d0 < d1 ? d0 : 0;
+      this.dirtyBot[c] = d0 < d1 ? d1 : 0;
     }
   }
 }
@@ -187,4 +236,34 @@ export function fadeRows(h, y0, y1, out = new Uint8ClampedArray(h * 4)) {
     out[y * 4] = 255; out[y * 4 + 1] = 255; out[y * 4 + 2] = 255; out[y * 4 + 3] = Math.round(a * 255);
   }
   return out;
+}
+
+// The changed rows of a layer's last paint over strips of `strip` columns: [x, y, w, h] each,
+// strips where nothing changed left out.
+export function stripRects(layer, strip) {
+  const { w, dirtyTop, dirtyBot } = layer;
+  const rects = [];
+  for (let x0 = 0; x0 < w; x0 += strip) {
+    const x1 = Math.min(w, x0 + strip);
+    let d0 = Infinity;
+    let d1 = 0;
+    for (let c = x0; c < x1; c++) {
+      if (dirtyBot[c] <= dirtyTop[c]) continue;
+      if (dirtyTop[c] < d0) d0 = dirtyTop[c];
+      if (dirtyBot[c] > d1) d1 = dirtyBot[c];
+    }
+    if (d1 > d0) rects.push([x0, d0, x1 - x0, d1 - d0]);
+  }
+  return rects;
+}
+
+// The largest difference between the first n values of a and b; Infinity where either is not a
+// number, so that a line appearing or going counts as a move.
+export function largestShift(a, b, n) {
+  let most = 0;
+  for (let i = 0; i < n; i++) {
+    const d = Math.abs(a[i] - b[i]);
+    if (!(d <= most)) most = d === d ? d : Infinity;
+  }
+  return most;
 }
