@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cat/commands.h"
 #include "cat/tables.h"
 #include "util/numbers.h"
 #include "util/strf.h"
@@ -221,10 +222,8 @@ Answer generic(SimModel& m, std::string_view cmd) {
 
 std::string info(const SimModel& m, int64_t freq, std::string_view mode) {
     auto cf = m.v.find("CF0");
-    const char clarFlag = cf != m.v.end() && !cf->second.empty() ? cf->second[0] : '0';
-    return strf("001%09lld%c%04lld%c0%.*s0000", static_cast<long long>(freq),
-                m.clar < 0 ? '-' : '+', static_cast<long long>(m.clar < 0 ? -m.clar : m.clar),
-                clarFlag, static_cast<int>(mode.size()), mode.data());
+    const bool clarRx = cf != m.v.end() && !cf->second.empty() && cf->second[0] == '1';
+    return vfoInfoBody(freq, m.clar, clarRx, false, mode.empty() ? '0' : mode[0]);
 }
 
 std::optional<std::string> command(SimModel& m, std::string_view cmd, double seconds,
