@@ -31,6 +31,9 @@ class HttpServer;
 class LinkWorker;
 class UpdateWatcher;
 class Client;
+namespace vcat {
+class Port;
+}
 
 inline constexpr size_t kLogLines = 400;
 
@@ -121,6 +124,13 @@ public:
     void endRigs();  // the program ends: every server made, and the connections each still serves
     Json rigStatus();
     int rigClients();
+
+    // ---- virtual CAT port (app_vcat.cpp)
+    void startVcat();
+    void stopVcat();
+    void restartVcat();
+    Json vcatStatus();  // "on", "path", and "open" or "error"
+    bool vcatClient();  // a client program holds the port
 
     // ---- scope (wired by the scope subsystem; no-ops until then)
     void createScope();
@@ -216,6 +226,11 @@ private:
     std::shared_ptr<RigCtl> rig_;
     std::vector<std::weak_ptr<RigCtl>>
         rigsMade_;  // stopped ones live on while they serve connections
+
+    std::mutex vcatMu_;                 // one start or stop of the virtual port at a time
+    std::shared_ptr<vcat::Port> vcat_;  // guarded by mu_, like vcatErr_
+    std::string vcatErr_;
+
     OneShot quit_;
     bool hadClient_ = false;
     std::once_flag quitOnce_;

@@ -88,6 +88,7 @@ void App::saveConfig() {
 void App::applyConfig(const Json& data) {
     std::shared_ptr<Engine> e;
     int txTimeout = 0;
+    bool vcatChanged = false;
     if (data.is_object()) {
         std::lock_guard lk(mu_);
         const auto str = [&](const char* key, std::string& out) {
@@ -109,6 +110,11 @@ void App::applyConfig(const Json& data) {
         if (auto it = data.find("rigctlOn"); it != data.end() && it->is_boolean())
             cfg_.rigctlOn = it->get<bool>();
         number("rigctlPort", cfg_.rigctlPort);
+        // The virtual port is made anew only when it changes: its client would lose the line.
+        const auto vcatWas = std::pair(cfg_.vcatOn, cfg_.vcatPort);
+        boolean("vcatOn", cfg_.vcatOn);
+        str("vcatPort", cfg_.vcatPort);
+        vcatChanged = vcatWas != std::pair(cfg_.vcatOn, cfg_.vcatPort);
         e = eng_;
         txTimeout = cfg_.txTimeout;
     }
@@ -116,6 +122,7 @@ void App::applyConfig(const Json& data) {
     if (e) e->setTxLimit(std::chrono::seconds(txTimeout));
     saveConfig();
     restartRig();
+    if (vcatChanged) restartVcat();
 }
 
 Json App::configForJS() {
@@ -131,6 +138,8 @@ Json App::configForJS() {
         {"scopeOffset", cfg_.scopeOffset},
         {"rigctlOn", cfg_.rigctlOn.value_or(true)},
         {"rigctlPort", cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort},
+        {"vcatOn", cfg_.vcatOn},
+        {"vcatPort", cfg_.vcatPort},
         {"configDir", cfgDir_},
     };
 }

@@ -66,6 +66,8 @@ std::string encodeConfig(const Config& cfg) {
     if (cfg.scopeOffset != 0) value("scopeOffset", cfg.scopeOffset);
     if (cfg.rigctlOn) value("rigctlOn", *cfg.rigctlOn);
     if (cfg.rigctlPort != 0) value("rigctlPort", cfg.rigctlPort);
+    if (cfg.vcatOn) value("vcatOn", true);
+    if (!cfg.vcatPort.empty()) value("vcatPort", cfg.vcatPort);
     // Raw values are written as stored; one that is not JSON, or nests so deep that the file
     // would not be read back, would spoil the whole file.
     const auto raw = [&](const char* key, const std::string& text) {
@@ -109,6 +111,8 @@ bool decodeConfig(const std::string& text, Config& cfg) {
     if (auto it = j.find("rigctlOn"); it != j.end() && it->is_boolean())
         cfg.rigctlOn = it->get<bool>();
     integer("rigctlPort", cfg.rigctlPort);
+    boolean("vcatOn", cfg.vcatOn);
+    str("vcatPort", cfg.vcatPort);
     raw("ui", cfg.ui);
     raw("memories", cfg.memories);
     return true;

@@ -17,6 +17,8 @@ struct Config {
     int scopeOffset = 0;           // "scopeOffset", Hz, left out when 0
     std::optional<bool> rigctlOn;  // "rigctlOn", left out when absent (absent = on)
     int rigctlPort = 0;            // "rigctlPort", left out when 0 (0 = 4532)
+    bool vcatOn = false;           // "vcatOn", the virtual CAT port; left out when off
+    std::string vcatPort;          // "vcatPort", left out when empty (empty = the default place)
     std::string ui;                // "ui": raw JSON text as the page sent it; empty = absent
     std::string memories;          // "memories": raw JSON text; empty = absent
 };

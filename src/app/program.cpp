@@ -59,6 +59,7 @@ int serve(const RunOptions& opt) {
     app.logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
 
     if (cfg.rigctlOn.value_or(true)) app.startRig();
+    if (cfg.vcatOn) app.startVcat();
     if (cfg.autoConnect && !cfg.port.empty())
         app.postLink([&app, cfg] { app.connect(cfg.port, cfg.baud); });  // not waited for
 

@@ -40,6 +40,8 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
              EXPECT_FALSE(c.rts);
              EXPECT_FALSE(c.dtr);
              EXPECT_FALSE(c.rigctlOn.has_value());
+             EXPECT_FALSE(c.vcatOn);
+             EXPECT_EQ(c.vcatPort, "");
              EXPECT_EQ(c.ui, "");
              EXPECT_EQ(c.memories, "");
          }},
@@ -54,9 +56,15 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
              EXPECT_FALSE(*c.rigctlOn);
              EXPECT_EQ(c.rigctlPort, 4600);
          }},
+        {"virtual port on, at a path of the user's", R"({"vcatOn":true,"vcatPort":"/tmp/rig"})",
+         [](const Config& c) {
+             EXPECT_TRUE(c.vcatOn);
+             EXPECT_EQ(c.vcatPort, "/tmp/rig");
+         }},
         {"wrong types keep their defaults, others taken",
          R"({"port":5,"baud":"9600","rts":"yes","dtr":true,"txTimeout":60,"autoConnect":1,
-             "rigctlOn":"no","scopeOffset":1.5,"ft4222Lib":"C:\\lib.dll"})",
+             "rigctlOn":"no","scopeOffset":1.5,"ft4222Lib":"C:\\lib.dll","vcatOn":1,
+             "vcatPort":7})",
          [](const Config& c) {
              EXPECT_EQ(c.port, "");
              EXPECT_EQ(c.baud, 38400);
@@ -65,6 +73,8 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
              EXPECT_EQ(c.txTimeout, 60);
              EXPECT_TRUE(c.autoConnect);
              EXPECT_FALSE(c.rigctlOn.has_value());
+             EXPECT_FALSE(c.vcatOn);
+             EXPECT_EQ(c.vcatPort, "");
              EXPECT_EQ(c.scopeOffset, 0);
              EXPECT_EQ(c.ft4222Lib, "C:\\lib.dll");
          }},
@@ -118,6 +128,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     c.scopeOffset = -120;
     c.rigctlOn = false;
     c.rigctlPort = 4533;
+    c.vcatOn = true;
+    c.vcatPort = "COM11";
     c.ui = R"({"zoom":2,"skin":"nuit","cols":[1,2]})";
     c.memories = R"([{"f":7074000,"name":"FT8 é"}])";
     EXPECT_EQ(encodeConfig(c),
@@ -132,6 +144,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
               "  \"scopeOffset\": -120,\n"
               "  \"rigctlOn\": false,\n"
               "  \"rigctlPort\": 4533,\n"
+              "  \"vcatOn\": true,\n"
+              "  \"vcatPort\": \"COM11\",\n"
               "  \"ui\": {\"zoom\":2,\"skin\":\"nuit\",\"cols\":[1,2]},\n"
               "  \"memories\": [{\"f\":7074000,\"name\":\"FT8 é\"}]\n"
               "}");
@@ -141,6 +155,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     EXPECT_EQ(back.ui, c.ui);
     EXPECT_EQ(back.memories, c.memories);
     EXPECT_EQ(back.rigctlOn, c.rigctlOn);
+    EXPECT_EQ(back.vcatOn, true);
+    EXPECT_EQ(back.vcatPort, "COM11");
     EXPECT_EQ(back.scopeOffset, -120);
 }
 
@@ -282,7 +298,9 @@ TEST(ConfigForJS, ShowsDefaultsForAbsentValues) {
         EXPECT_EQ(j["txTimeout"], 180);
         EXPECT_EQ(j["autoConnect"], true);
         EXPECT_EQ(j["configDir"], dir.string());
-        EXPECT_EQ(j.size(), 11u);
+        EXPECT_EQ(j["vcatOn"], false);
+        EXPECT_EQ(j["vcatPort"], "");
+        EXPECT_EQ(j.size(), 13u);
     }
     writeText(dir / "config.json", R"({"rigctlOn":false,"rigctlPort":4700})");
     {

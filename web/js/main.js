@@ -505,6 +505,7 @@ function onHello(m) {
   if (migrateUI(page.ui)) saveUI();
   page.memories = Array.isArray(m.memories) ? m.memories : [];
   page.rigctl = m.rigctl || {};
+  page.vcat = m.vcat || {};
   logLines.length = 0;
   for (const l of Array.isArray(m.logs) ? m.logs : []) appendLog(l);
   if (!helloSeen) {
@@ -540,6 +541,7 @@ const handlers = {
     notices.onTraffic(m.dir, m.m);
   },
   rigctl: (m) => { page.rigctl = m.d || {}; document.dispatchEvent(new CustomEvent('rigctl')); },
+  vcat: (m) => { page.vcat = m.d || {}; document.dispatchEvent(new CustomEvent('vcat')); },
   log: (m) => { appendLog(m.l); dialogs.dialogLog(m.l); },
   ports: (m) => document.dispatchEvent(new CustomEvent('ports', { detail: m.list })),
   detect: (m) => document.dispatchEvent(new CustomEvent('detect', { detail: m.result })),

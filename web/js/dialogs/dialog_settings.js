@@ -1,9 +1,10 @@
-// The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl sharing,
-// keyboard help. Configuration fields go to the server's config.json; look choices are bound
+// The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl sharing, the
+// virtual CAT port, keyboard help. Configuration fields go to the server's config.json; look choices are bound
 // by the skin module through their element ids.
 import { state, page, send, act, saveUI } from '../core/store.js';
 import {
   TX_TIMEOUTS, SCOPE_SPEEDS, DEFAULT_RIGCTL_PORT, configData, rigctlData, rigctlLine, parseScale,
+  vcatData, vcatLine,
   ownerPlate, aboutLine, POWER_OFF_CONFIRM, CONFIRM_MS, SCALE_RESET,
 } from './dialog_rules.js';
 import {
@@ -55,6 +56,11 @@ export function createSettingsDialog(frame) {
     value: DEFAULT_RIGCTL_PORT });
   const rigStatus = statusLine('rigStatus');
 
+  // ---- virtual CAT port ----
+  const vcatOn = check('setVcatOn', 'Virtual FT-710 CAT port');
+  const vcatPort = h('input', { type: 'text', id: 'setVcatPort', spellcheck: 'false', autocomplete: 'off' });
+  const vcatStatus = statusLine('vcatStatus');
+
   const plate = h('span', { id: 'ownerPlate', class: 'owner-plate' });
   const about = h('p', { id: 'aboutLine', class: 'about' });
 
@@ -76,6 +82,14 @@ export function createSettingsDialog(frame) {
   }
   rigOn.box.addEventListener('change', sendRigctl);
   rigPort.addEventListener('change', sendRigctl);
+
+  function sendVcat() {
+    const data = vcatData(vcatOn.box.checked, vcatPort.value);
+    Object.assign(page.cfg, data);
+    send({ t: 'config', data });
+  }
+  vcatOn.box.addEventListener('change', sendVcat);
+  vcatPort.addEventListener('change', sendVcat);
 
   level.addEventListener('change', () => {
     const v = Number(level.value);
@@ -138,6 +152,13 @@ export function createSettingsDialog(frame) {
   document.addEventListener('gapcal', drawGap);
   document.addEventListener('scopectr', drawCtr);
   document.addEventListener('rigctl', drawRig);
+  function drawVcat() {
+    const l = vcatLine(page.vcat);
+    vcatStatus.show(l.text, l.cls);
+    // The path in force, to copy into the other program; the field stays empty for the default.
+    vcatPort.placeholder = page.vcat?.path || 'COM port of the pair (com0com)';
+  }
+  document.addEventListener('vcat', drawVcat);
 
   function fill() {
     const cfg = page.cfg || {};
@@ -150,6 +171,8 @@ export function createSettingsDialog(frame) {
     autoConnect.box.checked = !!cfg.autoConnect;
     rigOn.box.checked = cfg.rigctlOn !== false;
     rigPort.value = String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT);
+    vcatOn.box.checked = !!cfg.vcatOn;
+    vcatPort.value = cfg.vcatPort || '';
     if (typeof state.scopeLevel === 'number') level.value = String(state.scopeLevel);
     if (typeof state.scopeSpeed === 'number') speed.value = String(state.scopeSpeed);
     scale.value = scaleText(currentScale());
@@ -162,6 +185,7 @@ export function createSettingsDialog(frame) {
     sigColor.value = sigColorOf(ui.sigColor);
     bg.value = bgOf(ui.bg);
     drawRig();
+    drawVcat();
     drawGap();
     drawCtr();
     plate.replaceChildren(ownerPlate(page.version), h('b', { text: CALLSIGN }));
@@ -226,11 +250,19 @@ export function createSettingsDialog(frame) {
     h('p', { class: 'note' }, 'In WSJT-X, JTDX or your logging software: radio ', h('b', { text: 'Hamlib NET rigctl' }),
       ', server ', h('code', { text: '127.0.0.1:4532' }), ', PTT via CAT. Audio always goes through the FT-710\'s USB sound card.'));
 
+  const virtualPort = group('Virtual CAT port',
+    vcatOn.el,
+    row('Path', vcatPort),
+    vcatStatus,
+    h('p', { class: 'note' }, 'Your logging or contest software, or Hamlib\'s ', h('b', { text: 'Yaesu FT-710' }),
+      ' model, opens this path as the radio\'s serial port (38400 baud); it sees the same radio as this page. '
+      + 'On Windows, install a com0com pair, give one of its ports here and the other to the software.'));
+
   const help = group('Keyboard shortcuts',
     h('dl', { id: 'keyHelp', class: 'key-help' }, SHORTCUT_HELP.map(([k, t]) => [h('dt', { text: k }), h('dd', { text: t })])));
 
   const el = shell('dlgSettings', 'Settings', [
-    spectrum, safety, sharing, help,
+    spectrum, safety, sharing, virtualPort, help,
     about,
     h('p', { class: 'small', text: 'This program is offered as it is, without any warranty: you remain responsible for your '
       + 'station and for what it transmits. You may use it and share it freely for amateur radio; do not sell it.' }),
