@@ -2,6 +2,7 @@
 // answered from an engine over the simulated radio; the link's life and what it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "cat/engine.h"
 #include "platform/pty.h"
 #include "platform/serial.h"
+#include "pty_radio.h"
 #include "sim/sim_radio.h"
 #include "vcat/port.h"
 
@@ -194,6 +196,62 @@ TEST_F(VirtualPort, NoRadioRefusesEverything) {
     ClientProgram client(link_);
     ASSERT_TRUE(client.line) << client.error;
     EXPECT_EQ(client.talk("FA;TX1;", 2), "?;?;");
+}
+
+// Behind the engine a radio on a serial line (a pseudo-terminal): what the program does not
+// know goes to it on the wire and its answer comes back, and the client's transmission ends on
+// the wire when the client goes.
+TEST(VirtualPortOnARadio, PassesUnknownCommandsAndUnkeysOnTheWire) {
+    std::atomic<bool> keyed{false};
+    test::PtyRadio radio([&](const std::string& cmd) -> std::string {
+        if (cmd == "TX1" || cmd == "TX0") keyed = cmd == "TX1";
+        if (cmd == "ID") return "ID0800;";
+        if (cmd == "FA") return "FA014074000;";
+        if (cmd == "FB") return "FB007074000;";
+        if (cmd == "MD0") return "MD02;";
+        if (cmd == "IF") return "IF001014074000+000000200000;";
+        if (cmd == "TX") return keyed ? "TX1;" : "TX0;";
+        if (cmd == "SM0") return "SM0050;";
+        if (cmd == "DA") return "DA0505;";  // a query the program never makes
+        return {};
+    });
+    ASSERT_TRUE(radio.ok());
+    std::string error;
+    auto line = platform::openSerial(radio.slaveName(), 38400, false, false, error);
+    ASSERT_TRUE(line) << error;
+    auto engine = std::make_shared<Engine>(std::move(line), radio.slaveName(), 38400, false);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return engine->snapshot().contains("modeA"); }));
+
+    const fs::path dir = freshDir();
+    const std::string link = (dir / "cat-port").string();
+    auto stream = platform::openVirtualPort(link, error);
+    ASSERT_TRUE(stream) << error;
+    Port port(
+        std::move(stream), [&] { return engine; }, PortHooks{[](const std::string&) {}, [] {}});
+    ASSERT_TRUE(port.start());
+    {
+        ClientProgram client(link);
+        ASSERT_TRUE(client.line) << client.error;
+        EXPECT_EQ(client.talk("DA;FA;", 2), "DA0505;FA014074000;");
+        EXPECT_EQ(client.talk("KY CQ TEST;TX1;", 0), "");
+        const auto said = [&](const std::string& c) {
+            return radio.waitFor(
+                [&](const std::vector<std::string>& got) {
+                    return std::find(got.begin(), got.end(), c) != got.end();
+                },
+                3s);
+        };
+        EXPECT_TRUE(said("KY CQ TEST"));
+        EXPECT_TRUE(said("TX1"));
+        EXPECT_TRUE(eventually([&] { return keyed.load(); }));
+        client.line->close();
+    }
+    EXPECT_TRUE(eventually([&] { return !keyed.load(); })) << "TX0 on the wire";
+    port.stop();
+    engine->close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace
