@@ -107,10 +107,11 @@ TEST_F(VirtualPort, ClientQueriesSetsAndIsUnkeyedWhenItLeaves) {
     ClientProgram client(link_);
     ASSERT_TRUE(client.line) << client.error;
 
-    // several commands in one write, answered in order; a set says nothing
-    EXPECT_EQ(client.talk("FA;FA014074000;MD02;", 1), "FA003645000;");
-    EXPECT_EQ(engine_->snapshot()["freqA"], 14074000) << "through the engine at once";
-    EXPECT_EQ(client.talk("FA;MD0;", 2), "FA014074000;MD02;");
+    // several commands in one write, answered in order; a set says nothing and is in the
+    // state at once, for the next query
+    EXPECT_EQ(client.talk("FA;FA014074000;MD02;FA;", 2), "FA003645000;FA014074000;");
+    EXPECT_EQ(engine_->snapshot()["freqA"], 14074000);
+    EXPECT_EQ(client.talk("MD0;", 1), "MD02;");
     EXPECT_TRUE(
         eventually([&] { return client.talk("IF;", 1) == "IF001014074000+000000200000;"; }));
 
