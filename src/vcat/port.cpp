@@ -96,6 +96,13 @@ void Port::serve(const std::string& cmd) {
         if (key == "tx") keyed_ = intOf(value) != 0;
     }
     if (!a.act.empty()) engine->act(a.act, a.actArgs);
+    if (a.route != Route::Local) {
+        const auto next = lastPass_ + kPassSpacing;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next && waitStop(std::chrono::ceil<std::chrono::milliseconds>(next - now)))
+            return;
+        lastPass_ = std::chrono::steady_clock::now();
+    }
     switch (a.route) {
         case Route::Local:
             break;

@@ -23,6 +23,10 @@ namespace vcat {
 
 // The longest wait for the radio's answer to a command passed on; the client waits as long.
 inline constexpr auto kAskTimeout = std::chrono::milliseconds(1000);
+// The least time between two commands passed on to the radio: a client that floods the port
+// with them still leaves most of the line to the engine's polls (a command with no answer
+// holds the line some 60 ms).
+inline constexpr auto kPassSpacing = std::chrono::milliseconds(200);
 
 struct PortHooks {
     std::function<void(const std::string& line)> logf;  // application log
@@ -62,6 +66,7 @@ private:
     const PortHooks hooks_;
     CommandSplitter splitter_;  // the port's thread only
     bool keyed_ = false;        // the port's thread only: the client's last TX was on
+    std::chrono::steady_clock::time_point lastPass_{};  // the port's thread only
     std::atomic<bool> present_{false};
 
     std::mutex mu_;

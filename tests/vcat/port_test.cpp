@@ -214,6 +214,7 @@ TEST(VirtualPortOnARadio, PassesUnknownCommandsAndUnkeysOnTheWire) {
         if (cmd == "TX") return keyed ? "TX1;" : "TX0;";
         if (cmd == "SM0") return "SM0050;";
         if (cmd == "DA") return "DA0505;";  // a query the program never makes
+        if (cmd.starts_with("RM")) return cmd + "000;";
         return {};
     });
     ASSERT_TRUE(radio.ok());
@@ -245,6 +246,19 @@ TEST(VirtualPortOnARadio, PassesUnknownCommandsAndUnkeysOnTheWire) {
         };
         EXPECT_TRUE(said("KY CQ TEST"));
         EXPECT_TRUE(said("TX1"));
+
+        // a flood of commands for the radio is taken at a pace that leaves the line to polls
+        const size_t from = radio.commands().size();
+        std::string flood;
+        for (int i = 0; i < 8; ++i) flood += "KY FLOOD;";
+        EXPECT_EQ(client.talk(flood + "DA;", 1), "DA0505;");
+        const auto got = radio.commands();
+        const auto n = [&](const std::string& c) {
+            return std::count(got.begin() + static_cast<long>(from), got.end(), c);
+        };
+        EXPECT_EQ(n("KY FLOOD"), 8);
+        const auto polls = static_cast<long>(got.size() - from) - n("KY FLOOD") - n("DA");
+        EXPECT_GE(polls, 8) << "the engine's polls went on";
         EXPECT_TRUE(eventually([&] { return keyed.load(); }));
         client.line->close();
     }
