@@ -42,6 +42,9 @@ const rows = [
     return [`p50 ${fix(row.p50Us, 0)} µs, p99 ${fix(row.p99Us, 0)} µs (${fix(row.perSecond, 0)}/s)`,
       row.ok === true, num(row.p99Us)];
   }]),
+  ['vcat', 'virtual port "FA;" round trip, p50 / p99', 'p99 ≤ 5 ms',
+    (r) => [`${fix(r.p50Us, 0)} / ${fix(r.p99Us, 0)} µs (${fix(r.perSecond, 0)}/s; answer alone p99 ${fix(r.answerP99Us, 0)} µs)`,
+      r.ok && r.p99Us <= 5000, num(r.p99Us)]],
   ...[1, 10].flatMap((n) => {
     const pick = (r) => (r.runs || []).find((x) => x.pages === n) || {};
     const pages = `${n} page${n > 1 ? 's' : ''}`;

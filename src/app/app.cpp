@@ -29,6 +29,7 @@ App::App(std::string cfgDirOverride) : cfgDir_(std::move(cfgDirOverride)) {
 App::~App() {
     stopLinks();  // no link operation may run on a half-destroyed App
     endRigs();    // their connections call into this App too
+    stopVcat();   // so does the virtual port's thread; and its link goes
     // The scope's threads call into this App: they end before its members go.
     std::shared_ptr<Scope> sc;
     {

@@ -32,6 +32,9 @@ class HttpServer;
 class LinkWorker;
 class UpdateWatcher;
 class Client;
+namespace vcat {
+class Port;
+}
 
 inline constexpr size_t kLogLines = 400;
 
@@ -130,6 +133,13 @@ public:
     void restartFlrig();
     Json flrigStatus();
 
+    // ---- virtual CAT port (app_vcat.cpp)
+    void startVcat();
+    void stopVcat();
+    void restartVcat();
+    Json vcatStatus();  // "on", "path", and "open" or "error"
+    bool vcatClient();  // a client program holds the port
+
     // ---- scope (wired by the scope subsystem; no-ops until then)
     void createScope();
     void startScope();
@@ -223,6 +233,11 @@ private:
     std::set<std::shared_ptr<Client>> clients_;
     ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
     ServerSlot flrigs_;  // flrig servers, the same way
+
+    std::mutex vcatMu_;                 // one start or stop of the virtual port at a time
+    std::shared_ptr<vcat::Port> vcat_;  // guarded by mu_, like vcatErr_
+    std::string vcatErr_;
+
     OneShot quit_;
     bool hadClient_ = false;
     std::once_flag quitOnce_;

@@ -88,6 +88,7 @@ void App::saveConfig() {
 void App::applyConfig(const Json& data) {
     std::shared_ptr<Engine> e;
     int txTimeout = 0;
+    bool vcatChanged = false;
     if (data.is_object()) {
         std::lock_guard lk(mu_);
         const auto str = [&](const char* key, std::string& out) {
@@ -111,6 +112,11 @@ void App::applyConfig(const Json& data) {
         number("rigctlPort", cfg_.rigctlPort);
         boolean("flrigOn", cfg_.flrigOn);
         number("flrigPort", cfg_.flrigPort);
+        // The virtual port is made anew only when it changes: its client would lose the line.
+        const auto vcatWas = std::pair(cfg_.vcatOn, cfg_.vcatPort);
+        boolean("vcatOn", cfg_.vcatOn);
+        str("vcatPort", cfg_.vcatPort);
+        vcatChanged = vcatWas != std::pair(cfg_.vcatOn, cfg_.vcatPort);
         e = eng_;
         txTimeout = cfg_.txTimeout;
     }
@@ -119,6 +125,7 @@ void App::applyConfig(const Json& data) {
     saveConfig();
     restartRig();
     restartFlrig();
+    if (vcatChanged) restartVcat();
 }
 
 Json App::configForJS() {
@@ -136,6 +143,8 @@ Json App::configForJS() {
         {"rigctlPort", cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort},
         {"flrigOn", cfg_.flrigOn},
         {"flrigPort", cfg_.flrigPort != 0 ? cfg_.flrigPort : kDefaultFlrigPort},
+        {"vcatOn", cfg_.vcatOn},
+        {"vcatPort", cfg_.vcatPort},
         {"configDir", cfgDir_},
     };
 }

@@ -68,6 +68,8 @@ std::string encodeConfig(const Config& cfg) {
     if (cfg.rigctlPort != 0) value("rigctlPort", cfg.rigctlPort);
     if (cfg.flrigOn) value("flrigOn", true);
     if (cfg.flrigPort != 0) value("flrigPort", cfg.flrigPort);
+    if (cfg.vcatOn) value("vcatOn", true);
+    if (!cfg.vcatPort.empty()) value("vcatPort", cfg.vcatPort);
     // Raw values are written as stored; one that is not JSON, or nests so deep that the file
     // would not be read back, would spoil the whole file.
     const auto raw = [&](const char* key, const std::string& text) {
@@ -113,6 +115,8 @@ bool decodeConfig(const std::string& text, Config& cfg) {
     integer("rigctlPort", cfg.rigctlPort);
     boolean("flrigOn", cfg.flrigOn);
     integer("flrigPort", cfg.flrigPort);
+    boolean("vcatOn", cfg.vcatOn);
+    str("vcatPort", cfg.vcatPort);
     raw("ui", cfg.ui);
     raw("memories", cfg.memories);
     return true;

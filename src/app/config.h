@@ -19,6 +19,8 @@ struct Config {
     int rigctlPort = 0;            // "rigctlPort", left out when 0 (0 = 4532)
     bool flrigOn = false;          // "flrigOn", left out when off
     int flrigPort = 0;             // "flrigPort", left out when 0 (0 = 12345)
+    bool vcatOn = false;           // "vcatOn", the virtual CAT port; left out when off
+    std::string vcatPort;          // "vcatPort", left out when empty (empty = the default place)
     std::string ui;                // "ui": raw JSON text as the page sent it; empty = absent
     std::string memories;          // "memories": raw JSON text; empty = absent
 };

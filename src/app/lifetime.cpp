@@ -50,7 +50,7 @@ void App::armIdleQuit() {
             pages = clients_.size();
             had = hadClient_;
         }
-        if (!had || pages != 0 || rigClients() != 0) return;
+        if (!had || pages != 0 || rigClients() != 0 || vcatClient()) return;
         logf("fenêtre fermée — arrêt de 710 Tavrin2");
         slog("fenêtre fermée (plus aucun client) — arrêt propre");
         quitApp();
@@ -63,6 +63,7 @@ void App::quitApp() {
 
 void App::shutdown() {
     endRigs();
+    stopVcat();
     stopLinks();   // a connect still waiting must not reopen the port after this disconnect
     disconnect();  // the engine's close() sends "TX0;" first when transmitting
     stopScope();
@@ -84,6 +85,7 @@ void App::startUpdateWatcher() {
         // operator changed.
         stopRig();
         stopFlrig();
+        stopVcat();
         stopLinks();
         disconnect();
         saveConfig();

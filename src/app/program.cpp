@@ -60,6 +60,7 @@ int serve(const RunOptions& opt) {
 
     if (cfg.rigctlOn.value_or(true)) app.startRig();
     if (cfg.flrigOn) app.startFlrig();
+    if (cfg.vcatOn) app.startVcat();
     if (cfg.autoConnect && !cfg.port.empty())
         app.postLink([&app, cfg] { app.connect(cfg.port, cfg.baud); });  // not waited for
 

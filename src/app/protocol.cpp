@@ -265,6 +265,7 @@ void App::sendHello(const std::shared_ptr<Client>& c) {
     msg["state"] = e ? Json(e->snapshot()) : Json::object();
     msg["rigctl"] = rigStatus();
     msg["flrig"] = flrigStatus();
+    msg["vcat"] = vcatStatus();
     msg["logs"] = std::move(logs);
     // The stored values go in as text, so their member order is the page's, not sorted.
     const auto valid = [](const std::string& text) {

@@ -321,6 +321,12 @@ std::optional<ActCommand> encodeAct(const std::string& name, const Json& args) {
     return std::nullopt;
 }
 
+std::string vfoInfoBody(long long freq, long long clar, bool clarRx, bool clarTx, char mode) {
+    clar = std::clamp(clar, -9999LL, 9999LL);
+    return strf("001%09lld%c%04lld%d%d%c00000", clampLL(freq, 0, 999'999'999), clar < 0 ? '-' : '+',
+                clar < 0 ? -clar : clar, clarRx ? 1 : 0, clarTx ? 1 : 0, mode);
+}
+
 // --- the engine's entry points ---
 
 namespace {

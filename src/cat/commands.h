@@ -49,6 +49,10 @@ struct ActCommand {
     bool powerOn = false;  // written straight to the port by a helper thread instead
 };
 
+// What follows "IF" or "OI" in the radio's answer: memory channel, frequency, clarifier offset
+// and flags, mode character, then the memory, tone and shift fields at their defaults.
+std::string vfoInfoBody(long long freq, long long clar, bool clarRx, bool clarTx, char mode);
+
 // Nothing for an unknown action (or a band label that is not in the table).
 std::optional<ActCommand> encodeAct(const std::string& name, const Json& args);
 

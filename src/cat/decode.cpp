@@ -105,8 +105,9 @@ void decVfo(const Rule&, std::string_view body, std::string_view, const VfoView&
     out["vfo"] = body[0] == '1' ? 1LL : 0LL;
 }
 
-void decMode(const Rule&, std::string_view body, std::string_view, const VfoView&, StateMap& out) {
-    if (auto m = modeName(body[0])) out["modeA"] = std::string(*m);
+void decMode(const Rule& r, std::string_view body, std::string_view, const VfoView&,
+             StateMap& out) {
+    if (auto m = modeName(body[0])) out[r.key] = std::string(*m);
 }
 
 void decSMeter(const Rule&, std::string_view body, std::string_view, const VfoView&,
@@ -201,7 +202,8 @@ const Rule kRules[] = {
     {.prefix = "VS", .fn = decVfo, .minBody = 1},
     {.prefix = "FA", .fn = decNum, .key = "freqA"},
     {.prefix = "FB", .fn = decNum, .key = "freqB"},
-    {.prefix = "MD0", .fn = decMode, .exactBody = 1},
+    {.prefix = "MD0", .fn = decMode, .key = "modeA", .exactBody = 1},
+    {.prefix = "MD1", .fn = decMode, .key = "modeB", .exactBody = 1},
     {.prefix = "SM0", .fn = decSMeter},
     {.prefix = "RM", .fn = decMeter, .minBody = 4},
     {.prefix = "SH0", .fn = decWidth, .key = "widthIdx", .exactBody = 3},
@@ -250,19 +252,27 @@ const Rule kRules[] = {
     {.prefix = "KM", .fn = decCwMem, .minBody = 1},
 };
 
+const Rule* ruleFor(std::string_view line) {
+    for (const Rule& r : kRules) {
+        if (!line.starts_with(r.prefix)) continue;
+        auto n = static_cast<int>(line.size() - r.prefix.size());
+        if (n < r.minBody || (r.exactBody >= 0 && n != r.exactBody)) continue;
+        return &r;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 StateMap decodeReply(std::string_view line, const VfoView& vfo) {
     StateMap out;
-    for (const Rule& r : kRules) {
-        if (!line.starts_with(r.prefix)) continue;
-        std::string_view body = line.substr(r.prefix.size());
-        auto n = static_cast<int>(body.size());
-        if (n < r.minBody || (r.exactBody >= 0 && n != r.exactBody)) continue;
-        r.fn(r, body, line, vfo, out);
-        break;
-    }
+    if (const Rule* r = ruleFor(line)) r->fn(*r, line.substr(r->prefix.size()), line, vfo, out);
     return out;
+}
+
+std::optional<std::string_view> replyPrefix(std::string_view line) {
+    if (const Rule* r = ruleFor(line)) return r->prefix;
+    return std::nullopt;
 }
 
 }  // namespace tav

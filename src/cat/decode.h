@@ -34,4 +34,8 @@ void setNum(StateMap& entries, const std::string& key, std::string_view body);
 // At most two entries; empty when the line is not a known reply or its body is malformed.
 StateMap decodeReply(std::string_view line, const VfoView& vfo);
 
+// The command letters (and selector digits) of the rule that would decode `line`: the query
+// that the line answers. Nothing when decodeReply would not take the line.
+std::optional<std::string_view> replyPrefix(std::string_view line);
+
 }  // namespace tav

@@ -44,6 +44,12 @@ void Engine::Impl::handle(const std::string& line) {
         std::lock_guard lk(mu);
         lastRx = clock.now();
         mon = monitor;
+        for (Awaited* a : awaited) {
+            if (a->line || !line.starts_with(a->prefix)) continue;
+            a->line = line;
+            cv.notify_all();
+            break;
+        }
     }
     if (mon) traffic("rx", line + ";");
     VfoView vfo;
@@ -347,6 +353,18 @@ void Engine::Impl::close() {
         if (t.joinable()) t.join();
 }
 
+std::optional<std::string> Engine::Impl::request(const std::string& cmd, const std::string& prefix,
+                                                 std::chrono::milliseconds timeout) {
+    Awaited a{prefix, std::nullopt};
+    std::unique_lock lk(mu);
+    if (stop || closing) return std::nullopt;
+    awaited.push_back(&a);
+    sets.push("", cmd);
+    cv.wait_for(lk, timeout, [&] { return a.line || stop || closing; });
+    std::erase(awaited, &a);
+    return a.line;
+}
+
 // --- public face ---
 
 Engine::Engine(std::unique_ptr<ByteStream> port, std::string name, int baud, bool demo,
@@ -417,6 +435,10 @@ bool Engine::set(const std::string& key, const Json& value) {
 }
 bool Engine::act(const std::string& name, const Json& args) {
     return impl_->act(name, args);
+}
+std::optional<std::string> Engine::request(const std::string& cmd, const std::string& prefix,
+                                           std::chrono::milliseconds timeout) {
+    return impl_->request(cmd, prefix, timeout);
 }
 
 }  // namespace tav

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cat/byte_stream.h"
@@ -47,6 +48,10 @@ public:
     void setMonitor(bool on);
     bool set(const std::string& key, const Json& value);
     bool act(const std::string& name, const Json& args);
+    // Queues `cmd` like send() and waits for the first line from the radio that begins with
+    // `prefix` (without ";"). Nothing after `timeout`, or when the link closes first.
+    std::optional<std::string> request(const std::string& cmd, const std::string& prefix,
+                                       std::chrono::milliseconds timeout);
 
     struct Impl;
 

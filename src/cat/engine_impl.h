@@ -55,6 +55,13 @@ struct Engine::Impl {
     long long errors = 0;
 
     std::thread readerThread, writerThread;
+    // Lines someone waits for (Engine::request): the first line with the prefix fills `line`.
+    struct Awaited {
+        std::string prefix;
+        std::optional<std::string> line;
+    };
+    std::vector<Awaited*> awaited;
+
     std::vector<std::thread> helpers;  // power-on sequences; joined by close()
     bool powerOnBusy = false;          // a power-on sequence is under way
     uint64_t pollCount = 0;            // the writer's poll counter
@@ -73,6 +80,8 @@ struct Engine::Impl {
     std::optional<bool> livenessChange();  // under mu: the new liveness when it changed
     bool set(const std::string& key, const Json& value);
     bool act(const std::string& name, const Json& args);
+    std::optional<std::string> request(const std::string& cmd, const std::string& prefix,
+                                       std::chrono::milliseconds timeout);
 
     void start();
     void close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cat/commands.h"
 #include "cat/tables.h"
 #include "util/numbers.h"
 #include "util/strf.h"
@@ -231,9 +232,8 @@ Answer generic(SimModel& m, std::string_view cmd) {
 std::string info(const SimModel& m, int64_t freq, std::string_view mode) {
     auto cf = m.v.find("CF000");
     const std::string flags = cf != m.v.end() ? cf->second + "00" : "00";
-    return strf("001%09lld%c%04lld%c%c%.*s0000", static_cast<long long>(freq),
-                m.clar < 0 ? '-' : '+', static_cast<long long>(m.clar < 0 ? -m.clar : m.clar),
-                flags[0], flags[1], static_cast<int>(mode.size()), mode.data());
+    return vfoInfoBody(freq, m.clar, flags[0] == '1', flags[1] == '1',
+                       mode.empty() ? '0' : mode[0]);
 }
 
 std::optional<std::string> command(SimModel& m, std::string_view cmd, double seconds,

@@ -42,6 +42,8 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
              EXPECT_FALSE(c.rigctlOn.has_value());
              EXPECT_FALSE(c.flrigOn);
              EXPECT_EQ(c.flrigPort, 0);
+             EXPECT_FALSE(c.vcatOn);
+             EXPECT_EQ(c.vcatPort, "");
              EXPECT_EQ(c.ui, "");
              EXPECT_EQ(c.memories, "");
          }},
@@ -56,43 +58,50 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
              EXPECT_FALSE(*c.rigctlOn);
              EXPECT_EQ(c.rigctlPort, 4600);
          }},
-        {"flrig on, its port", R"({"flrigOn":true,"flrigPort":12346})",
-         [](const Config& c) {
+        {"flrig on, its port", R"({"flrigOn":true,"flrigPort":12346})", [](const Config& c) {
              EXPECT_TRUE(c.flrigOn);
              EXPECT_EQ(c.flrigPort, 12346);
-         }},
-        {"wrong types keep their defaults, others taken",
-         R"({"port":5,"baud":"9600","rts":"yes","dtr":true,"txTimeout":60,"autoConnect":1,
-             "rigctlOn":"no","scopeOffset":1.5,"ft4222Lib":"C:\\lib.dll"})",
-         [](const Config& c) {
-             EXPECT_EQ(c.port, "");
-             EXPECT_EQ(c.baud, 38400);
-             EXPECT_FALSE(c.rts);
-             EXPECT_TRUE(c.dtr);
-             EXPECT_EQ(c.txTimeout, 60);
-             EXPECT_TRUE(c.autoConnect);
-             EXPECT_FALSE(c.rigctlOn.has_value());
-             EXPECT_EQ(c.scopeOffset, 0);
-             EXPECT_EQ(c.ft4222Lib, "C:\\lib.dll");
-         }},
-        {"integer out of range keeps the default", R"({"baud":99999999999})",
-         [](const Config& c) { EXPECT_EQ(c.baud, 38400); }},
-        {"invalid JSON changes nothing", R"({"port":"COM5", "baud":)",
-         [](const Config& c) {
-             EXPECT_EQ(c.port, "");
-             EXPECT_EQ(c.baud, 38400);
-         }},
-        {"JSON that is not an object changes nothing", R"(["COM5", 9600])",
-         [](const Config& c) { EXPECT_EQ(c.port, ""); }},
-        {"unknown keys ignored, raw values kept",
-         R"({"zz":1,"ui":{"b":1,"a":[1,2]},"memories":[]})",
-         [](const Config& c) {
-             EXPECT_EQ(c.ui, R"({"b":1,"a":[1,2]})");
-             EXPECT_EQ(c.memories, "[]");
-         }},
-        {"ui null is stored as null", R"({"ui":null})",
-         [](const Config& c) { EXPECT_EQ(c.ui, "null"); }},
-    };
+             {"virtual port on, at a path of the user's",
+              R"({"vcatOn":true,"vcatPort":"/tmp/rig"})",
+              [](const Config& c) {
+                  EXPECT_TRUE(c.vcatOn);
+                  EXPECT_EQ(c.vcatPort, "/tmp/rig");
+              }},
+                 {"wrong types keep their defaults, others taken",
+                  R"({"port":5,"baud":"9600","rts":"yes","dtr":true,"txTimeout":60,"autoConnect":1,
+             "rigctlOn":"no","scopeOffset":1.5,"ft4222Lib":"C:\\lib.dll","vcatOn":1,
+             "vcatPort":7})",
+                  [](const Config& c) {
+                      EXPECT_EQ(c.port, "");
+                      EXPECT_EQ(c.baud, 38400);
+                      EXPECT_FALSE(c.rts);
+                      EXPECT_TRUE(c.dtr);
+                      EXPECT_EQ(c.txTimeout, 60);
+                      EXPECT_TRUE(c.autoConnect);
+                      EXPECT_FALSE(c.rigctlOn.has_value());
+                      EXPECT_FALSE(c.vcatOn);
+                      EXPECT_EQ(c.vcatPort, "");
+                      EXPECT_EQ(c.scopeOffset, 0);
+                      EXPECT_EQ(c.ft4222Lib, "C:\\lib.dll");
+                  }},
+                 {"integer out of range keeps the default", R"({"baud":99999999999})",
+                  [](const Config& c) { EXPECT_EQ(c.baud, 38400); }},
+                 {"invalid JSON changes nothing", R"({"port":"COM5", "baud":)",
+                  [](const Config& c) {
+                      EXPECT_EQ(c.port, "");
+                      EXPECT_EQ(c.baud, 38400);
+                  }},
+                 {"JSON that is not an object changes nothing", R"(["COM5", 9600])",
+                  [](const Config& c) { EXPECT_EQ(c.port, ""); }},
+                 {"unknown keys ignored, raw values kept",
+                  R"({"zz":1,"ui":{"b":1,"a":[1,2]},"memories":[]})",
+                  [](const Config& c) {
+                      EXPECT_EQ(c.ui, R"({"b":1,"a":[1,2]})");
+                      EXPECT_EQ(c.memories, "[]");
+                  }},
+                 {"ui null is stored as null", R"({"ui":null})",
+                  [](const Config& c) { EXPECT_EQ(c.ui, "null"); }},
+         };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         const auto dir = freshDir("cfg");
@@ -127,6 +136,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     c.rigctlPort = 4533;
     c.flrigOn = true;
     c.flrigPort = 12346;
+    c.vcatOn = true;
+    c.vcatPort = "COM11";
     c.ui = R"({"zoom":2,"skin":"nuit","cols":[1,2]})";
     c.memories = R"([{"f":7074000,"name":"FT8 é"}])";
     EXPECT_EQ(encodeConfig(c),
@@ -143,6 +154,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
               "  \"rigctlPort\": 4533,\n"
               "  \"flrigOn\": true,\n"
               "  \"flrigPort\": 12346,\n"
+              "  \"vcatOn\": true,\n"
+              "  \"vcatPort\": \"COM11\",\n"
               "  \"ui\": {\"zoom\":2,\"skin\":\"nuit\",\"cols\":[1,2]},\n"
               "  \"memories\": [{\"f\":7074000,\"name\":\"FT8 é\"}]\n"
               "}");
@@ -154,6 +167,8 @@ TEST(ConfigSave, FullRecordInTableOrderWithRawValuesCompact) {
     EXPECT_EQ(back.rigctlOn, c.rigctlOn);
     EXPECT_TRUE(back.flrigOn);
     EXPECT_EQ(back.flrigPort, 12346);
+    EXPECT_EQ(back.vcatOn, true);
+    EXPECT_EQ(back.vcatPort, "COM11");
     EXPECT_EQ(back.scopeOffset, -120);
 }
 
@@ -300,7 +315,9 @@ TEST(ConfigForJS, ShowsDefaultsForAbsentValues) {
         EXPECT_EQ(j["flrigOn"], false);
         EXPECT_EQ(j["flrigPort"], 12345);
         EXPECT_EQ(j["configDir"], dir.string());
-        EXPECT_EQ(j.size(), 13u);
+        EXPECT_EQ(j["vcatOn"], false);
+        EXPECT_EQ(j["vcatPort"], "");
+        EXPECT_EQ(j.size(), 15u);
     }
     writeText(dir / "config.json", R"({"rigctlOn":false,"rigctlPort":4700})");
     {

@@ -48,11 +48,13 @@ TEST_F(PageProtocolTest, HelloWithoutRadio) {
     EXPECT_TRUE(h["rigctl"].is_object());
     EXPECT_EQ(h["rigctl"]["on"], true);
     EXPECT_EQ(h["flrig"], (Json{{"on", false}}));
+    EXPECT_EQ(h["vcat"]["on"], false);  // off unless asked for, with the path it would take
+    EXPECT_EQ(h["vcat"]["path"], (dir_ / "cat-port").string());
     EXPECT_TRUE(h["logs"].is_array());
     for (const char* key : {"t", "version", "tables", "config", "conn", "scope", "ui", "state",
-                            "memories", "rigctl", "flrig", "logs"})
+                            "memories", "rigctl", "flrig", "vcat", "logs"})
         EXPECT_TRUE(h.contains(key)) << key;
-    EXPECT_EQ(h.size(), 12u);
+    EXPECT_EQ(h.size(), 13u);
 }
 
 TEST_F(PageProtocolTest, HelloCarriesTheLogOfEarlierPages) {

@@ -2,7 +2,7 @@
 // configuration file and the simulated radio.
 import { describe, it, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync, existsSync, lstatSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import {
@@ -253,6 +253,23 @@ describe('dialogs against the program', () => {
     assert.equal(await page.inputValue('#setOffset'), '-40');
     assert.equal(await page.inputValue('#setRigPort'), String(rigPort));
     assert.equal(await page.inputValue('#setFlrigPort'), String(flrigPort));
+    await close('dlgSettings');
+  });
+
+  it('settings: the virtual CAT port goes on and off, its path shown and its link following', async () => {
+    const config = await configFile();
+    const link = path.join(prog.dir, 'Tavrin710', 'cat-port');
+    await open('#btnSettings', 'dlgSettings');
+    assert.deepEqual(await status('vcatStatus'), { text: 'Inactif', err: false, ok: false });
+    assert.equal(await page.getAttribute('#setVcatPort', 'placeholder'), link, 'the default place, to copy');
+    await page.check('#setVcatOn');
+    await untilStatus('vcatStatus', (s) => s.text === 'Actif : ' + link, 'the port open at its default place');
+    assert.ok(lstatSync(link).isSymbolicLink());
+    await waitFor(() => config().vcatOn === true, 'vcatOn in config.json');
+
+    await page.uncheck('#setVcatOn');
+    await untilStatus('vcatStatus', (s) => s.text === 'Inactif', 'the port closed');
+    assert.throws(() => lstatSync(link), { code: 'ENOENT' }, 'the link goes with the port');
     await close('dlgSettings');
   });
 

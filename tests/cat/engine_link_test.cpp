@@ -288,6 +288,33 @@ TEST_F(EngineLink, CloseInReceiveSendsNothingMore) {
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "TX0;"), 0);
 }
 
+// A command passed on for someone else: its answer is the first line with the prefix, other
+// lines (polls' answers) do not count, and no answer or a closing link ends the wait.
+TEST_F(EngineLink, RequestWaitsForTheLineWithItsPrefix) {
+    make();
+    port->responder = [](const std::string& c) {
+        if (c == "EX0301;") return std::string("FA014074000;EX03015;");
+        return answer(c);
+    };
+    engine->start();
+    EXPECT_EQ(engine->request("EX0301;", "EX0301", 2s), "EX03015");
+    EXPECT_TRUE(port->waitForCommand("EX0301;"));
+
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine->request("QQ;", "QQ", 300ms), std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);
+
+    std::thread closer([&] {
+        std::this_thread::sleep_for(100ms);
+        engine->close();
+    });
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine->request("QQ;", "QQ", 5s), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+    closer.join();
+    EXPECT_EQ(engine->request("FA;", "FA", 5s), std::nullopt) << "closed: nothing is sent";
+}
+
 // Five failed reads in a row, or a port that takes nothing for the write time-out: the link is
 // lost, reported once, and the owner's close() from inside lost returns.
 TEST(EngineLost, ReportedOnceAndCloseFromLostReturns) {

@@ -89,7 +89,7 @@ protected:
     }
 
     std::string tool(const std::string& commands) {
-        return rigctl::test::rigctlTool(addr_, commands, 4);
+        return rigctl::test::hamlibTool("-m 4 -r " + addr_, commands);
     }
 
     fs::path home_;

@@ -27,10 +27,10 @@ bool eventually(Pred pred, std::chrono::milliseconds within = std::chrono::secon
     return true;
 }
 
-// Hamlib's rigctl run once with these commands; its output. Model 2 is Hamlib's NET rigctl
-// client, 4 its flrig one.
-inline std::string rigctlTool(const std::string& addr, const std::string& commands, int model = 2) {
-    std::string cmd = strf("rigctl -m %d -r %s %s 2>&1", model, addr.c_str(), commands.c_str());
+// Hamlib's rigctl run once with this rig (options of the command line) and these commands;
+// its output.
+inline std::string hamlibTool(const std::string& rig, const std::string& commands) {
+    std::string cmd = strf("rigctl %s %s 2>&1", rig.c_str(), commands.c_str());
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
@@ -42,6 +42,11 @@ inline std::string rigctlTool(const std::string& addr, const std::string& comman
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     EXPECT_EQ(pclose(p), 0) << out;
     return out;
+}
+
+// The same through Hamlib's network model, on the program's rigctl server.
+inline std::string rigctlTool(const std::string& addr, const std::string& commands) {
+    return hamlibTool("-m 2 -r " + addr, commands);
 }
 
 // Opens model 2 as WSJT-X does and walks through frequency, mode, PTT, split and VFO.

@@ -99,7 +99,7 @@ TEST(SimRadioStream, AnswersOfOneWriteAreNotInterleaved) {
     std::string got;
     std::thread reader([&] {
         char buf[64];
-        const size_t want = kRounds * (24 + 34);  // "FA…;FB…;" and "ID0650;IF…;"
+        const size_t want = kRounds * (24 + 35);  // "FA…;FB…;" and "ID0650;IF…;"
         for (int i = 0; i < 10000 && got.size() < want; ++i) {
             ReadResult r = radio.read(buf, sizeof buf);
             if (r.failed()) return;

@@ -119,6 +119,20 @@ test('configuration messages carry typed values', () => {
   for (const bad of ['', 'x', null]) assert.deepEqual(r.flrigData(false, bad), { flrigOn: false, flrigPort: 12345 });
 });
 
+test('virtual CAT port: message and status line', () => {
+  assert.deepEqual(r.vcatData(1, '  /tmp/rig '), { vcatOn: true, vcatPort: '/tmp/rig' });
+  assert.deepEqual(r.vcatData(false, undefined), { vcatOn: false, vcatPort: '' }, 'empty: the default place');
+  const cases = [
+    [{ on: true, path: '/home/op/.config/Tavrin710/cat-port', open: true },
+      { text: 'Actif : /home/op/.config/Tavrin710/cat-port', cls: '' }],
+    [{ on: true, path: '/etc/passwd', error: '/etc/passwd exists and is not a link to a virtual port: left as it is' },
+      { text: 'Inactif : /etc/passwd exists and is not a link to a virtual port: left as it is', cls: 'err' }],
+    [{ on: false, path: '/tmp/cat-port' }, { text: 'Inactif', cls: '' }],
+    [{}, { text: 'Inactif', cls: '' }],
+  ];
+  for (const [st, want] of cases) assert.deepEqual(r.vcatLine(st), want, JSON.stringify(st));
+});
+
 test('rigctl status line', () => {
   const cases = [
     [{ on: true, addr: '127.0.0.1:4532', clients: 0 }, { text: 'Actif sur 127.0.0.1:4532', cls: '' }],

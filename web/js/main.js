@@ -513,6 +513,7 @@ function onHello(m) {
   page.memories = Array.isArray(m.memories) ? m.memories : [];
   page.rigctl = m.rigctl || {};
   page.flrig = m.flrig || {};
+  page.vcat = m.vcat || {};
   logLines.length = 0;
   for (const l of Array.isArray(m.logs) ? m.logs : []) appendLog(l);
   if (!helloSeen) {
@@ -546,6 +547,7 @@ const handlers = {
   traffic: (m) => dialogs.dialogTraffic(m.dir, m.m),
   rigctl: (m) => { page.rigctl = m.d || {}; store.emit('rigctl'); },
   flrig: (m) => { page.flrig = m.d || {}; store.emit('flrig'); },
+  vcat: (m) => { page.vcat = m.d || {}; store.emit('vcat'); },
   log: (m) => { appendLog(m.l); dialogs.dialogLog(m.l); },
   ports: (m) => store.emit('ports', m.list),
   detect: (m) => store.emit('detect', m.result),

@@ -152,6 +152,15 @@ export function rigctlLine(r) {
   return { text: 'Inactif', cls: '' };
 }
 
+// The virtual CAT port: an empty path means the program's default place.
+export const vcatData = (on, path) => ({ vcatOn: !!on, vcatPort: String(path ?? '').trim() });
+
+export function vcatLine(v) {
+  if (v?.error) return { text: 'Inactif : ' + v.error, cls: 'err' };
+  if (v?.open) return { text: 'Actif : ' + v.path, cls: '' };
+  return { text: 'Inactif', cls: '' };
+}
+
 // A typed percentage (decimal comma allowed) as the new factor, or null when refused.
 export function parseScale(text) {
   const t = String(text ?? '').trim().replace(',', '.');

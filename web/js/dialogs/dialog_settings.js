@@ -1,10 +1,10 @@
 // The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl and flrig sharing,
-// keyboard help. Configuration fields go to the server's config.json; look choices are bound
-// by the skin module through their element ids.
+// the virtual CAT port, keyboard help. Configuration fields go to the server's config.json; look
+// choices are bound by the skin module through their element ids.
 import { state, page, send, act, saveUI, on, emit, listen } from '../core/store.js';
 import {
   TX_TIMEOUTS, SCOPE_SPEEDS, DEFAULT_RIGCTL_PORT, configData, rigctlData, rigctlLine, parseScale,
-  DEFAULT_FLRIG_PORT, flrigData,
+  DEFAULT_FLRIG_PORT, flrigData, vcatData, vcatLine,
   ownerPlate, aboutLine, POWER_OFF_CONFIRM, CONFIRM_MS, SCALE_RESET,
 } from './dialog_rules.js';
 import {
@@ -67,6 +67,10 @@ export function createSettingsDialog(frame) {
   const flrigPort = h('input', { type: 'number', id: 'setFlrigPort', min: 1024, max: 65535, step: 1,
     value: DEFAULT_FLRIG_PORT });
   const flrigStatus = statusLine('flrigStatus');
+  // ---- virtual CAT port ----
+  const vcatOn = check('setVcatOn', 'Virtual FT-710 CAT port');
+  const vcatPort = h('input', { type: 'text', id: 'setVcatPort', spellcheck: 'false', autocomplete: 'off' });
+  const vcatStatus = statusLine('vcatStatus');
 
   const plate = h('span', { id: 'ownerPlate', class: 'owner-plate' });
   const about = h('p', { id: 'aboutLine', class: 'about' });
@@ -97,6 +101,13 @@ export function createSettingsDialog(frame) {
   }
   flrigOn.box.addEventListener('change', sendFlrig);
   flrigPort.addEventListener('change', sendFlrig);
+  function sendVcat() {
+    const data = vcatData(vcatOn.box.checked, vcatPort.value);
+    Object.assign(page.cfg, data);
+    send({ t: 'config', data });
+  }
+  vcatOn.box.addEventListener('change', sendVcat);
+  vcatPort.addEventListener('change', sendVcat);
 
   level.addEventListener('change', () => {
     const v = Number(level.value);
@@ -170,6 +181,13 @@ export function createSettingsDialog(frame) {
     flrigStatus.show(l.text, l.cls);
   }
   listen('flrig', drawFlrig);
+  function drawVcat() {
+    const l = vcatLine(page.vcat);
+    vcatStatus.show(l.text, l.cls);
+    // The path in force, to copy into the other program; the field stays empty for the default.
+    vcatPort.placeholder = page.vcat?.path || 'COM port of the pair (com0com)';
+  }
+  listen('vcat', drawVcat);
 
   function fill() {
     const cfg = page.cfg || {};
@@ -184,6 +202,8 @@ export function createSettingsDialog(frame) {
     rigPort.value = String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT);
     flrigOn.box.checked = cfg.flrigOn === true;
     flrigPort.value = String(cfg.flrigPort || DEFAULT_FLRIG_PORT);
+    vcatOn.box.checked = !!cfg.vcatOn;
+    vcatPort.value = cfg.vcatPort || '';
     if (typeof state.scopeLevel === 'number') level.value = String(state.scopeLevel);
     if (typeof state.scopeSpeed === 'number') speed.value = String(state.scopeSpeed);
     scale.value = scaleText(currentScale());
@@ -198,6 +218,7 @@ export function createSettingsDialog(frame) {
     frameCap.value = String(frameCapOf(ui.frameCap));
     drawRig();
     drawFlrig();
+    drawVcat();
     drawGap();
     drawCtr();
     plate.replaceChildren(ownerPlate(page.version), h('b', { text: CALLSIGN }));
@@ -268,11 +289,19 @@ export function createSettingsDialog(frame) {
     h('p', { class: 'note' }, 'For software that speaks to flrig (fldigi, JTDX, Log4OM, N1MM+, WSJT-X\'s ',
       h('b', { text: 'FLRig FLRig' }), ' radio): server ', h('code', { text: '127.0.0.1:12345' }), ', PTT via CAT.'));
 
+  const virtualPort = group('Virtual CAT port',
+    vcatOn.el,
+    row('Path', vcatPort),
+    vcatStatus,
+    h('p', { class: 'note' }, 'Your logging or contest software, or Hamlib\'s ', h('b', { text: 'Yaesu FT-710' }),
+      ' model, opens this path as the radio\'s serial port (38400 baud); it sees the same radio as this page. '
+      + 'On Windows, install a com0com pair, give one of its ports here and the other to the software.'));
+
   const help = group('Keyboard shortcuts',
     h('dl', { id: 'keyHelp', class: 'key-help' }, SHORTCUT_HELP.map(([k, t]) => [h('dt', { text: k }), h('dd', { text: t })])));
 
   const el = shell('dlgSettings', 'Settings', [
-    spectrum, safety, sharing, help,
+    spectrum, safety, sharing, virtualPort, help,
     about,
     h('p', { class: 'small', text: 'This program is offered as it is, without any warranty: you remain responsible for your '
       + 'station and for what it transmits. You may use it and share it freely for amateur radio; do not sell it.' }),
