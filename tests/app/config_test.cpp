@@ -58,50 +58,51 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
              EXPECT_FALSE(*c.rigctlOn);
              EXPECT_EQ(c.rigctlPort, 4600);
          }},
-        {"flrig on, its port", R"({"flrigOn":true,"flrigPort":12346})", [](const Config& c) {
+        {"flrig on, its port", R"({"flrigOn":true,"flrigPort":12346})",
+         [](const Config& c) {
              EXPECT_TRUE(c.flrigOn);
              EXPECT_EQ(c.flrigPort, 12346);
-             {"virtual port on, at a path of the user's",
-              R"({"vcatOn":true,"vcatPort":"/tmp/rig"})",
-              [](const Config& c) {
-                  EXPECT_TRUE(c.vcatOn);
-                  EXPECT_EQ(c.vcatPort, "/tmp/rig");
-              }},
-                 {"wrong types keep their defaults, others taken",
-                  R"({"port":5,"baud":"9600","rts":"yes","dtr":true,"txTimeout":60,"autoConnect":1,
+         }},
+        {"virtual port on, at a path of the user's", R"({"vcatOn":true,"vcatPort":"/tmp/rig"})",
+         [](const Config& c) {
+             EXPECT_TRUE(c.vcatOn);
+             EXPECT_EQ(c.vcatPort, "/tmp/rig");
+         }},
+        {"wrong types keep their defaults, others taken",
+         R"({"port":5,"baud":"9600","rts":"yes","dtr":true,"txTimeout":60,"autoConnect":1,
              "rigctlOn":"no","scopeOffset":1.5,"ft4222Lib":"C:\\lib.dll","vcatOn":1,
              "vcatPort":7})",
-                  [](const Config& c) {
-                      EXPECT_EQ(c.port, "");
-                      EXPECT_EQ(c.baud, 38400);
-                      EXPECT_FALSE(c.rts);
-                      EXPECT_TRUE(c.dtr);
-                      EXPECT_EQ(c.txTimeout, 60);
-                      EXPECT_TRUE(c.autoConnect);
-                      EXPECT_FALSE(c.rigctlOn.has_value());
-                      EXPECT_FALSE(c.vcatOn);
-                      EXPECT_EQ(c.vcatPort, "");
-                      EXPECT_EQ(c.scopeOffset, 0);
-                      EXPECT_EQ(c.ft4222Lib, "C:\\lib.dll");
-                  }},
-                 {"integer out of range keeps the default", R"({"baud":99999999999})",
-                  [](const Config& c) { EXPECT_EQ(c.baud, 38400); }},
-                 {"invalid JSON changes nothing", R"({"port":"COM5", "baud":)",
-                  [](const Config& c) {
-                      EXPECT_EQ(c.port, "");
-                      EXPECT_EQ(c.baud, 38400);
-                  }},
-                 {"JSON that is not an object changes nothing", R"(["COM5", 9600])",
-                  [](const Config& c) { EXPECT_EQ(c.port, ""); }},
-                 {"unknown keys ignored, raw values kept",
-                  R"({"zz":1,"ui":{"b":1,"a":[1,2]},"memories":[]})",
-                  [](const Config& c) {
-                      EXPECT_EQ(c.ui, R"({"b":1,"a":[1,2]})");
-                      EXPECT_EQ(c.memories, "[]");
-                  }},
-                 {"ui null is stored as null", R"({"ui":null})",
-                  [](const Config& c) { EXPECT_EQ(c.ui, "null"); }},
-         };
+         [](const Config& c) {
+             EXPECT_EQ(c.port, "");
+             EXPECT_EQ(c.baud, 38400);
+             EXPECT_FALSE(c.rts);
+             EXPECT_TRUE(c.dtr);
+             EXPECT_EQ(c.txTimeout, 60);
+             EXPECT_TRUE(c.autoConnect);
+             EXPECT_FALSE(c.rigctlOn.has_value());
+             EXPECT_FALSE(c.vcatOn);
+             EXPECT_EQ(c.vcatPort, "");
+             EXPECT_EQ(c.scopeOffset, 0);
+             EXPECT_EQ(c.ft4222Lib, "C:\\lib.dll");
+         }},
+        {"integer out of range keeps the default", R"({"baud":99999999999})",
+         [](const Config& c) { EXPECT_EQ(c.baud, 38400); }},
+        {"invalid JSON changes nothing", R"({"port":"COM5", "baud":)",
+         [](const Config& c) {
+             EXPECT_EQ(c.port, "");
+             EXPECT_EQ(c.baud, 38400);
+         }},
+        {"JSON that is not an object changes nothing", R"(["COM5", 9600])",
+         [](const Config& c) { EXPECT_EQ(c.port, ""); }},
+        {"unknown keys ignored, raw values kept",
+         R"({"zz":1,"ui":{"b":1,"a":[1,2]},"memories":[]})",
+         [](const Config& c) {
+             EXPECT_EQ(c.ui, R"({"b":1,"a":[1,2]})");
+             EXPECT_EQ(c.memories, "[]");
+         }},
+        {"ui null is stored as null", R"({"ui":null})",
+         [](const Config& c) { EXPECT_EQ(c.ui, "null"); }},
+    };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         const auto dir = freshDir("cfg");
