@@ -48,7 +48,7 @@ globalThis.OffscreenCanvas = FakeCanvas;
 globalThis.ImageData ??= class { constructor(data, w, h) { Object.assign(this, { data, width: w, height: h }); } };
 
 const R = await load('scope/scope_render');
-const { ScopeRenderer, runCommand, packFrame, mergeOptions, frameHeader } = R;
+const { ScopeRenderer, runCommand, runLoop, packFrame, mergeOptions, frameHeader } = R;
 const { OPTION_DEFAULTS } = await load('core/scope_core');
 
 const LOW = 7050000;
@@ -294,6 +294,70 @@ describe('what a tick redraws', () => {
       const n = r.stats().draws - draws;
       assert.ok(n <= most && n >= most - 2, `cap ${cap}: ${n} images in a second`);
     }
+  });
+
+  // The loop on hand-driven animation frames (queue: those asked for). The waterfall's rows,
+  // spread over real time, are written at once.
+  function looped(sizes = SIZES) {
+    const { r, cv } = renderer();
+    runCommand(r, { t: 'sizes', v: sizes });
+    const queue = [];
+    runLoop(r, (fn) => queue.push(fn));
+    let t = 0;
+    const run = (n) => {
+      for (let k = 0; k < n && queue.length; k++) { r.finishRowJob(); queue.shift()(t += 16); }
+    };
+    return { r, cv, queue, run };
+  }
+
+  test('the loop sleeps when nothing more moves and wakes on a command or new fonts', () => {
+    const { r, queue, run } = looped();
+    send(r, frame(DB, LOW, HIGH));
+    run(200);
+    assert.equal(queue.length, 0, 'settled: no frame asked for');
+    for (const [what, wake] of [
+      ['a frame', () => send(r, frame(line(-120, a.carrier(7074000, -20)), LOW, HIGH))],
+      ['markers', () => runCommand(r, { t: 'markers', v: { rx: 7074000 } })],
+      ['redraw', () => runCommand(r, { t: 'redraw' })],
+      ['fonts', () => r.fontsChanged()],
+    ]) {
+      const draws = r.stats().draws;
+      wake();
+      assert.equal(queue.length, 1, `${what} asks for one frame`);
+      wake();
+      assert.equal(queue.length, 1, `${what} twice still asks for one`);
+      run(200);
+      assert.ok(r.stats().draws > draws, `${what} is drawn`);
+      assert.equal(queue.length, 0, `${what}: asleep again`);
+    }
+    // A question changes nothing to draw.
+    runCommand(r, { t: 'stats' });
+    runCommand(r, { t: 'pixels', canvas: 'wf', x: 0, y: 0, w: 1, h: 1 });
+    assert.equal(queue.length, 0, 'questions leave it asleep');
+  });
+
+  test('the loop runs while the trace eases in view, not for a hidden one or a hidden page', () => {
+    const cases = [
+      ['spectrum shown', SIZES, null, true],
+      ['waterfall only', { ...SIZES, specH: 0 }, null, false],
+      ['page hidden', SIZES, (r) => runCommand(r, { t: 'visible', v: false }), false],
+    ];
+    for (const [what, sizes, before, awake] of cases) {
+      const { r, queue, run } = looped(sizes);
+      send(r, frame(line(-120), LOW, HIGH));
+      run(200);
+      before?.(r);
+      send(r, frame(line(-120, a.carrier(7074000, -20)), LOW, HIGH));
+      run(2);
+      assert.equal(queue.length > 0, awake, what);
+    }
+  });
+
+  test('a frame that throws keeps the loop going', () => {
+    const { r, queue, run } = looped();
+    r.animate = () => { throw new Error('bad frame'); };
+    run(3);
+    assert.equal(queue.length, 1);
   });
 
   // The view's corners are cleared on whichever canvas reaches them, by the skin's cut.

@@ -100,6 +100,8 @@ export class ScopeRenderer {
     this.pxX = new Float32Array(BINS);
     this.bgCache = null;
     this.bgTimer = null;
+    // Starts the animation loop again after it slept (runLoop sets it).
+    this.wake = () => {};
     this.decor = null;
     this.wf = { buf: null, ctx: null, w: 0, h: 0, head: 0, row: null, idx: null, img: null, img32: null,
       prev: null, next: null, job: null };
@@ -166,6 +168,7 @@ export class ScopeRenderer {
     this.scaleKey = null;
     this.base = null;
     this.dirty = true;
+    this.wake();
   }
 
   clearHistory() {
@@ -253,7 +256,7 @@ export class ScopeRenderer {
     this.resizeWaterfall(w, Math.max(1, wfH));
     // A new background waits until the size has been still for 300 ms.
     clearTimeout(this.bgTimer);
-    this.bgTimer = setTimeout(() => { this.bgCache = null; this.dirty = true; }, 300);
+    this.bgTimer = setTimeout(() => { this.bgCache = null; this.dirty = true; this.wake(); }, 300);
     this.dirty = true;
   }
 
@@ -369,20 +372,27 @@ export class ScopeRenderer {
 
   // ---- animation ----
 
+  // True while there is more to show at the next frames: the loop stops otherwise, since an
+  // animation frame asked for in vain still costs the browser a composited frame.
   animate(t) {
     this.counts.ticks++;
     // A frame skipped (hidden page, frame cap) leaves the easing to catch up at the next one.
-    if (!this.visible || !this.pace.due(t)) return;
+    if (!this.visible) return false;
+    if (!this.pace.due(t)) return true;
+    // A frame after a sleep eases by the whole time slept (up to the cap), as if awake.
     const dt = Math.min(100, Math.max(0, t - this.lastAnim));
     this.lastAnim = t;
     // Easing moves the spectrum only, where it moved; a new row the waterfall; the reticle's
     // animation and everything else (markers, hover, sizes, options) the whole view.
     const eased = this.core.hasData && this.core.ease(dt);
     this.advanceRowJob(performance.now());
-    const all = this.dirty || this.sigAnimating(t);
-    if (!all && !eased && !this.specDirty && !this.wfDirty) return;
+    const sig = this.sigAnimating(t);
+    const all = this.dirty || sig;
+    const more = (eased && this.sizes.specH > 0) || sig || !!this.wf.job;
+    if (!all && !eased && !this.specDirty && !this.wfDirty) return more;
     this.dirty = false;
     this.draw(t, all);
+    return more;
   }
 
   sigAnimating(t) {
@@ -1072,12 +1082,22 @@ export class ScopeRenderer {
 }
 
 // Runs the renderer's animation loop on the given animation-frame function.
+// The loop sleeps when a frame leaves nothing more to show; r.wake() (any command, a timer)
+// starts it again.
 export function runLoop(r, raf) {
+  let asked = false;
   const tick = (t) => {
-    try { r.animate(t); } catch { /* one bad frame must not stop the loop */ }
+    asked = false;
+    let more = true;
+    try { more = r.animate(t); } catch { /* one bad frame must not stop the loop */ }
+    if (more) r.wake();
+  };
+  r.wake = () => {
+    if (asked) return;
+    asked = true;
     raf(tick);
   };
-  raf(tick);
+  r.wake();
 }
 
 // The commands the page sends, by name; the same in a worker and in the page. A command that
@@ -1102,7 +1122,13 @@ const COMMANDS = {
   stats: (r) => r.stats(),
 };
 
+// Only the questions leave the picture as it is.
+const QUESTIONS = new Set(['pixels', 'stats']);
+
 export function runCommand(r, m) {
   const fn = Object.hasOwn(COMMANDS, m?.t) ? COMMANDS[m.t] : null;
-  return fn ? fn(r, m) : undefined;
+  if (!fn) return undefined;
+  const answer = fn(r, m);
+  if (!QUESTIONS.has(m.t)) r.wake();
+  return answer;
 }
