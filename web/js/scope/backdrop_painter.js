@@ -1,7 +1,7 @@
 // What lies under the flat view's trace: the background picture, the dB and frequency grid, the
 // instrument background's lines and the passband, kept on a canvas of their own and painted
 // again only when they would move by a pixel.
-import { detectMap } from '../core/scope_core.js';
+import { detectMap } from '../core/level_maps.js';
 import { majorStep } from '../core/scale_strip.js';
 import { paintSky } from './backgrounds.js';
 import { newCanvas } from '../ui/surface.js';

@@ -1,6 +1,6 @@
 // The carpet view: the last seconds of the spectrum as rows of bars running back to a horizon
 // over a floor and walls in perspective, the current line drawn in front.
-import { BINS } from '../core/scope_core.js';
+import { BINS } from '../core/scope_options.js';
 import { newCanvas } from '../ui/surface.js';
 import { LineReducer } from './pane_kit.js';
 

@@ -1,6 +1,6 @@
 // The markers over either pane: passband edges, the other VFO, transmit and receive, the
 // pointer and its target, and the reticle that closes in on the signal under the pointer.
-import { BINS } from '../core/scope_core.js';
+import { BINS } from '../core/scope_options.js';
 import { kHz } from '../core/fmt.js';
 import { yOf } from './pane_kit.js';
 

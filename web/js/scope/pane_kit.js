@@ -1,6 +1,7 @@
 // Small pieces the scope's painters share: the dB window's vertical position, the cut corners of
 // a skin, and the shaped line reduced to what a canvas of some width can show.
-import { BINS, groupMax, perPixelMax } from '../core/scope_core.js';
+import { BINS } from '../core/scope_options.js';
+import { groupMax, perPixelMax } from '../core/line_ops.js';
 
 // The y of level v in the dB window win ({bottom, top}) on a pane h pixels high.
 export function yOf(v, win, h) {

@@ -1,6 +1,6 @@
 // What passes between the page and the scope's renderer: the options both sides merge alike,
 // frames packed for the hand-over, the commands by name, and the animation loop that runs it.
-import { BINS, OPTION_DEFAULTS } from '../core/scope_core.js';
+import { BINS, OPTION_DEFAULTS } from '../core/scope_options.js';
 
 // Merges option values into opts, keeping the clamped ones in range; gives the keys that changed.
 export function mergeOptions(opts, partial) {

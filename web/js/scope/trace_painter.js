@@ -1,7 +1,8 @@
 // The flat view's trace: the shaped line (and the held peaks) painted in script into a layer of
 // its own, a glow and the line in the signal colours, the strong parts again in white, and the
 // layer put on the screen's canvas in strips where it changed.
-import { BINS, detectMap } from '../core/scope_core.js';
+import { BINS } from '../core/scope_options.js';
+import { detectMap } from '../core/level_maps.js';
 import {
   SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows, stripRects, largestShift,
 } from './trace_raster.js';

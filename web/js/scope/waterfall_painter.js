@@ -1,7 +1,8 @@
 // The waterfall: a ring of rows on a canvas of its own, one new row per frame written in
 // `speed` steps spread over the frame's interval, a time mark every 15 s, and the ring copied
 // to the screen's canvas in two pieces.
-import { colorIndices, resampleRow } from '../core/scope_core.js';
+import { resampleRow } from '../core/line_ops.js';
+import { colorIndices } from '../core/level_maps.js';
 import { palette32 } from './palettes.js';
 import { newCanvas } from '../ui/surface.js';
 
