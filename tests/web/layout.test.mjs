@@ -4,7 +4,7 @@
 // every file name is lower-case words joined by "_".
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 const JS = new URL('../../web/js/', import.meta.url).pathname;
@@ -120,6 +120,32 @@ describe('page layout', () => {
       const code = codeOnly(readFileSync(path.join(JS, f), 'utf8'));
       assert.doesNotMatch(code, /\bCustomEvent\b/, f);
       assert.doesNotMatch(code, /\bdocument\.dispatchEvent\b/, f);
+    }
+  });
+
+  // A module past 400 lines has usually taken on a second job; the scope's drawing and numbers
+  // are split along theirs and stay so.
+  it('keeps every module of core/ and scope/ within 400 lines', () => {
+    for (const dir of ['core', 'scope']) {
+      for (const f of modules(path.join(JS, dir))) {
+        const lines = readFileSync(path.join(JS, dir, f), 'utf8').split('\n').length - 1;
+        assert.ok(lines <= 400, `${dir}/${f} has ${lines} lines`);
+      }
+    }
+  });
+
+  // Imports are plain relative paths to a module that exists: no version stamps in a query (the
+  // program serves the files it was built with) and no path that breaks only in the browser.
+  it('imports modules by plain relative paths that exist', () => {
+    const imports = (src) => [...src.matchAll(/^\s*(?:import|export)\b[^;]*?\bfrom\s+'([^']+)'/gm),
+      ...src.matchAll(/\bimport\(\s*'([^']+)'\s*\)/g)].map((m) => m[1]);
+    assert.deepEqual(imports("import { a } from './x.js';\nexport * from '../y/z.js';\nawait import('./w.js?v=2');"),
+      ['./x.js', '../y/z.js', './w.js?v=2'], 'the imports are found');
+    for (const f of modules(JS)) {
+      for (const from of imports(readFileSync(path.join(JS, f), 'utf8'))) {
+        assert.match(from, /^\.\.?\/[a-z0-9_/.]+\.js$/, `${f} imports ${from}`);
+        assert.ok(existsSync(path.join(JS, path.dirname(f), from)), `${f} imports ${from}, which is missing`);
+      }
     }
   });
 

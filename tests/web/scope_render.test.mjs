@@ -204,7 +204,7 @@ describe('drawing every view', () => {
       }
       assert.ok(cv.spec.ops.image + cv.spec.ops.fill > 0, 'the pane is drawn');
       assert.ok(cv.wf.ops.image > 0, 'the waterfall is copied to the screen');
-      assert.ok(r.wf.ctx.canvas.ops.put > 0, 'waterfall rows are written');
+      assert.ok(r.waterfall.ctx.canvas.ops.put > 0, 'waterfall rows are written');
       assert.equal(runCommand(r, { t: 'stats' }).framesDrawn, 4);
     });
   }
@@ -222,11 +222,11 @@ describe('what a tick redraws', () => {
   test('easing redraws the spectrum alone; a row, markers or hover redraw the waterfall too', () => {
     const { r, cv } = renderer();
     send(r, frame(DB, LOW, HIGH));
-    r.finishRowJob();
+    r.waterfall.finish();
     let t = 0;
     r.animate(t += 16);
     send(r, frame(line(-120, a.carrier(7074000, -20)), LOW, HIGH));
-    r.finishRowJob();
+    r.waterfall.finish();
     r.animate(t += 16);
     const spec0 = cv.spec.ops.image;
     const wf0 = cv.wf.ops.image;
@@ -242,7 +242,7 @@ describe('what a tick redraws', () => {
     }
     const before = cv.wf.ops.image;
     send(r, frame(DB, LOW, HIGH));
-    r.finishRowJob();
+    r.waterfall.finish();
     r.animate(t += 16);
     assert.ok(cv.wf.ops.image > before, 'a new row');
   });
@@ -305,7 +305,7 @@ describe('what a tick redraws', () => {
     runLoop(r, (fn) => queue.push(fn));
     let t = 0;
     const run = (n) => {
-      for (let k = 0; k < n && queue.length; k++) { r.finishRowJob(); queue.shift()(t += 16); }
+      for (let k = 0; k < n && queue.length; k++) { r.waterfall.finish(); queue.shift()(t += 16); }
     };
     return { r, cv, queue, run };
   }
@@ -398,7 +398,7 @@ describe('what the flat view draws', () => {
       runCommand(r, { t: 'options', v: { reliefLvl: 0, bg: 'instrument', detect } });
       send(r, frame(DB, LOW, HIGH));
       r.draw(0);
-      const ops = r.base.cv.ops;
+      const ops = r.backdrop.layer.cv.ops;
       drawn[detect] = { strokes: ops.stroke, plus: ops.text.filter((t) => /^\+\d+ dB$/.test(t)),
         grid: ops.text.filter((t) => /^-\d+ dB$/.test(t)).length };
     }
@@ -416,7 +416,7 @@ describe('what the flat view draws', () => {
     runCommand(r, { t: 'options', v: { reliefLvl: 0 } });
     for (let k = 0; k < 3; k++) { send(r, frame(line(-120, a.band(7070000, 7080000, -50)), LOW, HIGH)); r.draw(k * 85); }
     const h = SIZES.specH;
-    const cut = r.rs.strokes.filter((s) => s.clip < h);
+    const cut = r.trace.rs.strokes.filter((s) => s.clip < h);
     assert.ok(cut.length > 0, 'a strong signal has its white strokes');
     for (const s of cut) {
       const alpha = (y) => s.rows[y * 4 + 3];
@@ -434,12 +434,12 @@ describe('waterfall time marks', () => {
     for (const [what, fromEnd, pieces] of [['mid-ring', 60, 1], ['near the end', 5, 2], ['last row', 1, 2]]) {
       const { r } = renderer();
       send(r, frame(DB, LOW, HIGH));
-      r.finishRowJob();
-      const wf = r.wf;
+      r.waterfall.finish();
+      const wf = r.waterfall;
       wf.head = wf.h - fromEnd;
       const ops = wf.ctx.canvas.ops;
       ops.text.length = 0;
-      r.timeMark(Date.UTC(2026, 0, 1, 12, 34, 45));
+      r.waterfall.timeMark(Date.UTC(2026, 0, 1, 12, 34, 45));
       assert.deepEqual(ops.text, Array(pieces).fill('12:34:45'), what);
     }
   });
