@@ -87,18 +87,13 @@ Response respond(rigctl::RigAccess& rig, const Request& req) {
 
 // One client: reads a request, answers it, and reads the next only once the answer is written,
 // so a client that does not read its answers stops being read.
-class FlrigServer::Session final : public LocalServer::Connection,
+class FlrigServer::Session final : public LocalServer::SocketConnection,
                                    public std::enable_shared_from_this<Session> {
 public:
-    Session(std::shared_ptr<FlrigServer> server, tcp::socket sock)
-        : server_(std::move(server)), sock_(std::move(sock)) {}
+    Session(const std::shared_ptr<FlrigServer>& server, tcp::socket sock)
+        : SocketConnection(*server, std::move(sock)), server_(server) {}
 
     void begin() override { read(); }
-
-    void shutdown() override {
-        error_code ignored;
-        sock_.shutdown(tcp::socket::shutdown_both, ignored);
-    }
 
 private:
     void read() {
@@ -137,15 +132,7 @@ private:
         });
     }
 
-    void end() {
-        shutdown();
-        error_code ignored;
-        sock_.close(ignored);
-        server_->ended(this);
-    }
-
     const std::shared_ptr<FlrigServer> server_;
-    tcp::socket sock_;
     beast::flat_buffer buf_;
     std::optional<http::request_parser<http::string_body>> parser_;
     Response res_;

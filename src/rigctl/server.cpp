@@ -15,11 +15,11 @@ using boost::system::error_code;
 
 // One client: reads lines, answers each, writes the answers of one read before reading more,
 // so a client that does not read its answers stops being read.
-class RigCtl::Session final : public LocalServer::Connection,
+class RigCtl::Session final : public LocalServer::SocketConnection,
                               public std::enable_shared_from_this<Session> {
 public:
-    Session(std::shared_ptr<RigCtl> server, tcp::socket sock)
-        : server_(std::move(server)), sock_(std::move(sock)) {}
+    Session(const std::shared_ptr<RigCtl>& server, tcp::socket sock)
+        : SocketConnection(*server, std::move(sock)), server_(server) {}
 
     void begin() override { read(); }
 
@@ -27,11 +27,6 @@ public:
         sock_.async_read_some(
             asio::buffer(buf_),
             [self = shared_from_this()](error_code ec, size_t n) { self->onRead(ec, n); });
-    }
-
-    void shutdown() override {
-        error_code ignored;
-        sock_.shutdown(tcp::socket::shutdown_both, ignored);
     }
 
 private:
@@ -61,15 +56,7 @@ private:
                           });
     }
 
-    void end() {
-        shutdown();
-        error_code ignored;
-        sock_.close(ignored);
-        server_->ended(this);
-    }
-
     const std::shared_ptr<RigCtl> server_;
-    tcp::socket sock_;
     rigctl::LineReader reader_;
     std::array<char, 4096> buf_{};
     std::string out_;

@@ -102,6 +102,18 @@ void LocalServer::admit(tcp::socket sock) {
     session->begin();
 }
 
+void LocalServer::SocketConnection::shutdown() {
+    error_code ignored;
+    sock_.shutdown(tcp::socket::shutdown_both, ignored);
+}
+
+void LocalServer::SocketConnection::end() {
+    shutdown();
+    error_code ignored;
+    sock_.close(ignored);
+    owner_.ended(this);
+}
+
 void LocalServer::ended(Connection* c) {
     std::erase(sessions_, c);
     {

@@ -43,6 +43,23 @@ public:
         virtual void shutdown() = 0;
     };
 
+    // A connection over one accepted socket, as every server here has.
+    class SocketConnection : public Connection {
+    public:
+        void shutdown() override;
+
+    protected:
+        SocketConnection(LocalServer& owner, boost::asio::ip::tcp::socket sock)
+            : sock_(std::move(sock)), owner_(owner) {}
+        // Closes the socket and reports the connection over: once, on the loop's thread.
+        void end();
+
+        boost::asio::ip::tcp::socket sock_;
+
+    private:
+        LocalServer& owner_;  // kept alive by the subclass's reference to it
+    };
+
     // A server lives until it is stopped and its last connection has ended.
     virtual ~LocalServer();
     LocalServer(const LocalServer&) = delete;
