@@ -7,6 +7,7 @@
 
 #include "cat/engine.h"
 #include "util/strf.h"
+#include "support/eventually.h"
 
 namespace tav::test {
 namespace {
@@ -39,15 +40,6 @@ size_t threadCount() {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
-}
-
-bool eventually(const std::function<bool()>& f, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 const std::vector<std::string> kOpening = {"AI0", "ID", "FA", "FB", "MD0", "IF", "EX010114"};

@@ -36,15 +36,6 @@ const Json& body(const Json& msg) {
     return d != msg.end() ? *d : none;
 }
 
-bool eventually(const std::function<bool()>& f, std::chrono::milliseconds timeout) {
-    const auto deadline = Steady::now() + timeout;
-    while (!f()) {
-        if (Steady::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // ---- /proc
 
 namespace {

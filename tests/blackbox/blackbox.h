@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/eventually.h"
 
 namespace tav::test {
 
@@ -25,8 +26,6 @@ void figure(const std::string& name, const std::string& value);
 
 // The "d" member of a page message; null when it has none.
 const Json& body(const Json& msg);
-
-bool eventually(const std::function<bool()>& f, std::chrono::milliseconds timeout);
 
 // Counts read from /proc/<pid>.
 struct ProcView {

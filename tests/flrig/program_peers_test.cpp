@@ -9,10 +9,9 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
-#include "app_fixture.h"
+#include "demo_program.h"
 #include "rigctl/hamlib_clients.h"
 #include "rigctl/tcp_client.h"
-#include "running_program.h"
 #include "ws_test_client.h"
 
 namespace tav {
@@ -22,12 +21,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using rigctl::test::eventually;
 using test::WsTestClient;
-
-int freePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::address_v4::loopback(), 0});
-    return a.local_endpoint().port();
-}
 
 // A Python program's standard output (its errors too), after it has ended.
 std::string python(const fs::path& script) {
@@ -44,60 +37,24 @@ std::string python(const fs::path& script) {
 class FlrigPeers : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = test::freshDir("flrig");
-        port_ = freePort();
+        port_ = test::freeTcpPort();
         addr_ = "127.0.0.1:" + std::to_string(port_);
-        fs::create_directories(home_ / "Tavrin710");
-        std::ofstream(home_ / "Tavrin710" / "config.json") << Json{
-            {"autoConnect", false},
-            {"rigctlOn", false},
-            {"flrigOn", true},
-            {"flrigPort", port_}}.dump(2);
-        prog_ = std::make_unique<test::RunningProgram>(TAV_PROGRAM, home_);
-        ASSERT_TRUE(prog_->started());
-        webPort_ = prog_->waitPort();
-        ASSERT_NE(webPort_, 0);
-        page_ = std::make_unique<WsTestClient>(webPort_, prog_->pageKey());
-        const Json listening{{"on", true}, {"addr", addr_}, {"clients", 0}};
-        ASSERT_TRUE(page_->waitFor(
-            [&](const Json& m) {
-                return (m.value("t", "") == "hello" && m["flrig"] == listening) ||
-                       (m.value("t", "") == "flrig" && m["d"] == listening);
-            },
-            10s));
-        page_->send(Json{{"t", "demo"}});
-        ASSERT_TRUE(page_->waitType("conn", 10s, 0,
-                                    [](const Json& m) { return m["d"].value("demo", false); }));
-        ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
-    }
-    void TearDown() override {
-        if (page_) page_->send(Json{{"t", "quit"}});
-        if (prog_ && prog_->started()) {
-            EXPECT_TRUE(prog_->process().waitExit(20s));
-        }
-        std::error_code ec;
-        fs::remove_all(home_, ec);
+        ASSERT_NO_FATAL_FAILURE(demo_.start(
+            {{"autoConnect", false}, {"rigctlOn", false}, {"flrigOn", true}, {"flrigPort", port_}},
+            "flrig", {{"on", true}, {"addr", addr_}, {"clients", 0}}, {"freqA", "modeB"}));
+        page_ = &demo_.page();
     }
 
-    StateMap state() {
-        WsTestClient peek(webPort_, prog_->pageKey());
-        auto hello = peek.waitType("hello", 5s);
-        StateMap st;
-        if (hello)
-            for (auto& [k, v] : (*hello)["state"].items()) st[k] = v;
-        return st;
-    }
+    StateMap state() { return demo_.state(); }
 
     std::string tool(const std::string& commands) {
         return rigctl::test::hamlibTool("-m 4 -r " + addr_, commands);
     }
 
-    fs::path home_;
+    test::DemoProgram demo_{"flrig"};
+    WsTestClient* page_ = nullptr;
     int port_ = 0;
-    uint16_t webPort_ = 0;
     std::string addr_;
-    std::unique_ptr<test::RunningProgram> prog_;
-    std::unique_ptr<WsTestClient> page_;
 };
 
 TEST_F(FlrigPeers, HamlibFlrigBackendDrivesTheDemoRadio) {
@@ -131,7 +88,7 @@ TEST_F(FlrigPeers, HamlibFlrigBackendDrivesTheDemoRadio) {
 }
 
 TEST_F(FlrigPeers, PythonXmlrpcClientDrivesTheDemoRadio) {
-    const fs::path script = home_ / "client.py";
+    const fs::path script = demo_.home() / "client.py";
     std::ofstream(script) << "import json, xmlrpc.client\n"
                              "s = xmlrpc.client.ServerProxy('http://"
                           << addr_
@@ -176,7 +133,7 @@ TEST_F(FlrigPeers, PythonXmlrpcClientDrivesTheDemoRadio) {
 // Switched on from the page: the server follows, the page sees its clients, a port in use shows
 // why it is not listening.
 TEST_F(FlrigPeers, ConfigChangesRestartTheServer) {
-    const int next = freePort();
+    const int next = test::freeTcpPort();
     const std::string nextAddr = "127.0.0.1:" + std::to_string(next);
     size_t from = page_->count();
     page_->send(Json{{"t", "config"}, {"data", {{"flrigPort", next}}}});

@@ -12,20 +12,12 @@
 
 #include "cat/state.h"
 #include "util/strf.h"
+#include "support/eventually.h"
 
 namespace tav::rigctl::test {
 
+using tav::test::eventually;
 using StateFn = std::function<StateMap()>;
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds within = std::chrono::seconds(8)) {
-    auto end = std::chrono::steady_clock::now() + within;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // Hamlib's rigctl run once with this rig (options of the command line) and these commands;
 // its output.

@@ -2,30 +2,19 @@
 // page reads it (the "hello" of a fresh page connection), and the server's status on the page.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include <boost/asio/ip/tcp.hpp>
 
-#include "app_fixture.h"
+#include "demo_program.h"
 #include "hamlib_clients.h"
-#include "running_program.h"
 #include "tcp_client.h"
 #include "ws_test_client.h"
 
 namespace tav {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using rigctl::test::eventually;
 using test::WsTestClient;
-
-int freePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::address_v4::loopback(), 0});
-    return a.local_endpoint().port();
-}
 
 bool isRigStatus(const Json& m, const Json& d) {
     return m.value("t", "") == "rigctl" && m["d"] == d;
@@ -34,55 +23,21 @@ bool isRigStatus(const Json& m, const Json& d) {
 class ProgramPeers : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = test::freshDir("rigctl");
-        rigPort_ = freePort();
+        rigPort_ = test::freeTcpPort();
         addr_ = "127.0.0.1:" + std::to_string(rigPort_);
-        fs::create_directories(home_ / "Tavrin710");
-        std::ofstream(home_ / "Tavrin710" / "config.json")
-            << Json{{"autoConnect", false}, {"rigctlPort", rigPort_}}.dump(2);
-        prog_ = std::make_unique<test::RunningProgram>(TAV_PROGRAM, home_);
-        ASSERT_TRUE(prog_->started());
-        webPort_ = prog_->waitPort();
-        ASSERT_NE(webPort_, 0);
-        page_ = std::make_unique<WsTestClient>(webPort_, prog_->pageKey());
-        // in "hello", or broadcast when the page came before the rigctl server
-        const Json listening{{"on", true}, {"addr", addr_}, {"clients", 0}};
-        ASSERT_TRUE(page_->waitFor(
-            [&](const Json& m) {
-                return (m.value("t", "") == "hello" && m["rigctl"] == listening) ||
-                       isRigStatus(m, listening);
-            },
-            10s));
-        page_->send(Json{{"t", "demo"}});
-        ASSERT_TRUE(page_->waitType("conn", 10s, 0,
-                                    [](const Json& m) { return m["d"].value("demo", false); }));
-        ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
-    }
-    void TearDown() override {
-        if (page_) page_->send(Json{{"t", "quit"}});
-        if (prog_ && prog_->started()) {
-            EXPECT_TRUE(prog_->process().waitExit(20s));
-        }
-        std::error_code ec;
-        fs::remove_all(home_, ec);
+        ASSERT_NO_FATAL_FAILURE(
+            demo_.start({{"autoConnect", false}, {"rigctlPort", rigPort_}}, "rigctl",
+                        {{"on", true}, {"addr", addr_}, {"clients", 0}}, {"freqA", "modeB"}));
+        page_ = &demo_.page();
     }
 
     // The state as a page sees it on connecting.
-    StateMap state() {
-        WsTestClient peek(webPort_, prog_->pageKey());
-        auto hello = peek.waitType("hello", 5s);
-        StateMap st;
-        if (hello)
-            for (auto& [k, v] : (*hello)["state"].items()) st[k] = v;
-        return st;
-    }
+    StateMap state() { return demo_.state(); }
 
-    fs::path home_;
+    test::DemoProgram demo_{"rigctl"};
+    WsTestClient* page_ = nullptr;
     int rigPort_ = 0;
-    uint16_t webPort_ = 0;
     std::string addr_;
-    std::unique_ptr<test::RunningProgram> prog_;
-    std::unique_ptr<WsTestClient> page_;
 };
 
 TEST_F(ProgramPeers, RigctlToolDrivesTheDemoRadio) {
@@ -159,7 +114,7 @@ TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
         5s));
 
     // a new port: the old connection is still served, the count starts again at 0
-    const int next = freePort();
+    const int next = test::freeTcpPort();
     const std::string nextAddr = "127.0.0.1:" + std::to_string(next);
     size_t from = page_->count();
     page_->send(Json{{"t", "config"}, {"data", {{"rigctlPort", next}}}});

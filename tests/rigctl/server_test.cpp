@@ -16,6 +16,7 @@
 #include "rigctl/commands.h"
 #include "tcp_client.h"
 #include "util/net_loop.h"
+#include "support/eventually.h"
 
 namespace tav {
 namespace {
@@ -24,17 +25,7 @@ using rigctl::capabilities;
 using namespace std::chrono_literals;
 using rigctl::test::FakeRig;
 using rigctl::test::TcpClient;
-
-// Polls until `pred` holds; generous, the server has nothing slow to do.
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds within = 5s) {
-    auto end = std::chrono::steady_clock::now() + within;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::eventually;
 
 class Server : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "scope/scope.h"
+#include "support/eventually.h"
 
 namespace tav::test {
 
@@ -138,16 +139,5 @@ struct Recorder {
         return logs;
     }
 };
-
-// Polls `cond` for up to `limit` of real time.
-template <class Cond>
-bool eventually(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return cond();
-}
 
 }  // namespace tav::test

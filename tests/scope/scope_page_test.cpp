@@ -6,23 +6,15 @@
 
 #include "app/app.h"
 #include "scope/scope_frame.h"
+#include "support/eventually.h"
 #include "ws_frame_client.h"
 
 namespace tav {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
 using test::WsFrameClient;
-
-template <class Cond>
-bool eventually(Cond cond, std::chrono::milliseconds limit = 5s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return cond();
-}
 
 class ScopePageTest : public ::testing::Test {
 protected:

@@ -14,22 +14,14 @@
 #include "pty_radio.h"
 #include "sim/sim_radio.h"
 #include "vcat/port.h"
+#include "support/eventually.h"
 
 namespace tav::vcat {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds within = 5s) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using tav::test::eventually;
 
 fs::path freshDir() {
     static int n = 0;

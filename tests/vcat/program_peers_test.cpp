@@ -5,11 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include <boost/asio/ip/tcp.hpp>
-
-#include "app_fixture.h"
+#include "demo_program.h"
 #include "rigctl/hamlib_clients.h"
-#include "running_program.h"
 #include "ws_test_client.h"
 
 namespace tav {
@@ -22,70 +19,33 @@ using rigctl::test::hamlibTool;
 using rigctl::test::rigctlTool;
 using test::WsTestClient;
 
-int freePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::address_v4::loopback(), 0});
-    return a.local_endpoint().port();
-}
-
 class VirtualPortPeers : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = test::freshDir("vcat");
-        link_ = (home_ / "Tavrin710" / "cat-port").string();
-        addr_ = "127.0.0.1:" + std::to_string(freePort());
-        fs::create_directories(home_ / "Tavrin710");
-        std::ofstream(home_ / "Tavrin710" / "config.json") << Json{
-            {"autoConnect", false},
-            {"rigctlPort", std::stoi(addr_.substr(addr_.find(':') + 1))},
-            {"vcatOn", true}}.dump(2);
-        prog_ = std::make_unique<test::RunningProgram>(TAV_PROGRAM, home_);
-        ASSERT_TRUE(prog_->started());
-        webPort_ = prog_->waitPort();
-        ASSERT_NE(webPort_, 0);
-        page_ = std::make_unique<WsTestClient>(webPort_, prog_->pageKey());
-        // the default place, in "hello" or broadcast when the page came first
-        const Json open{{"on", true}, {"path", link_}, {"open", true}};
-        ASSERT_TRUE(page_->waitFor(
-            [&](const Json& m) {
-                return (m.value("t", "") == "hello" && m["vcat"] == open) ||
-                       (m.value("t", "") == "vcat" && m["d"] == open);
-            },
-            10s));
-        page_->send(Json{{"t", "demo"}});
-        ASSERT_TRUE(page_->waitType("conn", 10s, 0,
-                                    [](const Json& m) { return m["d"].value("demo", false); }));
-        ASSERT_TRUE(eventually([&] { return state().count("split") && state().count("sDb"); }));
+        const int rigPort = test::freeTcpPort();
+        addr_ = "127.0.0.1:" + std::to_string(rigPort);
+        // the link at its default place
+        ASSERT_NO_FATAL_FAILURE(
+            demo_.start({{"autoConnect", false}, {"rigctlPort", rigPort}, {"vcatOn", true}}, "vcat",
+                        {{"on", true}, {"path", link_}, {"open", true}}, {"split", "sDb"}));
+        page_ = &demo_.page();
     }
     void TearDown() override {
-        if (page_) page_->send(Json{{"t", "quit"}});
-        if (prog_ && prog_->started()) {
-            EXPECT_TRUE(prog_->process().waitExit(20s));
-        }
+        demo_.quit();
         EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << "the link goes with the program";
-        std::error_code ec;
-        fs::remove_all(home_, ec);
     }
 
-    StateMap state() {
-        WsTestClient peek(webPort_, prog_->pageKey());
-        auto hello = peek.waitType("hello", 5s);
-        StateMap st;
-        if (hello)
-            for (auto& [k, v] : (*hello)["state"].items()) st[k] = v;
-        return st;
-    }
+    StateMap state() { return demo_.state(); }
     // Hamlib's FT-710 backend on the link, as a logger would open it.
     std::string ft710(const std::string& commands) {
         return hamlibTool("-m 1049 -s 38400 -r " + link_, commands);
     }
 
-    fs::path home_;
-    std::string link_;
+    test::DemoProgram demo_{"vcat"};
+    WsTestClient* page_ = nullptr;
+    const fs::path home_ = demo_.home();
+    std::string link_ = (home_ / "Tavrin710" / "cat-port").string();
     std::string addr_;
-    uint16_t webPort_ = 0;
-    std::unique_ptr<test::RunningProgram> prog_;
-    std::unique_ptr<WsTestClient> page_;
 };
 
 TEST_F(VirtualPortPeers, HamlibFt710DrivesTheDemoRadio) {
