@@ -1,7 +1,7 @@
 // The page's folders keep their promise: web/js/core/ holds rules and numbers only (no page, no
 // browser window), so it runs as it is under node and in the drawing worker; loading a module
-// builds nothing (main.js's start() does); modules signal each other through the store; and
-// every file name is lower-case words joined by "_".
+// builds nothing (main.js's start() does); modules signal each other through the store; every
+// file name is lower-case words joined by "_"; and no module grows past about 400 lines.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -121,6 +121,17 @@ describe('page layout', () => {
       assert.doesNotMatch(code, /\bCustomEvent\b/, f);
       assert.doesNotMatch(code, /\bdocument\.dispatchEvent\b/, f);
     }
+  });
+
+  // A module that long holds more than one job: split it along its jobs. The two listed are
+  // being split on another branch; drop them from the list once that has come in.
+  it('keeps every module to about 400 lines', () => {
+    const LIMIT = 420;
+    const BEING_SPLIT = ['scope/scope_render.js', 'core/scope_core.js'];
+    const over = modules(JS).filter((f) => !BEING_SPLIT.includes(f.split(path.sep).join('/')))
+      .map((f) => [f, readFileSync(path.join(JS, f), 'utf8').split('\n').length - 1])
+      .filter(([, n]) => n > LIMIT);
+    assert.deepEqual(over, []);
   });
 
   it('names every page file in lower-case words joined by "_"', () => {
