@@ -55,7 +55,7 @@ export const removeDir = (dir) => rmSync(dir, { recursive: true, force: true });
 // take longer than that, and the probe opened inside a page goes with it.
 function keepAlive(port, key) {
   const sock = net.connect(port, '127.0.0.1', () => {
-    sock.write(`GET /ws?v=3&k=${key} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n`
+    sock.write(`GET /ws?k=${key} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n`
       + 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n');
   });
   sock.on('data', () => {});  // read and drop: a page that does not read is cut off as too slow

@@ -15,7 +15,7 @@ export function quit() {
 // shows it to be let in. onText(message) and onFrame(buffer) take what arrives.
 export function connect(onText, onFrame) {
   const pageKey = new URLSearchParams(location.search).get('k') || '';
-  const ws = new WebSocket('ws://' + location.host + '/ws?v=3&k=' + encodeURIComponent(pageKey));
+  const ws = new WebSocket('ws://' + location.host + '/ws?k=' + encodeURIComponent(pageKey));
   ws.binaryType = 'arraybuffer';
   ws.onopen = () => {
     setSocket(ws);
