@@ -40,11 +40,8 @@ Json tablesJSON() {
                         {"low", b.low},
                         {"high", b.high},
                         {"code", b.code}});
-    return {{"bands", rows},
-            {"spans", kSpans},
-            {"delays", kDelays},
-            {"widthsSSB", kWidthsSsb},
-            {"widthsNarrow", kWidthsNarrow}};
+    return {{"bands", rows},     {"modes", kPageModes},     {"spans", kSpans},
+            {"delays", kDelays}, {"widthsSSB", kWidthsSsb}, {"widthsNarrow", kWidthsNarrow}};
 }
 
 }  // namespace tav

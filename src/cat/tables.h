@@ -32,6 +32,12 @@ inline constexpr std::array<ModeRow, 15> kModeNames{{
     {'F', "DATA-FM-N"},
 }};
 
+// The modes the page offers on its mode keys, in their order; each is a name of kModeNames
+// (DATA-FM-N has no key).
+inline constexpr std::array<std::string_view, 14> kPageModes{
+    "LSB",  "USB",    "CW-U",   "CW-L",   "AM",     "AM-N",    "FM",
+    "FM-N", "RTTY-L", "RTTY-U", "DATA-L", "DATA-U", "DATA-FM", "PSK"};
+
 // Character to name; nothing for a character the radio does not use.
 std::optional<std::string_view> modeName(char ch);
 // Exact, case-sensitive name to character.
@@ -130,7 +136,7 @@ inline constexpr std::array<CalPoint, 8> kPowerPoints{{
     {255, 110},
 }};
 
-// The five tables the page gets in its "hello" message, under "tables".
+// The tables the page gets in its "hello" message, under "tables".
 Json tablesJSON();
 
 }  // namespace tav

@@ -26,7 +26,7 @@ WsTestClient::WsTestClient(uint16_t port, const std::string& key)
     beast::get_lowest_layer(ws_).connect(Tcp::endpoint(net::ip::make_address("127.0.0.1"), port),
                                          ec);
     if (ec) return;
-    ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?v=3&k=" + key, ec);
+    ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws?k=" + key, ec);
     if (ec) return;
     ws_.text(true);
     ok_ = true;

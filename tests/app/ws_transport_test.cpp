@@ -73,7 +73,7 @@ private:
 class WsTransport : public test::AppFixture {
 protected:
     // What the page asks for: its key comes from its own address.
-    std::string target() const { return "/ws?v=3&k=" + app_->pageKey(); }
+    std::string target() const { return "/ws?k=" + app_->pageKey(); }
 };
 
 TEST_F(WsTransport, OriginRule) {
@@ -105,17 +105,17 @@ TEST_F(WsTransport, KeyRule) {
         std::string target;
         int status;
     } cases[] = {
-        {"/ws?v=3&k=" + key, 101},
-        {"/ws?k=" + key + "&v=3", 101},
+        {"/ws?x=3&k=" + key, 101},
+        {"/ws?k=" + key + "&x=3", 101},
         {"/ws", 403},
-        {"/ws?v=3", 403},
+        {"/ws?x=3", 403},
         {"/ws?k", 403},
         {"/ws?k=", 403},
-        {"/ws?v=3&k=" + wrong, 403},
-        {"/ws?v=3&k=" + key.substr(1), 403},
-        {"/ws?v=3&k=" + key + key, 403},
-        {"/ws?v=3&k=" + key.substr(0, 32) + "%" + key.substr(32), 403},
-        {"/ws?v=" + key, 403},
+        {"/ws?x=3&k=" + wrong, 403},
+        {"/ws?x=3&k=" + key.substr(1), 403},
+        {"/ws?x=3&k=" + key + key, 403},
+        {"/ws?x=3&k=" + key.substr(0, 32) + "%" + key.substr(32), 403},
+        {"/ws?x=" + key, 403},
     };
     for (const auto& c : cases) {
         RawPage page(app_->port(), std::nullopt, c.target);

@@ -102,7 +102,7 @@ TEST_F(Security, ForeignOriginOrHostIsRefusedOnThePageAndTheSocket) {
     ASSERT_TRUE(prog);
     const std::string own = strf("127.0.0.1:%u", port_);
     const std::string ownOrigin = "http://" + own;
-    const std::string withKey = "/ws?v=3&k=" + pageKey_;
+    const std::string withKey = "/ws?k=" + pageKey_;
     struct Case {
         const char* name;
         std::string host, origin;
@@ -153,9 +153,9 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
     wrong.back() = wrong.back() == '0' ? '1' : '0';
     const std::string refused[] = {
         "/ws",
-        "/ws?v=3",
+        "/ws?x=3",
         "/ws?k=",
-        "/ws?v=3&k=" + wrong,
+        "/ws?k=" + wrong,
         "/ws?k=" + pageKey_.substr(0, 63),
         "/ws?k=" + pageKey_ + "0",
         "/ws?kk=" + pageKey_,
@@ -168,7 +168,7 @@ TEST_F(Security, SocketTakesOnlyThePageKey) {
             EXPECT_EQ(tryKey(t, true), 403);
         }
     EXPECT_EQ(tryKey("/ws?k=" + pageKey_), 101);
-    EXPECT_EQ(tryKey("/ws?v=3&k=" + pageKey_, true), 101);
+    EXPECT_EQ(tryKey("/ws?x=3&k=" + pageKey_, true), 101);
     auto p = page();
 
     // Logged once, not once per attempt.

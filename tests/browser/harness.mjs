@@ -55,7 +55,7 @@ export const removeDir = (dir) => rmSync(dir, { recursive: true, force: true });
 // take longer than that, and the probe opened inside a page goes with it.
 function keepAlive(port, key) {
   const sock = net.connect(port, '127.0.0.1', () => {
-    sock.write(`GET /ws?v=3&k=${key} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n`
+    sock.write(`GET /ws?k=${key} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n`
       + 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n');
   });
   sock.on('data', () => {});  // read and drop: a page that does not read is cut off as too slow
@@ -266,6 +266,8 @@ export const TABLES = {
     ['15', '15 m', 21000000, 21450000, 7], ['12', '12 m', 24890000, 24990000, 8], ['10', '10 m', 28000000, 29700000, 9],
     ['6', '6 m', 50000000, 54000000, 10], ['GEN', 'couverture générale', 30000, 56000000, 11],
     ['MW', 'petites ondes', 522000, 1710000, 12]].map(([label, name, low, high, code]) => ({ label, name, low, high, code })),
+  modes: ['LSB', 'USB', 'CW-U', 'CW-L', 'AM', 'AM-N', 'FM', 'FM-N', 'RTTY-L', 'RTTY-U', 'DATA-L', 'DATA-U', 'DATA-FM',
+    'PSK'],
   spans: [1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000],
   delays: [30, ...Array.from({ length: 33 }, (_, i) => (i + 1) * 100)],
   widthsSSB: [0, 300, 400, 600, 850, 1100, 1200, 1500, 1650, 1800, 1950, 2100, 2250, 2400, 2450, 2500, 2600, 2700, 2800,

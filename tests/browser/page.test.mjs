@@ -61,9 +61,9 @@ describe('control page in demonstration mode', () => {
     assert.equal(await page.locator('#modes .key.lit').textContent(), s.modeA);
   });
 
-  // One source for a setting's range: the program's table, through hello. The fake servers of
-  // the other page tests use a copy, checked here against the real one.
-  it('draws every radio slider with the ends the program gives, and the test copy agrees', async () => {
+  // One source for a setting's range and for the modes: the program's tables, through hello. The
+  // fake servers of the other page tests use a copy, checked here against the real one.
+  it('draws every radio slider and mode key as the program\'s tables give them, and the test copy agrees', async () => {
     const { TABLES } = await import('./harness.mjs');
     const { ranges, sliders } = await page.evaluate(async () => {
       const store = await import('/js/core/store.js');
@@ -75,6 +75,13 @@ describe('control page in demonstration mode', () => {
       return { ranges: store.page.tables.ranges, sliders: out };
     });
     assert.ok(Object.keys(TABLES.ranges).length >= 16);
+    // The mode keys are the program's modes, in its order; the test copy has the same.
+    const { modes, keys } = await page.evaluate(async () => {
+      const store = await import('/js/core/store.js');
+      return { modes: store.page.tables.modes, keys: [...document.querySelectorAll('#modes .key')].map((k) => k.dataset.mode) };
+    });
+    assert.deepEqual(keys, modes);
+    assert.deepEqual(modes, TABLES.modes);
     for (const [key, range] of Object.entries(TABLES.ranges)) {
       assert.deepEqual(ranges[key], range, `the program's range of ${key}`);
       assert.deepEqual(sliders[key], range, `the slider of ${key}`);

@@ -23,6 +23,18 @@ TEST(ModeNames, LookupsBothWays) {
     EXPECT_EQ(names.size(), 15u);
 }
 
+// The page builds its mode keys from this list: a name the radio does not know would be a key
+// that sets nothing.
+TEST(ModeNames, PageModesAreRadioModesOnce) {
+    std::set<std::string_view> seen;
+    for (auto name : kPageModes) {
+        EXPECT_TRUE(modeChar(name).has_value()) << name;
+        EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+    }
+    EXPECT_EQ(kPageModes.front(), "LSB");
+    EXPECT_EQ(kPageModes.back(), "PSK");
+}
+
 TEST(Bands, LabelsAndCodes) {
     ASSERT_NE(findBand("GEN"), nullptr);
     EXPECT_EQ(findBand("GEN")->code, 11);
@@ -63,6 +75,8 @@ TEST(TablesJson, HelloShape) {
                                    {"code", 0}}));
     EXPECT_EQ(t["bands"][10]["name"], "couverture générale");
     EXPECT_EQ(t["bands"][11]["label"], "MW");
+    EXPECT_EQ(t["modes"], (Json{"LSB", "USB", "CW-U", "CW-L", "AM", "AM-N", "FM", "FM-N", "RTTY-L",
+                                "RTTY-U", "DATA-L", "DATA-U", "DATA-FM", "PSK"}));
     EXPECT_EQ(t["spans"].size(), 10u);
     EXPECT_EQ(t["spans"][9], 1000000);
     EXPECT_EQ(t["delays"].size(), 34u);

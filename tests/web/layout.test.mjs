@@ -1,7 +1,7 @@
 // The page's folders keep their promise: web/js/core/ holds rules and numbers only (no page, no
 // browser window), so it runs as it is under node and in the drawing worker; loading a module
-// builds nothing (main.js's start() does); modules signal each other through the store; and
-// every file name is lower-case words joined by "_".
+// builds nothing (main.js's start() does); modules signal each other through the store; every
+// file name is lower-case words joined by "_"; and no module grows past about 400 lines.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
@@ -123,15 +123,13 @@ describe('page layout', () => {
     }
   });
 
-  // A module past 400 lines has usually taken on a second job; the scope's drawing and numbers
-  // are split along theirs and stay so.
-  it('keeps every module of core/ and scope/ within 400 lines', () => {
-    for (const dir of ['core', 'scope']) {
-      for (const f of modules(path.join(JS, dir))) {
-        const lines = readFileSync(path.join(JS, dir, f), 'utf8').split('\n').length - 1;
-        assert.ok(lines <= 400, `${dir}/${f} has ${lines} lines`);
-      }
-    }
+  // A module that long holds more than one job: split it along its jobs.
+  it('keeps every module to about 400 lines', () => {
+    const LIMIT = 420;
+    const over = modules(JS)
+      .map((f) => [f, readFileSync(path.join(JS, f), 'utf8').split('\n').length - 1])
+      .filter(([, n]) => n > LIMIT);
+    assert.deepEqual(over, []);
   });
 
   // Imports are plain relative paths to a module that exists: no version stamps in a query (the

@@ -26,6 +26,34 @@ const FRAME_CAP_NOTE = 'Spectrum, waterfall and S-meter: fewer images cost the c
 // The field takes a decimal point, as number fields show it.
 const scaleText = (k) => pctText(k).replace(',', '.');
 
+// A setting goes to the program's config.json and into the page's copy of it.
+function sendData(data) {
+  Object.assign(page.cfg, data);
+  send({ t: 'config', data });
+}
+
+const portField = (id, value) => h('input', { type: 'number', id, min: 1024, max: 65535, step: 1, value });
+
+// A service the program runs for other software (rigctl, flrig, the virtual CAT port): a switch,
+// its port or path, and a status line. A change of either sends both as data(on, value); the
+// status is redrawn from line() when the program's message of that topic comes.
+function serviceSection({ on: onBox, field, status, data, topic, line, fill, drawn }) {
+  const sendIt = () => sendData(data(onBox.box.checked, field.value));
+  onBox.box.addEventListener('change', sendIt);
+  field.addEventListener('change', sendIt);
+  const draw = () => {
+    const l = line();
+    status.show(l.text, l.cls);
+    drawn?.();
+  };
+  listen(topic, draw);
+  return {
+    draw,
+    fill: (cfg) => { [onBox.box.checked, field.value] = fill(cfg); },
+    els: (label) => [onBox.el, row(label, field), status],
+  };
+}
+
 export function createSettingsDialog(frame) {
   // ---- radio spectrum ----
   const lib = h('input', { type: 'text', id: 'setLib', placeholder: 'Automatic search (program folder, Program Files…)',
@@ -56,21 +84,37 @@ export function createSettingsDialog(frame) {
   const dtr = check('setDtr', 'DTR on');
   const autoConnect = check('setAuto', 'Connect on startup');
 
-  // ---- rigctl ----
-  const rigOn = check('setRigOn', 'Hamlib NET rigctl server');
-  const rigPort = h('input', { type: 'number', id: 'setRigPort', min: 1024, max: 65535, step: 1,
-    value: DEFAULT_RIGCTL_PORT });
-  const rigStatus = statusLine('rigStatus');
-
-  // ---- flrig ----
-  const flrigOn = check('setFlrigOn', 'flrig XML-RPC server');
-  const flrigPort = h('input', { type: 'number', id: 'setFlrigPort', min: 1024, max: 65535, step: 1,
-    value: DEFAULT_FLRIG_PORT });
-  const flrigStatus = statusLine('flrigStatus');
-  // ---- virtual CAT port ----
-  const vcatOn = check('setVcatOn', 'Virtual FT-710 CAT port');
+  // ---- rigctl, flrig, virtual CAT port ----
+  const rigctl = serviceSection({
+    on: check('setRigOn', 'Hamlib NET rigctl server'),
+    field: portField('setRigPort', DEFAULT_RIGCTL_PORT),
+    status: statusLine('rigStatus'),
+    data: rigctlData,
+    topic: 'rigctl',
+    line: () => rigctlLine(page.rigctl),
+    fill: (cfg) => [cfg.rigctlOn !== false, String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT)],
+  });
+  const flrig = serviceSection({
+    on: check('setFlrigOn', 'flrig XML-RPC server'),
+    field: portField('setFlrigPort', DEFAULT_FLRIG_PORT),
+    status: statusLine('flrigStatus'),
+    data: flrigData,
+    topic: 'flrig',
+    line: () => rigctlLine(page.flrig),
+    fill: (cfg) => [cfg.flrigOn === true, String(cfg.flrigPort || DEFAULT_FLRIG_PORT)],
+  });
   const vcatPort = h('input', { type: 'text', id: 'setVcatPort', spellcheck: 'false', autocomplete: 'off' });
-  const vcatStatus = statusLine('vcatStatus');
+  const vcat = serviceSection({
+    on: check('setVcatOn', 'Virtual FT-710 CAT port'),
+    field: vcatPort,
+    status: statusLine('vcatStatus'),
+    data: vcatData,
+    topic: 'vcat',
+    line: () => vcatLine(page.vcat),
+    // The path in force, to copy into the other program; the field stays empty for the default.
+    drawn: () => { vcatPort.placeholder = page.vcat?.path || 'COM port of the pair (com0com)'; },
+    fill: (cfg) => [!!cfg.vcatOn, cfg.vcatPort || ''],
+  });
 
   const plate = h('span', { id: 'ownerPlate', class: 'owner-plate' });
   const about = h('p', { id: 'aboutLine', class: 'about' });
@@ -79,35 +123,8 @@ export function createSettingsDialog(frame) {
   const config = () => configData({ lib: lib.value, offset: offset.value, txTimeout: txTimeout.value,
     rts: rts.box.checked, dtr: dtr.box.checked, autoConnect: autoConnect.box.checked });
 
-  function sendConfig() {
-    const data = config();
-    Object.assign(page.cfg, data);
-    send({ t: 'config', data });
-  }
+  const sendConfig = () => sendData(config());
   for (const el of [lib, offset, txTimeout, rts.box, dtr.box, autoConnect.box]) el.addEventListener('change', sendConfig);
-
-  function sendRigctl() {
-    const data = rigctlData(rigOn.box.checked, rigPort.value);
-    Object.assign(page.cfg, data);
-    send({ t: 'config', data });
-  }
-  rigOn.box.addEventListener('change', sendRigctl);
-  rigPort.addEventListener('change', sendRigctl);
-
-  function sendFlrig() {
-    const data = flrigData(flrigOn.box.checked, flrigPort.value);
-    Object.assign(page.cfg, data);
-    send({ t: 'config', data });
-  }
-  flrigOn.box.addEventListener('change', sendFlrig);
-  flrigPort.addEventListener('change', sendFlrig);
-  function sendVcat() {
-    const data = vcatData(vcatOn.box.checked, vcatPort.value);
-    Object.assign(page.cfg, data);
-    send({ t: 'config', data });
-  }
-  vcatOn.box.addEventListener('change', sendVcat);
-  vcatPort.addEventListener('change', sendVcat);
 
   level.addEventListener('change', () => {
     const v = Number(level.value);
@@ -169,25 +186,8 @@ export function createSettingsDialog(frame) {
     ctrLine.textContent = scopeCenterLine(state.scopeCtr);
     ctrSet.hidden = state.scopeCtr === '1';
   }
-  function drawRig() {
-    const l = rigctlLine(page.rigctl);
-    rigStatus.show(l.text, l.cls);
-  }
   listen('gapcal', drawGap);
   on('scopeCtr', drawCtr);
-  listen('rigctl', drawRig);
-  function drawFlrig() {
-    const l = rigctlLine(page.flrig);
-    flrigStatus.show(l.text, l.cls);
-  }
-  listen('flrig', drawFlrig);
-  function drawVcat() {
-    const l = vcatLine(page.vcat);
-    vcatStatus.show(l.text, l.cls);
-    // The path in force, to copy into the other program; the field stays empty for the default.
-    vcatPort.placeholder = page.vcat?.path || 'COM port of the pair (com0com)';
-  }
-  listen('vcat', drawVcat);
 
   function fill() {
     const cfg = page.cfg || {};
@@ -198,12 +198,7 @@ export function createSettingsDialog(frame) {
     rts.box.checked = !!cfg.rts;
     dtr.box.checked = !!cfg.dtr;
     autoConnect.box.checked = !!cfg.autoConnect;
-    rigOn.box.checked = cfg.rigctlOn !== false;
-    rigPort.value = String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT);
-    flrigOn.box.checked = cfg.flrigOn === true;
-    flrigPort.value = String(cfg.flrigPort || DEFAULT_FLRIG_PORT);
-    vcatOn.box.checked = !!cfg.vcatOn;
-    vcatPort.value = cfg.vcatPort || '';
+    for (const section of [rigctl, flrig, vcat]) section.fill(cfg);
     if (typeof state.scopeLevel === 'number') level.value = String(state.scopeLevel);
     if (typeof state.scopeSpeed === 'number') speed.value = String(state.scopeSpeed);
     scale.value = scaleText(currentScale());
@@ -216,9 +211,7 @@ export function createSettingsDialog(frame) {
     sigColor.value = sigColorOf(ui.sigColor);
     bg.value = bgOf(ui.bg);
     frameCap.value = String(frameCapOf(ui.frameCap));
-    drawRig();
-    drawFlrig();
-    drawVcat();
+    for (const section of [rigctl, flrig, vcat]) section.draw();
     drawGap();
     drawCtr();
     plate.replaceChildren(ownerPlate(page.version), h('b', { text: CALLSIGN }));
@@ -278,21 +271,15 @@ export function createSettingsDialog(frame) {
       powerOff));
 
   const sharing = group('Sharing CAT with other software',
-    rigOn.el,
-    row('Port', rigPort),
-    rigStatus,
+    ...rigctl.els('Port'),
     h('p', { class: 'note' }, 'In WSJT-X, JTDX or your logging software: radio ', h('b', { text: 'Hamlib NET rigctl' }),
       ', server ', h('code', { text: '127.0.0.1:4532' }), ', PTT via CAT. Audio always goes through the FT-710\'s USB sound card.'),
-    flrigOn.el,
-    row('Port', flrigPort),
-    flrigStatus,
+    ...flrig.els('Port'),
     h('p', { class: 'note' }, 'For software that speaks to flrig (fldigi, JTDX, Log4OM, N1MM+, WSJT-X\'s ',
       h('b', { text: 'FLRig FLRig' }), ' radio): server ', h('code', { text: '127.0.0.1:12345' }), ', PTT via CAT.'));
 
   const virtualPort = group('Virtual CAT port',
-    vcatOn.el,
-    row('Path', vcatPort),
-    vcatStatus,
+    ...vcat.els('Path'),
     h('p', { class: 'note' }, 'Your logging or contest software, or Hamlib\'s ', h('b', { text: 'Yaesu FT-710' }),
       ' model, opens this path as the radio\'s serial port (38400 baud); it sees the same radio as this page. '
       + 'On Windows, install a com0com pair, give one of its ports here and the other to the software.'));

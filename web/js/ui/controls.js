@@ -4,6 +4,7 @@ import {
 } from '../core/store.js';
 import { fmt0, widthTable, widthHz, widthText, fixedWidth } from '../core/fmt.js';
 import { h } from './dom.js';
+import { filterPicture } from './filter_picture.js';
 
 // ---- pure helpers ---------------------------------------------------------------------
 
@@ -28,9 +29,6 @@ export const signedHz = (v) => (v > 0 ? '+' : '') + fmt0(v) + ' Hz';
 export const percent255 = (v) => Math.round((v / 255) * 100) + ' %';
 export const hzText = (v) => fmt0(v) + ' Hz';
 export const agcMatch = (v, opt) => (opt === 4 ? v >= 4 : v === opt);
-
-export const MODE_KEYS = ['LSB', 'USB', 'CW-U', 'CW-L', 'AM', 'AM-N', 'FM', 'FM-N',
-  'RTTY-L', 'RTTY-U', 'DATA-L', 'DATA-U', 'DATA-FM', 'PSK'];
 
 // The modulation source menu's values (MOD SOURCE = MIC / AUTO).
 export const MOD_SOURCES = [
@@ -152,67 +150,6 @@ function delayFader(key, name, title, toggle) {
     fromPos: (p) => delayTable()[p] ?? 0,
     fmt: (ms) => fmt0(ms) + ' ms',
   });
-}
-
-// Filter outline, painted again only when what it shows changes: the receive mode, width and
-// shift from the state, or its size and pixel ratio.
-function filterPicture() {
-  const canvas = h('canvas', { class: 'filter-pic', 'aria-hidden': 'true' });
-  let last = '';
-  const draw = () => {
-    const mode = rxMode();
-    const width = widthTable(mode) ? widthHz(mode, state.widthIdx) : fixedWidth(mode);
-    const shift = state.shift || 0;
-    const ratio = window.devicePixelRatio || 1;
-    const W = Math.max(10, Math.round(canvas.clientWidth * ratio));
-    const H = Math.max(10, Math.round(canvas.clientHeight * ratio));
-    const sig = [mode, width, shift, W, H].join('|');
-    if (sig === last) return;
-    last = sig;
-    paintFilter(canvas, W, H, ratio, width, shift);
-  };
-  on(['modeA', 'modeB', 'vfo', 'widthIdx', 'shift'], draw);
-  const ro = new ResizeObserver(draw);
-  // The device-pixel box also reports a change of the pixel ratio alone.
-  try { ro.observe(canvas, { box: 'device-pixel-content-box' }); } catch { ro.observe(canvas); }
-  return canvas;
-}
-
-function paintFilter(canvas, W, H, ratio, width, shift) {
-  if (canvas.width !== W) canvas.width = W;
-  if (canvas.height !== H) canvas.height = H;
-  const g = canvas.getContext('2d');
-  g.clearRect(0, 0, W, H);
-  const base = Math.round(H * 0.82) + 0.5;
-  const cx = W / 2;
-  g.lineWidth = 1;
-  g.strokeStyle = '#1c3252';
-  g.beginPath(); g.moveTo(0, base); g.lineTo(W, base); g.stroke();
-  g.strokeStyle = '#16314f';
-  g.setLineDash([3 * ratio, 3 * ratio]);
-  g.beginPath(); g.moveTo(Math.round(cx) + 0.5, H * 0.1); g.lineTo(Math.round(cx) + 0.5, base); g.stroke();
-  g.setLineDash([]);
-  const half = Math.min(0.92, Math.max(0.16, (width || 2400) / 4000)) * (W / 2);
-  const slope = Math.min(0.55 * half, 0.11 * W);
-  const top = H * 0.24;
-  g.beginPath();
-  g.moveTo(cx - half, base);
-  g.lineTo(cx - half + slope, top);
-  g.lineTo(cx + half - slope, top);
-  g.lineTo(cx + half, base);
-  g.closePath();
-  g.fillStyle = 'rgba(255, 70, 55, 0.22)';
-  g.fill();
-  g.strokeStyle = '#ff4a37';
-  g.lineWidth = 2 * ratio;
-  g.lineJoin = 'round';
-  g.stroke();
-  const x = cx + (Math.min(1200, Math.max(-1200, shift)) / 1200) * 0.4 * W;
-  g.strokeStyle = '#3fd0ff';
-  g.fillStyle = '#3fd0ff';
-  g.lineWidth = 2 * ratio;
-  g.beginPath(); g.moveTo(x, H * 0.09); g.lineTo(x, base); g.stroke();
-  g.beginPath(); g.arc(x, H * 0.09, 2.6 * ratio, 0, Math.PI * 2); g.fill();
 }
 
 function buildFilterUnit() {
@@ -388,13 +325,15 @@ export function buildBandMode() {
   paintBands();
   on(['freqA', 'freqB', 'vfo'], paintBands);
 
+  // The program's modes, in the order of the keys.
+  const modes = page.tables?.modes || [];
   const modeBox = document.getElementById('modes');
-  const modeKeys = MODE_KEYS.map((m) => h('button', { type: 'button', class: 'key mode', text: m, dataset: { mode: m },
+  const modeKeys = modes.map((m) => h('button', { type: 'button', class: 'key mode', text: m, dataset: { mode: m },
     onclick: () => { set('modeSet', m); update({ [rxModeKey()]: m }); } }));
   modeBox.replaceChildren(...modeKeys);
   const paintModes = () => {
     const m = rxMode();
-    MODE_KEYS.forEach((k, i) => light(modeKeys[i], k === m));
+    modes.forEach((k, i) => light(modeKeys[i], k === m));
   };
   paintModes();
   on(['modeA', 'modeB', 'vfo'], paintModes);

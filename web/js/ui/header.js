@@ -1,0 +1,44 @@
+// The header strip: the tuning step, the rack key, the callsign look-up, the grey line, Quit.
+import { page, send, saveUI } from '../core/store.js';
+import { STEPS, stepText } from '../core/fmt.js';
+import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js';
+import { h } from './dom.js';
+import { quit } from './socket.js';
+
+const $ = (id) => document.getElementById(id);
+
+function lookUpCall() {
+  const call = $('qrzCall').value.toUpperCase().replace(/[^A-Z0-9/]/g, '');
+  $('qrzCall').value = call;
+  if (call) window.open(CALLBOOK_URL + '/db/' + call, '_blank', 'noopener,noreferrer');
+}
+
+// applyUI: applies the whole settings record after the rack key.
+export function bindHeader(applyUI) {
+  $('step').append(...STEPS.map((s) => h('option', { value: s, text: stepText(s) })));
+  $('step').addEventListener('change', () => {
+    page.ui.step = Number($('step').value);
+    saveUI();
+  });
+
+  $('btnRack').addEventListener('click', () => {
+    page.ui.rackHidden = !page.ui.rackHidden;
+    applyUI();
+    saveUI();
+  });
+
+  $('ownerCall').textContent = CALLSIGN;
+
+  $('btnQrz').addEventListener('click', lookUpCall);
+  $('qrzCall').addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); lookUpCall(); } });
+  $('btnGrey').addEventListener('click', () => window.open(GREYLINE_URL, '_blank', 'noopener,noreferrer'));
+
+  $('btnQuit').addEventListener('click', () => {
+    quit();
+    send({ t: 'quit' });
+    $('offline1').textContent = '710 Tavrin2 est fermé. Le poste est en réception.';
+    $('offline2').textContent = 'Vous pouvez fermer cette fenêtre.';
+    $('offline').hidden = false;
+    setTimeout(() => window.close(), 400);
+  });
+}
