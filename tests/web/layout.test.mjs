@@ -137,8 +137,8 @@ describe('page layout', () => {
   it('imports modules by plain relative paths that exist', () => {
     const imports = (src) => [...src.matchAll(/^\s*(?:import|export)\b[^;]*?\bfrom\s+'([^']+)'/gm),
       ...src.matchAll(/\bimport\(\s*'([^']+)'\s*\)/g)].map((m) => m[1]);
-    assert.deepEqual(imports("import { a } from './x.js';\nexport * from '../y/z.js';\nawait import('./w.js?v=2');"),
-      ['./x.js', '../y/z.js', './w.js?v=2'], 'the imports are found');
+    assert.deepEqual(imports("import { a } from './x.js';\nexport * from '../y/z.js';\nawait import('./w.js?stamp=2');"),
+      ['./x.js', '../y/z.js', './w.js?stamp=2'], 'the imports are found');
     for (const f of modules(JS)) {
       for (const from of imports(readFileSync(path.join(JS, f), 'utf8'))) {
         assert.match(from, /^\.\.?\/[a-z0-9_/.]+\.js$/, `${f} imports ${from}`);
