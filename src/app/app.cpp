@@ -1,6 +1,5 @@
 #include "app/app.h"
 
-#include <cstdarg>
 #include <stdexcept>
 
 #include "app/http_server.h"
@@ -44,35 +43,6 @@ App::~App() {
         e = std::move(eng_);
     }
     if (e) e->close();
-}
-
-// ---- application log
-
-void App::logf(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::string line = vstrf(fmt, ap);
-    va_end(ap);
-    logLine(line);
-}
-
-void App::logLine(const std::string& line) {
-    {
-        std::lock_guard lk(mu_);
-        logbuf_.push_back(line);
-        while (logbuf_.size() > kLogLines) logbuf_.pop_front();
-    }
-    broadcast({{"t", "log"}, {"l", line}});
-}
-
-void App::logAndConsole(const std::string& line) {
-    slog("%s", line.c_str());
-    logLine(line);
-}
-
-std::vector<std::string> App::logLines() {
-    std::lock_guard lk(mu_);
-    return {logbuf_.begin(), logbuf_.end()};
 }
 
 // ---- pages
@@ -202,7 +172,7 @@ namespace {
 template <class StatusFn>
 LocalServerHooks serverHooks(App& app, const char* t, StatusFn status) {
     LocalServerHooks hooks;
-    hooks.logf = [&app](const std::string& line) { app.logLine(line); };
+    hooks.logf = [&app](const std::string& line) { app.log().logLine(line); };
     hooks.statusChanged = [&app, t, status] { app.broadcast({{"t", t}, {"d", status()}}); };
     hooks.clientLeft = [&app] { app.armIdleQuit(); };
     return hooks;

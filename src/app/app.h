@@ -1,9 +1,9 @@
 #pragma once
-// The application object: owns the configuration, the logs, the page connections, the current
-// CAT engine, the scope and the rigctl server for the life of the process.
+// The application object: builds the parts that own their state (the application log) and
+// holds the configuration, the page connections, the current CAT engine, the scope and the
+// station servers for the life of the process.
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_log.h"
 #include "app/config.h"
 #include "app/delayed_calls.h"
 #include "app/server_slot.h"
@@ -36,8 +37,6 @@ namespace vcat {
 class Port;
 }
 
-inline constexpr size_t kLogLines = 400;
-
 // How other subsystems reach the current engine without holding the App's lock.
 using EngineProvider = std::function<std::shared_ptr<Engine>()>;
 
@@ -60,7 +59,9 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // ---- configuration and logs (app.cpp, app_config.cpp)
+    AppLog& log() { return log_; }
+
+    // ---- configuration (app_config.cpp)
     void initConfig();
     void saveConfig();
     void applyConfig(const Json& data);
@@ -68,11 +69,6 @@ public:
     Config config();  // a copy of the configuration in force
     std::string configDir() const { return cfgDir_; }
     std::string configPath();
-    void logf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    void logLine(const std::string& line);  // already formatted
-    // Also on the console: for what the operator must fix outside the program.
-    void logAndConsole(const std::string& line);
-    std::vector<std::string> logLines();  // copy of logbuf_, oldest first
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
@@ -118,7 +114,7 @@ public:
     std::shared_ptr<Engine> engine();
     EngineProvider engineProvider();
 
-    // ---- rigctl server (wired by the rigctl subsystem; no-ops until then)
+    // ---- rigctl server (app.cpp)
     void startRig();
     void stopRig();
     void restartRig();
@@ -140,7 +136,7 @@ public:
     Json vcatStatus();  // "on", "path", and "open" or "error"
     bool vcatClient();  // a client program holds the port
 
-    // ---- scope (wired by the scope subsystem; no-ops until then)
+    // ---- scope (app_scope.cpp)
     void createScope();
     void startScope();
     void stopScope();
@@ -158,8 +154,7 @@ public:
     void waitQuit() const { quit_.wait(); }
     void shutdown();
 
-    // ---- protocol developer's declarations
-    // (block reserved for protocol.cpp / connection.cpp / detect.cpp)
+    // ---- serial ports and the link thread (connection.cpp, detect.cpp)
     // How the serial ports are listed and opened; tests put scripted ports here.
     struct SerialAccess {
         std::function<std::vector<platform::SerialPortEntry>()> list = platform::listSerialPorts;
@@ -215,12 +210,9 @@ private:
     bool linksStopped_ = false;              // guarded by linkWorkerMu_
     std::atomic<bool> detectCancel_{false};  // set by a page, read between detection tries
 
-public:
-    // ---- end of protocol developer's declarations
-
-private:
     NetLoop net_;  // rigctl and flrig listeners and connections; before them, so it outlives them
-    mutable std::mutex mu_;  // eng_, cfg_, cfgPath_, logbuf_
+    AppLog log_{[this](const std::string& line) { broadcast({{"t", "log"}, {"l", line}}); }};
+    mutable std::mutex mu_;  // eng_, cfg_, cfgPath_
     std::shared_ptr<Engine> eng_;
     std::shared_ptr<Scope> scope_;
     Config cfg_;
@@ -228,7 +220,6 @@ private:
     std::string cfgPath_;
     std::string pageKey_;  // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
-    std::deque<std::string> logbuf_;
     std::mutex cmu_;  // clients_, hadClient_
     std::set<std::shared_ptr<Client>> clients_;
     ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections

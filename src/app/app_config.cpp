@@ -60,7 +60,7 @@ bool App::keepAside(const std::string& path, const char* problem) {
             strf("config.json inutilisable (%s) : gardé sous %s — réglages par défaut", problem,
                  aside.c_str());
         slog("%s", line.c_str());
-        logLine(line);
+        log_.logLine(line);
         return true;
     }
     const std::string line = strf(
@@ -68,7 +68,7 @@ bool App::keepAside(const std::string& path, const char* problem) {
         "défaut, non enregistrés",
         problem, error.c_str());
     slog("%s", line.c_str());
-    logLine(line);
+    log_.logLine(line);
     return false;
 }
 

@@ -9,7 +9,7 @@ void App::createScope() {
     bindEngine(h, engineProvider());
     h.pushFrame = [this](std::string frame) { broadcastBin(std::move(frame)); };
     h.broadcastStatus = [this](const Json& d) { broadcast({{"t", "scopestat"}, {"d", d}}); };
-    h.logf = [this](const std::string& line) { logLine(line); };
+    h.logf = [this](const std::string& line) { log_.logLine(line); };
     h.libPath = [this] {
         std::lock_guard lk(mu_);
         return cfg_.ft4222Lib;

@@ -26,7 +26,7 @@ void App::startVcat() {
     std::shared_ptr<vcat::Port> port;
     if (stream) {
         vcat::PortHooks hooks;
-        hooks.logf = [this](const std::string& line) { logLine(line); };
+        hooks.logf = [this](const std::string& line) { log_.logLine(line); };
         hooks.clientLeft = [this] { armIdleQuit(); };
         port = std::make_shared<vcat::Port>(std::move(stream), engineProvider(), std::move(hooks));
         if (!port->start()) {
@@ -40,9 +40,9 @@ void App::startVcat() {
         vcatErr_ = port ? std::string() : error;
     }
     if (port)
-        logf("port CAT virtuel : %s", path.c_str());
+        log_.logf("port CAT virtuel : %s", path.c_str());
     else
-        logAndConsole(strf("port CAT virtuel impossible : %s", error.c_str()));
+        log_.logAndConsole(strf("port CAT virtuel impossible : %s", error.c_str()));
     broadcast({{"t", "vcat"}, {"d", vcatStatus()}});
 }
 

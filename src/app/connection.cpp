@@ -41,7 +41,7 @@ bool App::postLink(std::function<void()> op) {
     }
     if (!w) {
         // No thread to be had (a process limit): the operation is dropped, not the program.
-        logf("opération de liaison impossible (%s)", error.c_str());
+        log_.logf("opération de liaison impossible (%s)", error.c_str());
         return false;
     }
     return w->post(std::move(op));
@@ -88,7 +88,7 @@ void App::connect(const std::string& port, int baud) {
                          {"error", "ouverture impossible : " + error}}}});
         // The fix lies outside the program: said in the log too, where a console user looks.
         if (error == platform::kSerialAccessDenied)
-            logAndConsole(
+            log_.logAndConsole(
                 strf("Connexion CAT impossible sur %s : %s", port.c_str(), error.c_str()));
         return;
     }
@@ -102,7 +102,7 @@ void App::connect(const std::string& port, int baud) {
     saveConfig();
     e->start();
     broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
-    logf("Connexion CAT : %s, %d bauds", port.c_str(), baud);
+    log_.logf("Connexion CAT : %s, %d bauds", port.c_str(), baud);
     stopScope();
     startScope();
 }
@@ -114,7 +114,7 @@ void App::startDemo() {
     attachEngine(e);
     e->start();
     broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
-    logf("Mode démo : poste virtuel FT-710");
+    log_.logf("Mode démo : poste virtuel FT-710");
     stopScope();
     startScope();
 }
@@ -144,7 +144,7 @@ void App::attachEngine(const std::shared_ptr<Engine>& e) {
     cb.traffic = [this](const std::string& dir, const std::string& line) {
         broadcast(Json{{"t", "traffic"}, {"dir", dir}, {"m", line}});
     };
-    cb.logf = [this](const std::string& line) { logLine(line); };
+    cb.logf = [this](const std::string& line) { log_.logLine(line); };
     cb.alive = [this](bool) { broadcast(Json{{"t", "conn"}, {"d", connStatus()}}); };
     cb.lost = [this, which](const std::string& error) { onLost(which, error); };
     e->setCallbacks(std::move(cb));
@@ -159,7 +159,7 @@ void App::attachEngine(const std::shared_ptr<Engine>& e) {
 }
 
 void App::onLost(const std::weak_ptr<Engine>& which, const std::string& error) {
-    logf("CAT : liaison perdue (%s)", error.c_str());
+    log_.logf("CAT : liaison perdue (%s)", error.c_str());
     // On the engine's reader thread: the close happens on the link thread, so that the reader
     // never waits behind a link operation that is itself closing this engine.
     postLink([this, which] {

@@ -138,7 +138,7 @@ void App::detect() {
     }
     if (count > 0 && denied == count) {
         // Every port refused this user: the fix is the group, not the cable.
-        logAndConsole(strf("Détection : %s", platform::kSerialAccessDenied));
+        log_.logAndConsole(strf("Détection : %s", platform::kSerialAccessDenied));
         broadcast(Json{{"t", "detect"},
                        {"result", {{"found", false}, {"message", platform::kSerialAccessDenied}}}});
         return;

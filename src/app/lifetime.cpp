@@ -51,7 +51,7 @@ void App::armIdleQuit() {
             had = hadClient_;
         }
         if (!had || pages != 0 || rigClients() != 0 || vcatClient()) return;
-        logf("fenêtre fermée — arrêt de 710 Tavrin2");
+        log_.logf("fenêtre fermée — arrêt de 710 Tavrin2");
         slog("fenêtre fermée (plus aucun client) — arrêt propre");
         quitApp();
     });
@@ -75,10 +75,10 @@ void App::startUpdateWatcher() {
     const std::string exe = platform::exePath();
     if (exe.empty()) return;
     UpdateHooks hooks;
-    hooks.log = [this](const std::string& line) { logLine(line); };
+    hooks.log = [this](const std::string& line) { log_.logLine(line); };
     hooks.notice = [this](const std::string& line) {
         slog("%s", line.c_str());
-        logLine(line);
+        log_.logLine(line);
     };
     hooks.beforeStart = [this] {
         // The new copy knows nothing of a transmission keyed here: end it, and keep what the

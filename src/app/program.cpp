@@ -56,7 +56,7 @@ int serve(const RunOptions& opt) {
     slog("serveur web : %s", address.c_str());
 
     app.startUpdateWatcher();
-    app.logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
+    app.log().logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
 
     if (cfg.rigctlOn.value_or(true)) app.startRig();
     if (cfg.flrigOn) app.startFlrig();

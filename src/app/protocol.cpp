@@ -112,7 +112,8 @@ void App::storePageValue(std::string Config::*field, const std::string& bytes) {
     if (d == msg.end()) return;
     std::string text = d->dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
     if (text.size() > kMaxBlobBytes) {
-        logf("réglages de la page refusés : %zu octets (au plus %zu)", text.size(), kMaxBlobBytes);
+        log_.logf("réglages de la page refusés : %zu octets (au plus %zu)", text.size(),
+                  kMaxBlobBytes);
         return;
     }
     {
@@ -200,7 +201,7 @@ const AppAction kAppActions[] = {
     {"scuLanOn",
      [](App& app) {
          app.withEngine([](Engine& e) { e.act("scuLanOn", Json::object()); });
-         app.logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
+         app.log().logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
      }},
     {"syncClock",
      [](App& app) {
@@ -245,15 +246,14 @@ Json App::connStatus() {
 
 void App::sendHello(const std::shared_ptr<Client>& c) {
     std::string ui, memories;
-    std::vector<std::string> logs;
     std::shared_ptr<Engine> e;
     {
         std::lock_guard lk(mu_);
         ui = cfg_.ui;
         memories = cfg_.memories;
-        logs.assign(logbuf_.begin(), logbuf_.end());
         e = eng_;
     }
+    std::vector<std::string> logs = log_.lines();
     Json msg = Json::object();
     msg["t"] = "hello";
     msg["version"] = kVersion;
