@@ -16,10 +16,12 @@
 
 namespace tav {
 
-App::App(std::string cfgDirOverride) : cfgDir_(std::move(cfgDirOverride)) {
-    initConfig();
+App::App(std::string cfgDirOverride)
+    : settings_(std::move(cfgDirOverride), log_,
+                [this](const ConfigChange& change) { configApplied(change); }) {
+    settings_.initConfig();
     std::string note;
-    pageKey_ = loadPageKey(cfgDir_, note);
+    pageKey_ = loadPageKey(settings_.configDir(), note);
     if (!note.empty()) slog("%s", note.c_str());
     if (pageKey_.empty())
         throw std::runtime_error("pas de source aléatoire pour la clé de la page");
@@ -163,6 +165,17 @@ EngineProvider App::engineProvider() {
     return [this] { return engine(); };
 }
 
+// ---- configuration
+
+void App::configApplied(const ConfigChange& change) {
+    // The engine is called without the App's lock.
+    if (change.txTimeout)
+        if (auto e = engine()) e->setTxLimit(std::chrono::seconds(*change.txTimeout));
+    restartRig();
+    restartFlrig();
+    if (change.vcatChanged) restartVcat();
+}
+
 // ---- rigctl and flrig servers
 
 namespace {
@@ -182,11 +195,8 @@ LocalServerHooks serverHooks(App& app, const char* t, StatusFn status) {
 
 void App::startRig() {
     if (!rigs_.empty()) return;
-    int port;
-    {
-        std::lock_guard lk(mu_);
-        port = cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort;
-    }
+    const int chosen = settings_.get(&Config::rigctlPort);
+    const int port = chosen != 0 ? chosen : kDefaultRigctlPort;
     // Started outside the lock: it logs through this App.
     auto r =
         RigCtl::start(net_.context(), port, std::make_shared<rigctl::EngineRig>(engineProvider()),
@@ -205,11 +215,7 @@ void App::endRigs() {
 
 void App::restartRig() {
     stopRig();
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.rigctlOn.value_or(true);
-    }
+    const bool on = settings_.get(&Config::rigctlOn).value_or(true);
     if (on)
         startRig();
     else
@@ -217,11 +223,7 @@ void App::restartRig() {
 }
 
 Json App::rigStatus() {
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.rigctlOn.value_or(true);
-    }
+    const bool on = settings_.get(&Config::rigctlOn).value_or(true);
     auto r = rigs_.current();
     return serverStatusRecord(on, r.get());
 }
@@ -235,11 +237,8 @@ int App::rigClients() {
 
 void App::startFlrig() {
     if (!flrigs_.empty()) return;
-    int port;
-    {
-        std::lock_guard lk(mu_);
-        port = cfg_.flrigPort != 0 ? cfg_.flrigPort : kDefaultFlrigPort;
-    }
+    const int chosen = settings_.get(&Config::flrigPort);
+    const int port = chosen != 0 ? chosen : kDefaultFlrigPort;
     auto s = FlrigServer::start(net_.context(), port,
                                 std::make_shared<rigctl::EngineRig>(engineProvider()),
                                 serverHooks(*this, "flrig", [this] { return flrigStatus(); }));
@@ -252,11 +251,7 @@ void App::stopFlrig() {
 
 void App::restartFlrig() {
     stopFlrig();
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.flrigOn;
-    }
+    const bool on = settings_.get(&Config::flrigOn);
     if (on)
         startFlrig();
     else
@@ -264,11 +259,7 @@ void App::restartFlrig() {
 }
 
 Json App::flrigStatus() {
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.flrigOn;
-    }
+    const bool on = settings_.get(&Config::flrigOn);
     auto s = flrigs_.current();
     return serverStatusRecord(on, s.get());
 }

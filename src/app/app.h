@@ -1,7 +1,7 @@
 #pragma once
-// The application object: builds the parts that own their state (the application log) and
-// holds the configuration, the page connections, the current CAT engine, the scope and the
-// station servers for the life of the process.
+// The application object: builds the parts that own their state (the application log, the
+// configuration store) and holds the page connections, the current CAT engine, the scope and
+// the station servers for the life of the process.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,6 +14,7 @@
 
 #include "app/app_log.h"
 #include "app/config.h"
+#include "app/config_store.h"
 #include "app/delayed_calls.h"
 #include "app/server_slot.h"
 #include "app/version.h"
@@ -61,14 +62,7 @@ public:
 
     AppLog& log() { return log_; }
 
-    // ---- configuration (app_config.cpp)
-    void initConfig();
-    void saveConfig();
-    void applyConfig(const Json& data);
-    Json configForJS();
-    Config config();  // a copy of the configuration in force
-    std::string configDir() const { return cfgDir_; }
-    std::string configPath();
+    ConfigStore& settings() { return settings_; }
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
@@ -196,8 +190,8 @@ private:
     void onDemo(const Json& msg);
     void onQuit(const Json& msg);
 
-    // Renames an unusable config.json beside itself and says so; false when it stays in place.
-    bool keepAside(const std::string& path, const char* problem);
+    // What follows a change of the configuration: the engine's limit, the servers anew.
+    void configApplied(const ConfigChange& change);
     void disconnectLocked();  // linkMu_ held
     // The program is ending (or handing over to a new copy): a long link operation gives up.
     bool linksEnding();
@@ -212,12 +206,10 @@ private:
 
     NetLoop net_;  // rigctl and flrig listeners and connections; before them, so it outlives them
     AppLog log_{[this](const std::string& line) { broadcast({{"t", "log"}, {"l", line}}); }};
-    mutable std::mutex mu_;  // eng_, cfg_, cfgPath_
+    ConfigStore settings_;
+    mutable std::mutex mu_;  // eng_, scope_, serial_, vcat_, vcatErr_, instance_, updater_
     std::shared_ptr<Engine> eng_;
     std::shared_ptr<Scope> scope_;
-    Config cfg_;
-    std::string cfgDir_;
-    std::string cfgPath_;
     std::string pageKey_;  // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
     std::mutex cmu_;  // clients_, hadClient_
@@ -233,7 +225,6 @@ private:
     bool hadClient_ = false;
     std::once_flag quitOnce_;
 
-    std::mutex saveMu_;  // one config.json write at a time, so the later save wins whole
     std::unique_ptr<HttpServer> http_;
 
     // Last, so they go first: their threads call into the members above.

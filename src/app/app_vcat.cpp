@@ -7,18 +7,18 @@
 namespace tav {
 
 namespace {
-std::string vcatPath(const Config& cfg, const std::string& cfgDir) {
-    return cfg.vcatPort.empty() ? platform::defaultVirtualPortPath(cfgDir) : cfg.vcatPort;
+std::string vcatPath(const ConfigStore& settings) {
+    std::string chosen = settings.get(&Config::vcatPort);
+    return chosen.empty() ? platform::defaultVirtualPortPath(settings.configDir()) : chosen;
 }
 }  // namespace
 
 void App::startVcat() {
     std::lock_guard op(vcatMu_);
-    std::string path;
+    const std::string path = vcatPath(settings_);
     {
         std::lock_guard lk(mu_);
         if (vcat_) return;
-        path = vcatPath(cfg_, cfgDir_);
     }
     std::string error = "aucun port choisi";
     std::unique_ptr<ByteStream> stream;
@@ -60,11 +60,7 @@ void App::stopVcat() {
 
 void App::restartVcat() {
     stopVcat();
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.vcatOn;
-    }
+    const bool on = settings_.get(&Config::vcatOn);
     if (on)
         startVcat();
     else
@@ -72,8 +68,8 @@ void App::restartVcat() {
 }
 
 Json App::vcatStatus() {
+    Json st{{"on", settings_.get(&Config::vcatOn)}, {"path", vcatPath(settings_)}};
     std::lock_guard lk(mu_);
-    Json st{{"on", cfg_.vcatOn}, {"path", vcatPath(cfg_, cfgDir_)}};
     if (vcat_)
         st["open"] = true;
     else if (!vcatErr_.empty())

@@ -69,13 +69,11 @@ void App::connect(const std::string& port, int baud) {
     // The port runs at 9600 when asked for no speed; the engine's pacing must know it.
     if (baud <= 0) baud = kUnsetBaud;
     SerialAccess s;
-    bool rts, dtr;
     {
         std::lock_guard lk(mu_);
         s = serial_;
-        rts = cfg_.rts;
-        dtr = cfg_.dtr;
     }
+    const auto [rts, dtr] = settings_.get(&Config::rts, &Config::dtr);
     std::string error;
     std::unique_ptr<ByteStream> stream = s.open(port, baud, rts, dtr, error);
     if (!stream) {
@@ -93,13 +91,9 @@ void App::connect(const std::string& port, int baud) {
         return;
     }
     auto e = std::make_shared<Engine>(std::move(stream), kRadioName, baud, false);
-    {
-        std::lock_guard lk(mu_);
-        cfg_.port = port;
-        cfg_.baud = baud;
-    }
+    settings_.setLink(port, baud);
     attachEngine(e);
-    saveConfig();
+    settings_.saveConfig();
     e->start();
     broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
     log_.logf("Connexion CAT : %s, %d bauds", port.c_str(), baud);
@@ -149,13 +143,12 @@ void App::attachEngine(const std::shared_ptr<Engine>& e) {
     cb.lost = [this, which](const std::string& error) { onLost(which, error); };
     e->setCallbacks(std::move(cb));
     // Made current only now: a page's setting may reach it at once, and calls its callbacks.
-    int limit;
     {
         std::lock_guard lk(mu_);
         eng_ = e;
-        limit = cfg_.txTimeout;
     }
-    e->setTxLimit(std::chrono::seconds(limit));
+    // Read after: a change of the limit meanwhile already finds this engine current.
+    e->setTxLimit(std::chrono::seconds(settings_.get(&Config::txTimeout)));
 }
 
 void App::onLost(const std::weak_ptr<Engine>& which, const std::string& error) {

@@ -89,13 +89,11 @@ void App::detect() {
     auto ports = listPorts();
     std::stable_partition(ports.begin(), ports.end(), [](const PortInfo& p) { return p.likely; });
     SerialAccess s;
-    bool rts, dtr;
     {
         std::lock_guard lk(mu_);
         s = serial_;
-        rts = cfg_.rts;
-        dtr = cfg_.dtr;
     }
+    const auto [rts, dtr] = settings_.get(&Config::rts, &Config::dtr);
     const int count = static_cast<int>(ports.size());
     int denied = 0;
     for (int i = 0; i < count; ++i) {

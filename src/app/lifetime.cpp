@@ -68,7 +68,7 @@ void App::shutdown() {
     disconnect();  // the engine's close() sends "TX0;" first when transmitting
     stopScope();
     endScope();
-    saveConfig();
+    settings_.saveConfig();
 }
 
 void App::startUpdateWatcher() {
@@ -88,7 +88,7 @@ void App::startUpdateWatcher() {
         stopVcat();
         stopLinks();
         disconnect();
-        saveConfig();
+        settings_.saveConfig();
         std::unique_ptr<platform::InstanceLock> lock;
         {
             std::lock_guard lk(mu_);

@@ -42,8 +42,9 @@ int serve(const RunOptions& opt) {
         (void)owned.release();  // kept for the life of the process, as said above
         platform::onTerminationRequest([&app] { app.quitApp(); });
     }
-    const Config cfg = app.config();
-    slog("config lue : %s (port=%s baud=%d)", app.configPath().c_str(), cfg.port.c_str(), cfg.baud);
+    const Config cfg = app.settings().config();
+    slog("config lue : %s (port=%s baud=%d)", app.settings().configPath().c_str(), cfg.port.c_str(),
+         cfg.baud);
 
     app.createScope();
 

@@ -26,7 +26,7 @@ TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
                                     {"alive", false},
                                     {"error", "ouverture impossible : Serial port busy"}}));
     drainLinks(*app_);
-    EXPECT_EQ(app_->config().port, "");
+    EXPECT_EQ(app_->settings().config().port, "");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
     EXPECT_EQ(app_->log().lines().size(), logsBefore);
     EXPECT_EQ(app_->engine(), nullptr);

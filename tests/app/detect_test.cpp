@@ -101,7 +101,7 @@ TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
     EXPECT_EQ(bench_.stillOpen(), 0);
     // Detection neither connects nor remembers anything.
     EXPECT_EQ(app_->engine(), nullptr);
-    EXPECT_EQ(app_->config().port, "");
+    EXPECT_EQ(app_->settings().config().port, "");
 }
 
 TEST_F(DetectTest, NothingAnswersWhileConnected) {
