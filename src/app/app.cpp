@@ -54,7 +54,12 @@ bool App::listen(std::string& error) {
         error = "déjà en écoute";
         return false;
     }
-    http_ = std::make_unique<HttpServer>(*this);
+    PageHooks hooks;
+    hooks.keyAccepted = [this](std::string_view target) { return pageKeyAccepted(target); };
+    hooks.hello = [this](const std::shared_ptr<Client>& c) { sendHello(c); };
+    hooks.message = [this](const std::string& text) { onMessage(text); };
+    hooks.left = [this] { armIdleQuit(); };
+    http_ = std::make_unique<HttpServer>(pages_, std::move(hooks));
     if (http_->listen(error)) return true;
     http_.reset();
     return false;
@@ -81,77 +86,15 @@ bool App::pageKeyAccepted(std::string_view target) {
 
 void App::stopServer() {
     if (!http_) return;
-    std::set<std::shared_ptr<Client>> open;
-    {
-        std::lock_guard lk(cmu_);
-        open.swap(clients_);
-    }
+    std::set<std::shared_ptr<Client>> open = pages_.takeAll();
     for (const auto& c : open) {
         c->closeQueue();
         c->close();
     }
     http_->stop();
-    {
-        // A handshake that completed meanwhile registered one more page.
-        std::lock_guard lk(cmu_);
-        clients_.clear();
-    }
+    pages_.takeAll();  // a handshake that completed meanwhile registered one more page
     open.clear();
     http_.reset();
-}
-
-void App::handleWS(const std::shared_ptr<Client>& c) {
-    {
-        std::lock_guard lk(cmu_);
-        clients_.insert(c);
-        hadClient_ = true;
-    }
-    sendHello(c);
-}
-
-void App::dropClient(const std::shared_ptr<Client>& c) {
-    {
-        std::lock_guard lk(cmu_);
-        clients_.erase(c);
-    }
-    // Out of the set first, so no broadcast lands in a closed queue.
-    c->closeQueue();
-    c->close();
-    armIdleQuit();
-}
-
-size_t App::clientCount() {
-    std::lock_guard lk(cmu_);
-    return clients_.size();
-}
-
-namespace {
-std::shared_ptr<const std::string> encode(const Json& msg) {
-    try {
-        return std::make_shared<const std::string>(
-            msg.dump(-1, ' ', false, Json::error_handler_t::replace));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-}  // namespace
-
-void App::push(WsMsg::Type typ, std::shared_ptr<const std::string> data) {
-    if (!data) return;
-    std::lock_guard lk(cmu_);
-    for (const auto& c : clients_) c->deliver(WsMsg{typ, data});
-}
-
-void App::broadcast(const Json& msg) {
-    push(WsMsg::Type::Text, encode(msg));
-}
-
-void App::broadcastBin(std::string bytes) {
-    push(WsMsg::Type::Binary, std::make_shared<const std::string>(std::move(bytes)));
-}
-
-void App::sendTo(const std::shared_ptr<Client>& c, const Json& msg) {
-    if (auto data = encode(msg)) c->deliver(WsMsg{WsMsg::Type::Text, std::move(data)});
 }
 
 // ---- engine
@@ -186,7 +129,7 @@ template <class StatusFn>
 LocalServerHooks serverHooks(App& app, const char* t, StatusFn status) {
     LocalServerHooks hooks;
     hooks.logf = [&app](const std::string& line) { app.log().logLine(line); };
-    hooks.statusChanged = [&app, t, status] { app.broadcast({{"t", t}, {"d", status()}}); };
+    hooks.statusChanged = [&app, t, status] { app.pages().broadcast({{"t", t}, {"d", status()}}); };
     hooks.clientLeft = [&app] { app.armIdleQuit(); };
     return hooks;
 }
@@ -201,7 +144,7 @@ void App::startRig() {
     auto r =
         RigCtl::start(net_.context(), port, std::make_shared<rigctl::EngineRig>(engineProvider()),
                       serverHooks(*this, "rigctl", [this] { return rigStatus(); }));
-    if (rigs_.keep(r)) broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
+    if (rigs_.keep(r)) pages_.broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
 }
 
 void App::stopRig() {
@@ -219,7 +162,7 @@ void App::restartRig() {
     if (on)
         startRig();
     else
-        broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
+        pages_.broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
 }
 
 Json App::rigStatus() {
@@ -242,7 +185,7 @@ void App::startFlrig() {
     auto s = FlrigServer::start(net_.context(), port,
                                 std::make_shared<rigctl::EngineRig>(engineProvider()),
                                 serverHooks(*this, "flrig", [this] { return flrigStatus(); }));
-    if (flrigs_.keep(s)) broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
+    if (flrigs_.keep(s)) pages_.broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
 }
 
 void App::stopFlrig() {
@@ -255,7 +198,7 @@ void App::restartFlrig() {
     if (on)
         startFlrig();
     else
-        broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
+        pages_.broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
 }
 
 Json App::flrigStatus() {

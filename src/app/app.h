@@ -1,7 +1,7 @@
 #pragma once
 // The application object: builds the parts that own their state (the application log, the
-// configuration store) and holds the page connections, the current CAT engine, the scope and
-// the station servers for the life of the process.
+// configuration store, the page hub) and holds the current CAT engine, the scope and the
+// station servers for the life of the process.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,6 +16,7 @@
 #include "app/config.h"
 #include "app/config_store.h"
 #include "app/delayed_calls.h"
+#include "app/page_hub.h"
 #include "app/server_slot.h"
 #include "app/version.h"
 #include "util/one_shot.h"
@@ -73,15 +74,7 @@ public:
     // Whether a "/ws" request target carries the page's key; the first refusal is logged.
     bool pageKeyAccepted(std::string_view target);
     void stopServer();  // closes the listener and every page; idempotent
-    // A page's handshake succeeded: register it and send "hello".
-    void handleWS(const std::shared_ptr<Client>& c);
-    // A page's read loop ended: unregister it, close its queue, arm the idle quit.
-    void dropClient(const std::shared_ptr<Client>& c);
-    void broadcast(const Json& msg);
-    void push(WsMsg::Type typ, std::shared_ptr<const std::string> data);
-    void broadcastBin(std::string bytes);  // one scope frame to every page
-    void sendTo(const std::shared_ptr<Client>& c, const Json& msg);
-    size_t clientCount();
+    PageHub& pages() { return pages_; }
 
     // ---- page protocol (protocol.cpp)
     void sendHello(const std::shared_ptr<Client>& c);
@@ -205,15 +198,14 @@ private:
     std::atomic<bool> detectCancel_{false};  // set by a page, read between detection tries
 
     NetLoop net_;  // rigctl and flrig listeners and connections; before them, so it outlives them
-    AppLog log_{[this](const std::string& line) { broadcast({{"t", "log"}, {"l", line}}); }};
+    PageHub pages_;
+    AppLog log_{[this](const std::string& line) { pages_.broadcast({{"t", "log"}, {"l", line}}); }};
     ConfigStore settings_;
     mutable std::mutex mu_;  // eng_, scope_, serial_, vcat_, vcatErr_, instance_, updater_
     std::shared_ptr<Engine> eng_;
     std::shared_ptr<Scope> scope_;
     std::string pageKey_;  // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
-    std::mutex cmu_;  // clients_, hadClient_
-    std::set<std::shared_ptr<Client>> clients_;
     ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
     ServerSlot flrigs_;  // flrig servers, the same way
 
@@ -222,7 +214,6 @@ private:
     std::string vcatErr_;
 
     OneShot quit_;
-    bool hadClient_ = false;
     std::once_flag quitOnce_;
 
     std::unique_ptr<HttpServer> http_;

@@ -43,7 +43,7 @@ void App::startVcat() {
         log_.logf("port CAT virtuel : %s", path.c_str());
     else
         log_.logAndConsole(strf("port CAT virtuel impossible : %s", error.c_str()));
-    broadcast({{"t", "vcat"}, {"d", vcatStatus()}});
+    pages_.broadcast({{"t", "vcat"}, {"d", vcatStatus()}});
 }
 
 void App::stopVcat() {
@@ -64,7 +64,7 @@ void App::restartVcat() {
     if (on)
         startVcat();
     else
-        broadcast({{"t", "vcat"}, {"d", vcatStatus()}});
+        pages_.broadcast({{"t", "vcat"}, {"d", vcatStatus()}});
 }
 
 Json App::vcatStatus() {

@@ -77,13 +77,13 @@ void App::connect(const std::string& port, int baud) {
     std::string error;
     std::unique_ptr<ByteStream> stream = s.open(port, baud, rts, dtr, error);
     if (!stream) {
-        broadcast(Json{{"t", "conn"},
-                       {"d",
-                        {{"port", port},
-                         {"baud", baud},
-                         {"connected", false},
-                         {"alive", false},
-                         {"error", "ouverture impossible : " + error}}}});
+        pages_.broadcast(Json{{"t", "conn"},
+                              {"d",
+                               {{"port", port},
+                                {"baud", baud},
+                                {"connected", false},
+                                {"alive", false},
+                                {"error", "ouverture impossible : " + error}}}});
         // The fix lies outside the program: said in the log too, where a console user looks.
         if (error == platform::kSerialAccessDenied)
             log_.logAndConsole(
@@ -95,7 +95,7 @@ void App::connect(const std::string& port, int baud) {
     attachEngine(e);
     settings_.saveConfig();
     e->start();
-    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+    pages_.broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
     log_.logf("Connexion CAT : %s, %d bauds", port.c_str(), baud);
     stopScope();
     startScope();
@@ -107,7 +107,7 @@ void App::startDemo() {
     auto e = std::make_shared<Engine>(std::make_unique<SimRadio>(), kDemoName, kDemoBaud, true);
     attachEngine(e);
     e->start();
-    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+    pages_.broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
     log_.logf("Mode démo : poste virtuel FT-710");
     stopScope();
     startScope();
@@ -126,20 +126,20 @@ void App::disconnectLocked() {
         eng_ = nullptr;
     }
     if (old) old->close();  // outside mu_: it may write "TX0;" and waits for the threads
-    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+    pages_.broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
 }
 
 void App::attachEngine(const std::shared_ptr<Engine>& e) {
     std::weak_ptr<Engine> which = e;
     EngineCallbacks cb;
     cb.update = [this](StateMap changed) {
-        broadcast(Json{{"t", "upd"}, {"d", Json(std::move(changed))}});
+        pages_.broadcast(Json{{"t", "upd"}, {"d", Json(std::move(changed))}});
     };
     cb.traffic = [this](const std::string& dir, const std::string& line) {
-        broadcast(Json{{"t", "traffic"}, {"dir", dir}, {"m", line}});
+        pages_.broadcast(Json{{"t", "traffic"}, {"dir", dir}, {"m", line}});
     };
     cb.logf = [this](const std::string& line) { log_.logLine(line); };
-    cb.alive = [this](bool) { broadcast(Json{{"t", "conn"}, {"d", connStatus()}}); };
+    cb.alive = [this](bool) { pages_.broadcast(Json{{"t", "conn"}, {"d", connStatus()}}); };
     cb.lost = [this, which](const std::string& error) { onLost(which, error); };
     e->setCallbacks(std::move(cb));
     // Made current only now: a page's setting may reach it at once, and calls its callbacks.

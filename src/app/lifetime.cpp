@@ -43,14 +43,7 @@ void App::holdInstance(std::unique_ptr<platform::InstanceLock> lock) {
 
 void App::armIdleQuit() {
     idleChecks_.after(kIdleQuitDelay, [this] {
-        size_t pages;
-        bool had;
-        {
-            std::lock_guard lk(cmu_);
-            pages = clients_.size();
-            had = hadClient_;
-        }
-        if (!had || pages != 0 || rigClients() != 0 || vcatClient()) return;
+        if (!pages_.deserted() || rigClients() != 0 || vcatClient()) return;
         log_.logf("fenêtre fermée — arrêt de 710 Tavrin2");
         slog("fenêtre fermée (plus aucun client) — arrêt propre");
         quitApp();
