@@ -8,9 +8,6 @@
 #include "app/update_watcher.h"
 #include "app/ws_client.h"
 #include "cat/engine.h"
-#include "flrig/server.h"
-#include "rigctl/engine_rig.h"
-#include "rigctl/server.h"
 #include "scope/scope.h"
 #include "util/strf.h"
 
@@ -18,7 +15,8 @@ namespace tav {
 
 App::App(std::string cfgDirOverride)
     : settings_(std::move(cfgDirOverride), log_,
-                [this](const ConfigChange& change) { configApplied(change); }) {
+                [this](const ConfigChange& change) { configApplied(change); }),
+      servers_(net_, settings_, pages_, log_, engineProvider(), [this] { armIdleQuit(); }) {
     settings_.initConfig();
     std::string note;
     pageKey_ = loadPageKey(settings_.configDir(), note);
@@ -28,9 +26,9 @@ App::App(std::string cfgDirOverride)
 }
 
 App::~App() {
-    stopLinks();  // no link operation may run on a half-destroyed App
-    endRigs();    // their connections call into this App too
-    stopVcat();   // so does the virtual port's thread; and its link goes
+    stopLinks();          // no link operation may run on a half-destroyed App
+    servers_.endRigs();   // their connections call into this App too
+    servers_.stopVcat();  // so does the virtual port's thread; and its link goes
     // The scope's threads call into this App: they end before its members go.
     std::shared_ptr<Scope> sc;
     {
@@ -114,97 +112,9 @@ void App::configApplied(const ConfigChange& change) {
     // The engine is called without the App's lock.
     if (change.txTimeout)
         if (auto e = engine()) e->setTxLimit(std::chrono::seconds(*change.txTimeout));
-    restartRig();
-    restartFlrig();
-    if (change.vcatChanged) restartVcat();
-}
-
-// ---- rigctl and flrig servers
-
-namespace {
-
-// The App's side of a server: its log lines, its status broadcast, the idle check when a
-// client leaves.
-template <class StatusFn>
-LocalServerHooks serverHooks(App& app, const char* t, StatusFn status) {
-    LocalServerHooks hooks;
-    hooks.logf = [&app](const std::string& line) { app.log().logLine(line); };
-    hooks.statusChanged = [&app, t, status] { app.pages().broadcast({{"t", t}, {"d", status()}}); };
-    hooks.clientLeft = [&app] { app.armIdleQuit(); };
-    return hooks;
-}
-
-}  // namespace
-
-void App::startRig() {
-    if (!rigs_.empty()) return;
-    const int chosen = settings_.get(&Config::rigctlPort);
-    const int port = chosen != 0 ? chosen : kDefaultRigctlPort;
-    // Started outside the lock: it logs through this App.
-    auto r =
-        RigCtl::start(net_.context(), port, std::make_shared<rigctl::EngineRig>(engineProvider()),
-                      serverHooks(*this, "rigctl", [this] { return rigStatus(); }));
-    if (rigs_.keep(r)) pages_.broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
-}
-
-void App::stopRig() {
-    rigs_.stop();
-}
-
-void App::endRigs() {
-    rigs_.endAll();
-    flrigs_.endAll();
-}
-
-void App::restartRig() {
-    stopRig();
-    const bool on = settings_.get(&Config::rigctlOn).value_or(true);
-    if (on)
-        startRig();
-    else
-        pages_.broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
-}
-
-Json App::rigStatus() {
-    const bool on = settings_.get(&Config::rigctlOn).value_or(true);
-    auto r = rigs_.current();
-    return serverStatusRecord(on, r.get());
-}
-
-int App::rigClients() {
-    int n = 0;
-    for (const auto& s : {rigs_.current(), flrigs_.current()})
-        if (s) n += s->clients();
-    return n;
-}
-
-void App::startFlrig() {
-    if (!flrigs_.empty()) return;
-    const int chosen = settings_.get(&Config::flrigPort);
-    const int port = chosen != 0 ? chosen : kDefaultFlrigPort;
-    auto s = FlrigServer::start(net_.context(), port,
-                                std::make_shared<rigctl::EngineRig>(engineProvider()),
-                                serverHooks(*this, "flrig", [this] { return flrigStatus(); }));
-    if (flrigs_.keep(s)) pages_.broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
-}
-
-void App::stopFlrig() {
-    flrigs_.stop();
-}
-
-void App::restartFlrig() {
-    stopFlrig();
-    const bool on = settings_.get(&Config::flrigOn);
-    if (on)
-        startFlrig();
-    else
-        pages_.broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
-}
-
-Json App::flrigStatus() {
-    const bool on = settings_.get(&Config::flrigOn);
-    auto s = flrigs_.current();
-    return serverStatusRecord(on, s.get());
+    servers_.restartRig();
+    servers_.restartFlrig();
+    if (change.vcatChanged) servers_.restartVcat();
 }
 
 // ---- lifetime: lifetime.cpp

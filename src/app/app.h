@@ -1,13 +1,12 @@
 #pragma once
 // The application object: builds the parts that own their state (the application log, the
-// configuration store, the page hub) and holds the current CAT engine, the scope and the
-// station servers for the life of the process.
+// configuration store, the page hub, the station servers), wires them together and orders the
+// shutdown; it still holds the link to the radio and the scope for the life of the process.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,7 @@
 #include "app/config_store.h"
 #include "app/delayed_calls.h"
 #include "app/page_hub.h"
-#include "app/server_slot.h"
+#include "app/station_servers.h"
 #include "app/version.h"
 #include "util/one_shot.h"
 #include "util/net_loop.h"
@@ -30,17 +29,10 @@ namespace tav {
 
 class Engine;
 class Scope;
-class RigCtl;
 class HttpServer;
 class LinkWorker;
 class UpdateWatcher;
 class Client;
-namespace vcat {
-class Port;
-}
-
-// How other subsystems reach the current engine without holding the App's lock.
-using EngineProvider = std::function<std::shared_ptr<Engine>()>;
 
 // One serial port as the page sees it ("list" of "ports").
 struct PortInfo {
@@ -61,9 +53,11 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
+    // ---- the parts, each with its own state
     AppLog& log() { return log_; }
-
     ConfigStore& settings() { return settings_; }
+    PageHub& pages() { return pages_; }
+    StationServers& servers() { return servers_; }
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
@@ -74,7 +68,6 @@ public:
     // Whether a "/ws" request target carries the page's key; the first refusal is logged.
     bool pageKeyAccepted(std::string_view target);
     void stopServer();  // closes the listener and every page; idempotent
-    PageHub& pages() { return pages_; }
 
     // ---- page protocol (protocol.cpp)
     void sendHello(const std::shared_ptr<Client>& c);
@@ -100,28 +93,6 @@ public:
     // ---- the current engine, for other subsystems
     std::shared_ptr<Engine> engine();
     EngineProvider engineProvider();
-
-    // ---- rigctl server (app.cpp)
-    void startRig();
-    void stopRig();
-    void restartRig();
-    // The program ends: every rigctl and flrig server made, and the connections each still serves.
-    void endRigs();
-    Json rigStatus();
-    int rigClients();  // rigctl and flrig clients together
-
-    // ---- flrig XML-RPC server (app.cpp)
-    void startFlrig();
-    void stopFlrig();
-    void restartFlrig();
-    Json flrigStatus();
-
-    // ---- virtual CAT port (app_vcat.cpp)
-    void startVcat();
-    void stopVcat();
-    void restartVcat();
-    Json vcatStatus();  // "on", "path", and "open" or "error"
-    bool vcatClient();  // a client program holds the port
 
     // ---- scope (app_scope.cpp)
     void createScope();
@@ -201,17 +172,12 @@ private:
     PageHub pages_;
     AppLog log_{[this](const std::string& line) { pages_.broadcast({{"t", "log"}, {"l", line}}); }};
     ConfigStore settings_;
-    mutable std::mutex mu_;  // eng_, scope_, serial_, vcat_, vcatErr_, instance_, updater_
+    StationServers servers_;
+    mutable std::mutex mu_;  // eng_, scope_, serial_, instance_, updater_
     std::shared_ptr<Engine> eng_;
     std::shared_ptr<Scope> scope_;
     std::string pageKey_;  // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
-    ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
-    ServerSlot flrigs_;  // flrig servers, the same way
-
-    std::mutex vcatMu_;                 // one start or stop of the virtual port at a time
-    std::shared_ptr<vcat::Port> vcat_;  // guarded by mu_, like vcatErr_
-    std::string vcatErr_;
 
     OneShot quit_;
     std::once_flag quitOnce_;

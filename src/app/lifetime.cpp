@@ -43,7 +43,7 @@ void App::holdInstance(std::unique_ptr<platform::InstanceLock> lock) {
 
 void App::armIdleQuit() {
     idleChecks_.after(kIdleQuitDelay, [this] {
-        if (!pages_.deserted() || rigClients() != 0 || vcatClient()) return;
+        if (!pages_.deserted() || servers_.rigClients() != 0 || servers_.vcatClient()) return;
         log_.logf("fenêtre fermée — arrêt de 710 Tavrin2");
         slog("fenêtre fermée (plus aucun client) — arrêt propre");
         quitApp();
@@ -55,8 +55,8 @@ void App::quitApp() {
 }
 
 void App::shutdown() {
-    endRigs();
-    stopVcat();
+    servers_.endRigs();
+    servers_.stopVcat();
     stopLinks();   // a connect still waiting must not reopen the port after this disconnect
     disconnect();  // the engine's close() sends "TX0;" first when transmitting
     stopScope();
@@ -76,9 +76,9 @@ void App::startUpdateWatcher() {
     hooks.beforeStart = [this] {
         // The new copy knows nothing of a transmission keyed here: end it, and keep what the
         // operator changed.
-        stopRig();
-        stopFlrig();
-        stopVcat();
+        servers_.stopRig();
+        servers_.stopFlrig();
+        servers_.stopVcat();
         stopLinks();
         disconnect();
         settings_.saveConfig();

@@ -59,9 +59,9 @@ int serve(const RunOptions& opt) {
     app.startUpdateWatcher();
     app.log().logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
 
-    if (cfg.rigctlOn.value_or(true)) app.startRig();
-    if (cfg.flrigOn) app.startFlrig();
-    if (cfg.vcatOn) app.startVcat();
+    if (cfg.rigctlOn.value_or(true)) app.servers().startRig();
+    if (cfg.flrigOn) app.servers().startFlrig();
+    if (cfg.vcatOn) app.servers().startVcat();
     if (cfg.autoConnect && !cfg.port.empty())
         app.postLink([&app, cfg] { app.connect(cfg.port, cfg.baud); });  // not waited for
 

@@ -248,9 +248,9 @@ void App::sendHello(const std::shared_ptr<Client>& c) {
     msg["conn"] = connStatus();
     msg["scope"] = scopeStatus();
     msg["state"] = e ? Json(e->snapshot()) : Json::object();
-    msg["rigctl"] = rigStatus();
-    msg["flrig"] = flrigStatus();
-    msg["vcat"] = vcatStatus();
+    msg["rigctl"] = servers_.rigStatus();
+    msg["flrig"] = servers_.flrigStatus();
+    msg["vcat"] = servers_.vcatStatus();
     msg["logs"] = std::move(logs);
     // The stored values go in as text, so their member order is the page's, not sorted.
     const auto valid = [](const std::string& text) {
