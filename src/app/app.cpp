@@ -1,6 +1,5 @@
 #include "app/app.h"
 
-#include <cstdarg>
 #include <stdexcept>
 
 #include "app/http_server.h"
@@ -9,27 +8,27 @@
 #include "app/update_watcher.h"
 #include "app/ws_client.h"
 #include "cat/engine.h"
-#include "flrig/server.h"
-#include "rigctl/engine_rig.h"
-#include "rigctl/server.h"
 #include "scope/scope.h"
 #include "util/strf.h"
 
 namespace tav {
 
-App::App(std::string cfgDirOverride) : cfgDir_(std::move(cfgDirOverride)) {
-    initConfig();
+App::App(std::string cfgDirOverride)
+    : settings_(std::move(cfgDirOverride), log_,
+                [this](const ConfigChange& change) { configApplied(change); }),
+      servers_(net_, settings_, pages_, log_, engineProvider(), [this] { armIdleQuit(); }) {
+    settings_.initConfig();
     std::string note;
-    pageKey_ = loadPageKey(cfgDir_, note);
+    pageKey_ = loadPageKey(settings_.configDir(), note);
     if (!note.empty()) slog("%s", note.c_str());
     if (pageKey_.empty())
         throw std::runtime_error("pas de source aléatoire pour la clé de la page");
 }
 
 App::~App() {
-    stopLinks();  // no link operation may run on a half-destroyed App
-    endRigs();    // their connections call into this App too
-    stopVcat();   // so does the virtual port's thread; and its link goes
+    stopLinks();          // no link operation may run on a half-destroyed App
+    servers_.endRigs();   // their connections call into this App too
+    servers_.stopVcat();  // so does the virtual port's thread; and its link goes
     // The scope's threads call into this App: they end before its members go.
     std::shared_ptr<Scope> sc;
     {
@@ -46,35 +45,6 @@ App::~App() {
     if (e) e->close();
 }
 
-// ---- application log
-
-void App::logf(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::string line = vstrf(fmt, ap);
-    va_end(ap);
-    logLine(line);
-}
-
-void App::logLine(const std::string& line) {
-    {
-        std::lock_guard lk(mu_);
-        logbuf_.push_back(line);
-        while (logbuf_.size() > kLogLines) logbuf_.pop_front();
-    }
-    broadcast({{"t", "log"}, {"l", line}});
-}
-
-void App::logAndConsole(const std::string& line) {
-    slog("%s", line.c_str());
-    logLine(line);
-}
-
-std::vector<std::string> App::logLines() {
-    std::lock_guard lk(mu_);
-    return {logbuf_.begin(), logbuf_.end()};
-}
-
 // ---- pages
 
 bool App::listen(std::string& error) {
@@ -82,7 +52,12 @@ bool App::listen(std::string& error) {
         error = "déjà en écoute";
         return false;
     }
-    http_ = std::make_unique<HttpServer>(*this);
+    PageHooks hooks;
+    hooks.keyAccepted = [this](std::string_view target) { return pageKeyAccepted(target); };
+    hooks.hello = [this](const std::shared_ptr<Client>& c) { sendHello(c); };
+    hooks.message = [this](const std::string& text) { onMessage(text); };
+    hooks.left = [this] { armIdleQuit(); };
+    http_ = std::make_unique<HttpServer>(pages_, std::move(hooks));
     if (http_->listen(error)) return true;
     http_.reset();
     return false;
@@ -109,77 +84,15 @@ bool App::pageKeyAccepted(std::string_view target) {
 
 void App::stopServer() {
     if (!http_) return;
-    std::set<std::shared_ptr<Client>> open;
-    {
-        std::lock_guard lk(cmu_);
-        open.swap(clients_);
-    }
+    std::set<std::shared_ptr<Client>> open = pages_.takeAll();
     for (const auto& c : open) {
         c->closeQueue();
         c->close();
     }
     http_->stop();
-    {
-        // A handshake that completed meanwhile registered one more page.
-        std::lock_guard lk(cmu_);
-        clients_.clear();
-    }
+    pages_.takeAll();  // a handshake that completed meanwhile registered one more page
     open.clear();
     http_.reset();
-}
-
-void App::handleWS(const std::shared_ptr<Client>& c) {
-    {
-        std::lock_guard lk(cmu_);
-        clients_.insert(c);
-        hadClient_ = true;
-    }
-    sendHello(c);
-}
-
-void App::dropClient(const std::shared_ptr<Client>& c) {
-    {
-        std::lock_guard lk(cmu_);
-        clients_.erase(c);
-    }
-    // Out of the set first, so no broadcast lands in a closed queue.
-    c->closeQueue();
-    c->close();
-    armIdleQuit();
-}
-
-size_t App::clientCount() {
-    std::lock_guard lk(cmu_);
-    return clients_.size();
-}
-
-namespace {
-std::shared_ptr<const std::string> encode(const Json& msg) {
-    try {
-        return std::make_shared<const std::string>(
-            msg.dump(-1, ' ', false, Json::error_handler_t::replace));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-}  // namespace
-
-void App::push(WsMsg::Type typ, std::shared_ptr<const std::string> data) {
-    if (!data) return;
-    std::lock_guard lk(cmu_);
-    for (const auto& c : clients_) c->deliver(WsMsg{typ, data});
-}
-
-void App::broadcast(const Json& msg) {
-    push(WsMsg::Type::Text, encode(msg));
-}
-
-void App::broadcastBin(std::string bytes) {
-    push(WsMsg::Type::Binary, std::make_shared<const std::string>(std::move(bytes)));
-}
-
-void App::sendTo(const std::shared_ptr<Client>& c, const Json& msg) {
-    if (auto data = encode(msg)) c->deliver(WsMsg{WsMsg::Type::Text, std::move(data)});
 }
 
 // ---- engine
@@ -193,114 +106,15 @@ EngineProvider App::engineProvider() {
     return [this] { return engine(); };
 }
 
-// ---- rigctl and flrig servers
+// ---- configuration
 
-namespace {
-
-// The App's side of a server: its log lines, its status broadcast, the idle check when a
-// client leaves.
-template <class StatusFn>
-LocalServerHooks serverHooks(App& app, const char* t, StatusFn status) {
-    LocalServerHooks hooks;
-    hooks.logf = [&app](const std::string& line) { app.logLine(line); };
-    hooks.statusChanged = [&app, t, status] { app.broadcast({{"t", t}, {"d", status()}}); };
-    hooks.clientLeft = [&app] { app.armIdleQuit(); };
-    return hooks;
-}
-
-}  // namespace
-
-void App::startRig() {
-    if (!rigs_.empty()) return;
-    int port;
-    {
-        std::lock_guard lk(mu_);
-        port = cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort;
-    }
-    // Started outside the lock: it logs through this App.
-    auto r =
-        RigCtl::start(net_.context(), port, std::make_shared<rigctl::EngineRig>(engineProvider()),
-                      serverHooks(*this, "rigctl", [this] { return rigStatus(); }));
-    if (rigs_.keep(r)) broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
-}
-
-void App::stopRig() {
-    rigs_.stop();
-}
-
-void App::endRigs() {
-    rigs_.endAll();
-    flrigs_.endAll();
-}
-
-void App::restartRig() {
-    stopRig();
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.rigctlOn.value_or(true);
-    }
-    if (on)
-        startRig();
-    else
-        broadcast({{"t", "rigctl"}, {"d", rigStatus()}});
-}
-
-Json App::rigStatus() {
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.rigctlOn.value_or(true);
-    }
-    auto r = rigs_.current();
-    return serverStatusRecord(on, r.get());
-}
-
-int App::rigClients() {
-    int n = 0;
-    for (const auto& s : {rigs_.current(), flrigs_.current()})
-        if (s) n += s->clients();
-    return n;
-}
-
-void App::startFlrig() {
-    if (!flrigs_.empty()) return;
-    int port;
-    {
-        std::lock_guard lk(mu_);
-        port = cfg_.flrigPort != 0 ? cfg_.flrigPort : kDefaultFlrigPort;
-    }
-    auto s = FlrigServer::start(net_.context(), port,
-                                std::make_shared<rigctl::EngineRig>(engineProvider()),
-                                serverHooks(*this, "flrig", [this] { return flrigStatus(); }));
-    if (flrigs_.keep(s)) broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
-}
-
-void App::stopFlrig() {
-    flrigs_.stop();
-}
-
-void App::restartFlrig() {
-    stopFlrig();
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.flrigOn;
-    }
-    if (on)
-        startFlrig();
-    else
-        broadcast({{"t", "flrig"}, {"d", flrigStatus()}});
-}
-
-Json App::flrigStatus() {
-    bool on;
-    {
-        std::lock_guard lk(mu_);
-        on = cfg_.flrigOn;
-    }
-    auto s = flrigs_.current();
-    return serverStatusRecord(on, s.get());
+void App::configApplied(const ConfigChange& change) {
+    // The engine is called without the App's lock.
+    if (change.txTimeout)
+        if (auto e = engine()) e->setTxLimit(std::chrono::seconds(*change.txTimeout));
+    servers_.restartRig();
+    servers_.restartFlrig();
+    if (change.vcatChanged) servers_.restartVcat();
 }
 
 // ---- lifetime: lifetime.cpp

@@ -1,20 +1,22 @@
 #pragma once
-// The application object: owns the configuration, the logs, the page connections, the current
-// CAT engine, the scope and the rigctl server for the life of the process.
+// The application object: builds the parts that own their state (the application log, the
+// configuration store, the page hub, the station servers), wires them together and orders the
+// shutdown; it still holds the link to the radio and the scope for the life of the process.
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/app_log.h"
 #include "app/config.h"
+#include "app/config_store.h"
 #include "app/delayed_calls.h"
-#include "app/server_slot.h"
+#include "app/page_hub.h"
+#include "app/station_servers.h"
 #include "app/version.h"
 #include "util/one_shot.h"
 #include "util/net_loop.h"
@@ -27,19 +29,10 @@ namespace tav {
 
 class Engine;
 class Scope;
-class RigCtl;
 class HttpServer;
 class LinkWorker;
 class UpdateWatcher;
 class Client;
-namespace vcat {
-class Port;
-}
-
-inline constexpr size_t kLogLines = 400;
-
-// How other subsystems reach the current engine without holding the App's lock.
-using EngineProvider = std::function<std::shared_ptr<Engine>()>;
 
 // One serial port as the page sees it ("list" of "ports").
 struct PortInfo {
@@ -60,19 +53,11 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // ---- configuration and logs (app.cpp, app_config.cpp)
-    void initConfig();
-    void saveConfig();
-    void applyConfig(const Json& data);
-    Json configForJS();
-    Config config();  // a copy of the configuration in force
-    std::string configDir() const { return cfgDir_; }
-    std::string configPath();
-    void logf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    void logLine(const std::string& line);  // already formatted
-    // Also on the console: for what the operator must fix outside the program.
-    void logAndConsole(const std::string& line);
-    std::vector<std::string> logLines();  // copy of logbuf_, oldest first
+    // ---- the parts, each with its own state
+    AppLog& log() { return log_; }
+    ConfigStore& settings() { return settings_; }
+    PageHub& pages() { return pages_; }
+    StationServers& servers() { return servers_; }
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
@@ -83,15 +68,6 @@ public:
     // Whether a "/ws" request target carries the page's key; the first refusal is logged.
     bool pageKeyAccepted(std::string_view target);
     void stopServer();  // closes the listener and every page; idempotent
-    // A page's handshake succeeded: register it and send "hello".
-    void handleWS(const std::shared_ptr<Client>& c);
-    // A page's read loop ended: unregister it, close its queue, arm the idle quit.
-    void dropClient(const std::shared_ptr<Client>& c);
-    void broadcast(const Json& msg);
-    void push(WsMsg::Type typ, std::shared_ptr<const std::string> data);
-    void broadcastBin(std::string bytes);  // one scope frame to every page
-    void sendTo(const std::shared_ptr<Client>& c, const Json& msg);
-    size_t clientCount();
 
     // ---- page protocol (protocol.cpp)
     void sendHello(const std::shared_ptr<Client>& c);
@@ -118,29 +94,7 @@ public:
     std::shared_ptr<Engine> engine();
     EngineProvider engineProvider();
 
-    // ---- rigctl server (wired by the rigctl subsystem; no-ops until then)
-    void startRig();
-    void stopRig();
-    void restartRig();
-    // The program ends: every rigctl and flrig server made, and the connections each still serves.
-    void endRigs();
-    Json rigStatus();
-    int rigClients();  // rigctl and flrig clients together
-
-    // ---- flrig XML-RPC server (app.cpp)
-    void startFlrig();
-    void stopFlrig();
-    void restartFlrig();
-    Json flrigStatus();
-
-    // ---- virtual CAT port (app_vcat.cpp)
-    void startVcat();
-    void stopVcat();
-    void restartVcat();
-    Json vcatStatus();  // "on", "path", and "open" or "error"
-    bool vcatClient();  // a client program holds the port
-
-    // ---- scope (wired by the scope subsystem; no-ops until then)
+    // ---- scope (app_scope.cpp)
     void createScope();
     void startScope();
     void stopScope();
@@ -158,8 +112,7 @@ public:
     void waitQuit() const { quit_.wait(); }
     void shutdown();
 
-    // ---- protocol developer's declarations
-    // (block reserved for protocol.cpp / connection.cpp / detect.cpp)
+    // ---- serial ports and the link thread (connection.cpp, detect.cpp)
     // How the serial ports are listed and opened; tests put scripted ports here.
     struct SerialAccess {
         std::function<std::vector<platform::SerialPortEntry>()> list = platform::listSerialPorts;
@@ -201,8 +154,8 @@ private:
     void onDemo(const Json& msg);
     void onQuit(const Json& msg);
 
-    // Renames an unusable config.json beside itself and says so; false when it stays in place.
-    bool keepAside(const std::string& path, const char* problem);
+    // What follows a change of the configuration: the engine's limit, the servers anew.
+    void configApplied(const ConfigChange& change);
     void disconnectLocked();  // linkMu_ held
     // The program is ending (or handing over to a new copy): a long link operation gives up.
     bool linksEnding();
@@ -215,34 +168,20 @@ private:
     bool linksStopped_ = false;              // guarded by linkWorkerMu_
     std::atomic<bool> detectCancel_{false};  // set by a page, read between detection tries
 
-public:
-    // ---- end of protocol developer's declarations
-
-private:
     NetLoop net_;  // rigctl and flrig listeners and connections; before them, so it outlives them
-    mutable std::mutex mu_;  // eng_, cfg_, cfgPath_, logbuf_
+    PageHub pages_;
+    AppLog log_{[this](const std::string& line) { pages_.broadcast({{"t", "log"}, {"l", line}}); }};
+    ConfigStore settings_;
+    StationServers servers_;
+    mutable std::mutex mu_;  // eng_, scope_, serial_, instance_, updater_
     std::shared_ptr<Engine> eng_;
     std::shared_ptr<Scope> scope_;
-    Config cfg_;
-    std::string cfgDir_;
-    std::string cfgPath_;
     std::string pageKey_;  // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
-    std::deque<std::string> logbuf_;
-    std::mutex cmu_;  // clients_, hadClient_
-    std::set<std::shared_ptr<Client>> clients_;
-    ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
-    ServerSlot flrigs_;  // flrig servers, the same way
-
-    std::mutex vcatMu_;                 // one start or stop of the virtual port at a time
-    std::shared_ptr<vcat::Port> vcat_;  // guarded by mu_, like vcatErr_
-    std::string vcatErr_;
 
     OneShot quit_;
-    bool hadClient_ = false;
     std::once_flag quitOnce_;
 
-    std::mutex saveMu_;  // one config.json write at a time, so the later save wins whole
     std::unique_ptr<HttpServer> http_;
 
     // Last, so they go first: their threads call into the members above.

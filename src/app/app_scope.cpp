@@ -7,13 +7,10 @@ namespace tav {
 void App::createScope() {
     ScopeHost h;
     bindEngine(h, engineProvider());
-    h.pushFrame = [this](std::string frame) { broadcastBin(std::move(frame)); };
-    h.broadcastStatus = [this](const Json& d) { broadcast({{"t", "scopestat"}, {"d", d}}); };
-    h.logf = [this](const std::string& line) { logLine(line); };
-    h.libPath = [this] {
-        std::lock_guard lk(mu_);
-        return cfg_.ft4222Lib;
-    };
+    h.pushFrame = [this](std::string frame) { pages_.broadcastBin(std::move(frame)); };
+    h.broadcastStatus = [this](const Json& d) { pages_.broadcast({{"t", "scopestat"}, {"d", d}}); };
+    h.logf = [this](const std::string& line) { log_.logLine(line); };
+    h.libPath = [this] { return settings_.get(&Config::ft4222Lib); };
     auto s = newScope(std::move(h));
     std::lock_guard lk(mu_);
     scope_ = std::move(s);

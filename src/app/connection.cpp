@@ -41,7 +41,7 @@ bool App::postLink(std::function<void()> op) {
     }
     if (!w) {
         // No thread to be had (a process limit): the operation is dropped, not the program.
-        logf("opération de liaison impossible (%s)", error.c_str());
+        log_.logf("opération de liaison impossible (%s)", error.c_str());
         return false;
     }
     return w->post(std::move(op));
@@ -69,40 +69,34 @@ void App::connect(const std::string& port, int baud) {
     // The port runs at 9600 when asked for no speed; the engine's pacing must know it.
     if (baud <= 0) baud = kUnsetBaud;
     SerialAccess s;
-    bool rts, dtr;
     {
         std::lock_guard lk(mu_);
         s = serial_;
-        rts = cfg_.rts;
-        dtr = cfg_.dtr;
     }
+    const auto [rts, dtr] = settings_.get(&Config::rts, &Config::dtr);
     std::string error;
     std::unique_ptr<ByteStream> stream = s.open(port, baud, rts, dtr, error);
     if (!stream) {
-        broadcast(Json{{"t", "conn"},
-                       {"d",
-                        {{"port", port},
-                         {"baud", baud},
-                         {"connected", false},
-                         {"alive", false},
-                         {"error", "ouverture impossible : " + error}}}});
+        pages_.broadcast(Json{{"t", "conn"},
+                              {"d",
+                               {{"port", port},
+                                {"baud", baud},
+                                {"connected", false},
+                                {"alive", false},
+                                {"error", "ouverture impossible : " + error}}}});
         // The fix lies outside the program: said in the log too, where a console user looks.
         if (error == platform::kSerialAccessDenied)
-            logAndConsole(
+            log_.logAndConsole(
                 strf("Connexion CAT impossible sur %s : %s", port.c_str(), error.c_str()));
         return;
     }
     auto e = std::make_shared<Engine>(std::move(stream), kRadioName, baud, false);
-    {
-        std::lock_guard lk(mu_);
-        cfg_.port = port;
-        cfg_.baud = baud;
-    }
+    settings_.setLink(port, baud);
     attachEngine(e);
-    saveConfig();
+    settings_.saveConfig();
     e->start();
-    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
-    logf("Connexion CAT : %s, %d bauds", port.c_str(), baud);
+    pages_.broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+    log_.logf("Connexion CAT : %s, %d bauds", port.c_str(), baud);
     stopScope();
     startScope();
 }
@@ -113,8 +107,8 @@ void App::startDemo() {
     auto e = std::make_shared<Engine>(std::make_unique<SimRadio>(), kDemoName, kDemoBaud, true);
     attachEngine(e);
     e->start();
-    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
-    logf("Mode démo : poste virtuel FT-710");
+    pages_.broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+    log_.logf("Mode démo : poste virtuel FT-710");
     stopScope();
     startScope();
 }
@@ -132,34 +126,33 @@ void App::disconnectLocked() {
         eng_ = nullptr;
     }
     if (old) old->close();  // outside mu_: it may write "TX0;" and waits for the threads
-    broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
+    pages_.broadcast(Json{{"t", "conn"}, {"d", connStatus()}});
 }
 
 void App::attachEngine(const std::shared_ptr<Engine>& e) {
     std::weak_ptr<Engine> which = e;
     EngineCallbacks cb;
     cb.update = [this](StateMap changed) {
-        broadcast(Json{{"t", "upd"}, {"d", Json(std::move(changed))}});
+        pages_.broadcast(Json{{"t", "upd"}, {"d", Json(std::move(changed))}});
     };
     cb.traffic = [this](const std::string& dir, const std::string& line) {
-        broadcast(Json{{"t", "traffic"}, {"dir", dir}, {"m", line}});
+        pages_.broadcast(Json{{"t", "traffic"}, {"dir", dir}, {"m", line}});
     };
-    cb.logf = [this](const std::string& line) { logLine(line); };
-    cb.alive = [this](bool) { broadcast(Json{{"t", "conn"}, {"d", connStatus()}}); };
+    cb.logf = [this](const std::string& line) { log_.logLine(line); };
+    cb.alive = [this](bool) { pages_.broadcast(Json{{"t", "conn"}, {"d", connStatus()}}); };
     cb.lost = [this, which](const std::string& error) { onLost(which, error); };
     e->setCallbacks(std::move(cb));
     // Made current only now: a page's setting may reach it at once, and calls its callbacks.
-    int limit;
     {
         std::lock_guard lk(mu_);
         eng_ = e;
-        limit = cfg_.txTimeout;
     }
-    e->setTxLimit(std::chrono::seconds(limit));
+    // Read after: a change of the limit meanwhile already finds this engine current.
+    e->setTxLimit(std::chrono::seconds(settings_.get(&Config::txTimeout)));
 }
 
 void App::onLost(const std::weak_ptr<Engine>& which, const std::string& error) {
-    logf("CAT : liaison perdue (%s)", error.c_str());
+    log_.logf("CAT : liaison perdue (%s)", error.c_str());
     // On the engine's reader thread: the close happens on the link thread, so that the reader
     // never waits behind a link operation that is itself closing this engine.
     postLink([this, which] {

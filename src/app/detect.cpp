@@ -78,7 +78,7 @@ std::vector<PortInfo> App::listPorts() {
 void App::sendPorts() {
     Json list = Json::array();
     for (const auto& p : listPorts()) list.push_back(portJSON(p));
-    broadcast(Json{{"t", "ports"}, {"list", std::move(list)}});
+    pages_.broadcast(Json{{"t", "ports"}, {"list", std::move(list)}});
 }
 
 void App::detect() {
@@ -89,13 +89,11 @@ void App::detect() {
     auto ports = listPorts();
     std::stable_partition(ports.begin(), ports.end(), [](const PortInfo& p) { return p.likely; });
     SerialAccess s;
-    bool rts, dtr;
     {
         std::lock_guard lk(mu_);
         s = serial_;
-        rts = cfg_.rts;
-        dtr = cfg_.dtr;
     }
+    const auto [rts, dtr] = settings_.get(&Config::rts, &Config::dtr);
     const int count = static_cast<int>(ports.size());
     int denied = 0;
     for (int i = 0; i < count; ++i) {
@@ -104,13 +102,13 @@ void App::detect() {
             // Every try may take a probe's whole time-out: quitting must not wait for the rest.
             if (linksEnding()) return;
             if (detectCancel_) {
-                broadcast(Json{
+                pages_.broadcast(Json{
                     {"t", "detect"},
                     {"result",
                      {{"found", false}, {"cancelled", true}, {"message", "Détection annulée."}}}});
                 return;
             }
-            broadcast(
+            pages_.broadcast(
                 Json{{"t", "detecting"},
                      {"d", {{"i", i + 1}, {"n", count}, {"port", port.name}, {"baud", speed}}}});
             std::string error;
@@ -126,27 +124,29 @@ void App::detect() {
             const std::string id = probe(*stream, kProbeTimeout);
             stream->close();
             if (id.empty()) continue;
-            broadcast(Json{{"t", "detect"},
-                           {"result",
-                            {{"found", true},
-                             {"port", port.name},
-                             {"baud", speed},
-                             {"message", strf("Poste trouvé sur %s à %d bauds (ID %s)",
-                                              port.name.c_str(), speed, id.c_str())}}}});
+            pages_.broadcast(Json{{"t", "detect"},
+                                  {"result",
+                                   {{"found", true},
+                                    {"port", port.name},
+                                    {"baud", speed},
+                                    {"message", strf("Poste trouvé sur %s à %d bauds (ID %s)",
+                                                     port.name.c_str(), speed, id.c_str())}}}});
             return;
         }
     }
     if (count > 0 && denied == count) {
         // Every port refused this user: the fix is the group, not the cable.
-        logAndConsole(strf("Détection : %s", platform::kSerialAccessDenied));
-        broadcast(Json{{"t", "detect"},
-                       {"result", {{"found", false}, {"message", platform::kSerialAccessDenied}}}});
+        log_.logAndConsole(strf("Détection : %s", platform::kSerialAccessDenied));
+        pages_.broadcast(
+            Json{{"t", "detect"},
+                 {"result", {{"found", false}, {"message", platform::kSerialAccessDenied}}}});
         return;
     }
-    broadcast(Json{{"t", "detect"},
-                   {"result",
-                    {{"found", false},
-                     {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."}}}});
+    pages_.broadcast(
+        Json{{"t", "detect"},
+             {"result",
+              {{"found", false},
+               {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."}}}});
 }
 
 void App::cancelDetect() {

@@ -18,8 +18,12 @@ constexpr int kDispatchThreads = 2;
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 }  // namespace
 
-HttpServer::HttpServer(App& app)
-    : app_(app), acceptor_(ioc_), acceptPause_(ioc_), dispatch_(kDispatchThreads) {}
+HttpServer::HttpServer(PageHub& hub, PageHooks hooks)
+    : hub_(hub),
+      hooks_(std::move(hooks)),
+      acceptor_(ioc_),
+      acceptPause_(ioc_),
+      dispatch_(kDispatchThreads) {}
 
 HttpServer::~HttpServer() {
     stop();
@@ -50,23 +54,25 @@ bool HttpServer::listen(std::string& error) {
 }
 
 void HttpServer::doAccept() {
-    acceptor_.async_accept(
-        net::make_strand(ioc_), [this](boost::system::error_code ec, Tcp::socket socket) {
-            if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
-            if (ec) {
-                acceptPause_.expires_after(kAcceptPause);
-                acceptPause_.async_wait([this](boost::system::error_code werr) {
-                    if (!werr) doAccept();
-                });
-                return;
-            }
-            if (makeRoom()) {
-                auto s = std::make_shared<HttpSession>(std::move(socket), app_, dispatch_, port_);
-                sessions_.push_back(s);
-                s->run();
-            }
-            doAccept();
-        });
+    acceptor_.async_accept(net::make_strand(ioc_),
+                           [this](boost::system::error_code ec, Tcp::socket socket) {
+                               if (ec == net::error::operation_aborted || !acceptor_.is_open())
+                                   return;
+                               if (ec) {
+                                   acceptPause_.expires_after(kAcceptPause);
+                                   acceptPause_.async_wait([this](boost::system::error_code werr) {
+                                       if (!werr) doAccept();
+                                   });
+                                   return;
+                               }
+                               if (makeRoom()) {
+                                   auto s = std::make_shared<HttpSession>(std::move(socket), hub_,
+                                                                          hooks_, dispatch_, port_);
+                                   sessions_.push_back(s);
+                                   s->run();
+                               }
+                               doAccept();
+                           });
 }
 
 bool HttpServer::makeRoom() {

@@ -13,9 +13,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "app/page_hub.h"
+
 namespace tav {
 
-class App;
 class HttpSession;
 
 class HttpServer {
@@ -23,7 +24,8 @@ public:
     // Connections still at the HTTP stage at once (pages past the upgrade are not counted).
     static constexpr size_t kMaxConnections = 256;
 
-    explicit HttpServer(App& app);
+    // The pages go to `hub`; `hooks` answer for the rest (key, hello, messages, a page leaving).
+    HttpServer(PageHub& hub, PageHooks hooks);
     ~HttpServer();  // stop()
 
     // Binds 127.0.0.1 at a port the system chooses and starts serving. False with `error`.
@@ -37,7 +39,8 @@ private:
     // Room for one more connection; false when every one held is busy answering.
     bool makeRoom();
 
-    App& app_;
+    PageHub& hub_;
+    const PageHooks hooks_;
     boost::asio::io_context ioc_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer acceptPause_;

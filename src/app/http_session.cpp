@@ -9,7 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-#include "app/app.h"
+#include "app/page_hub.h"
 #include "app/request_rules.h"
 #include "app/web_files.h"
 #include "app/ws_client.h"
@@ -99,9 +99,9 @@ http::message_generator answerRequest(const HttpRequest& req, uint16_t port) {
     return res;
 }
 
-HttpSession::HttpSession(net::ip::tcp::socket&& socket, App& app, net::thread_pool& dispatch,
-                         uint16_t port)
-    : stream_(std::move(socket)), app_(app), dispatch_(dispatch), port_(port) {}
+HttpSession::HttpSession(net::ip::tcp::socket&& socket, PageHub& hub, const PageHooks& hooks,
+                         net::thread_pool& dispatch, uint16_t port)
+    : stream_(std::move(socket)), hub_(hub), hooks_(hooks), dispatch_(dispatch), port_(port) {}
 
 void HttpSession::run() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->doRead(); });
@@ -181,12 +181,13 @@ void HttpSession::upgrade(HttpRequest req) {
         refuse(http::status::forbidden, "403 Forbidden\n");
         return;
     }
-    if (!app_.pageKeyAccepted(req.target())) {
+    if (!hooks_.keyAccepted(req.target())) {
         refuse(http::status::forbidden, "403 Forbidden\n");
         return;
     }
     stream_.expires_never();
-    std::make_shared<Client>(stream_.release_socket(), app_, dispatch_)->run(std::move(req));
+    std::make_shared<Client>(stream_.release_socket(), hub_, hooks_, dispatch_)
+        ->run(std::move(req));
 }
 
 }  // namespace tav

@@ -14,7 +14,8 @@
 
 namespace tav {
 
-class App;
+class PageHub;
+struct PageHooks;
 
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
@@ -25,8 +26,8 @@ boost::beast::http::message_generator answerRequest(const HttpRequest& req, uint
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(boost::asio::ip::tcp::socket&& socket, App& app, boost::asio::thread_pool& dispatch,
-                uint16_t port);
+    HttpSession(boost::asio::ip::tcp::socket&& socket, PageHub& hub, const PageHooks& hooks,
+                boost::asio::thread_pool& dispatch, uint16_t port);
     void run();
     // Waiting for (or reading) a request, not answering one: the server may drop it for room.
     bool idle() const { return reading_.load(); }
@@ -42,7 +43,8 @@ private:
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-    App& app_;
+    PageHub& hub_;
+    const PageHooks& hooks_;
     boost::asio::thread_pool& dispatch_;
     uint16_t port_;
     std::atomic<bool> reading_{false};

@@ -43,15 +43,8 @@ void App::holdInstance(std::unique_ptr<platform::InstanceLock> lock) {
 
 void App::armIdleQuit() {
     idleChecks_.after(kIdleQuitDelay, [this] {
-        size_t pages;
-        bool had;
-        {
-            std::lock_guard lk(cmu_);
-            pages = clients_.size();
-            had = hadClient_;
-        }
-        if (!had || pages != 0 || rigClients() != 0 || vcatClient()) return;
-        logf("fenêtre fermée — arrêt de 710 Tavrin2");
+        if (!pages_.deserted() || servers_.rigClients() != 0 || servers_.vcatClient()) return;
+        log_.logf("fenêtre fermée — arrêt de 710 Tavrin2");
         slog("fenêtre fermée (plus aucun client) — arrêt propre");
         quitApp();
     });
@@ -62,33 +55,33 @@ void App::quitApp() {
 }
 
 void App::shutdown() {
-    endRigs();
-    stopVcat();
+    servers_.endRigs();
+    servers_.stopVcat();
     stopLinks();   // a connect still waiting must not reopen the port after this disconnect
     disconnect();  // the engine's close() sends "TX0;" first when transmitting
     stopScope();
     endScope();
-    saveConfig();
+    settings_.saveConfig();
 }
 
 void App::startUpdateWatcher() {
     const std::string exe = platform::exePath();
     if (exe.empty()) return;
     UpdateHooks hooks;
-    hooks.log = [this](const std::string& line) { logLine(line); };
+    hooks.log = [this](const std::string& line) { log_.logLine(line); };
     hooks.notice = [this](const std::string& line) {
         slog("%s", line.c_str());
-        logLine(line);
+        log_.logLine(line);
     };
     hooks.beforeStart = [this] {
         // The new copy knows nothing of a transmission keyed here: end it, and keep what the
         // operator changed.
-        stopRig();
-        stopFlrig();
-        stopVcat();
+        servers_.stopRig();
+        servers_.stopFlrig();
+        servers_.stopVcat();
         stopLinks();
         disconnect();
-        saveConfig();
+        settings_.saveConfig();
         std::unique_ptr<platform::InstanceLock> lock;
         {
             std::lock_guard lk(mu_);

@@ -42,8 +42,9 @@ int serve(const RunOptions& opt) {
         (void)owned.release();  // kept for the life of the process, as said above
         platform::onTerminationRequest([&app] { app.quitApp(); });
     }
-    const Config cfg = app.config();
-    slog("config lue : %s (port=%s baud=%d)", app.configPath().c_str(), cfg.port.c_str(), cfg.baud);
+    const Config cfg = app.settings().config();
+    slog("config lue : %s (port=%s baud=%d)", app.settings().configPath().c_str(), cfg.port.c_str(),
+         cfg.baud);
 
     app.createScope();
 
@@ -56,11 +57,11 @@ int serve(const RunOptions& opt) {
     slog("serveur web : %s", address.c_str());
 
     app.startUpdateWatcher();
-    app.logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
+    app.log().logf("710 Tavrin2 %s démarré (%s)", kVersion, address.c_str());
 
-    if (cfg.rigctlOn.value_or(true)) app.startRig();
-    if (cfg.flrigOn) app.startFlrig();
-    if (cfg.vcatOn) app.startVcat();
+    if (cfg.rigctlOn.value_or(true)) app.servers().startRig();
+    if (cfg.flrigOn) app.servers().startFlrig();
+    if (cfg.vcatOn) app.servers().startVcat();
     if (cfg.autoConnect && !cfg.port.empty())
         app.postLink([&app, cfg] { app.connect(cfg.port, cfg.baud); });  // not waited for
 

@@ -112,27 +112,23 @@ void App::storePageValue(std::string Config::*field, const std::string& bytes) {
     if (d == msg.end()) return;
     std::string text = d->dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
     if (text.size() > kMaxBlobBytes) {
-        logf("réglages de la page refusés : %zu octets (au plus %zu)", text.size(), kMaxBlobBytes);
+        log_.logf("réglages de la page refusés : %zu octets (au plus %zu)", text.size(),
+                  kMaxBlobBytes);
         return;
     }
-    {
-        std::lock_guard lk(mu_);
-        cfg_.*field = std::move(text);
-    }
-    saveConfig();
+    settings_.set(field, std::move(text));
+    settings_.saveConfig();
 }
 
 void App::onConfig(const Json& msg) {
     auto d = msg.find("data");
-    applyConfig(d != msg.end() ? *d : Json());
+    settings_.applyConfig(d != msg.end() ? *d : Json());
 }
 
 void App::onScope(const Json& msg) {
     const std::string& lib = textOr(msg, "lib", kEmpty);
-    if (!lib.empty()) {
-        std::lock_guard lk(mu_);
-        cfg_.ft4222Lib = lib;  // saved with the next change of the configuration
-    }
+    // Saved with the next change of the configuration.
+    if (!lib.empty()) settings_.set(&Config::ft4222Lib, lib);
     scopeCmd(textOr(msg, "a", kEmpty));
 }
 
@@ -152,8 +148,7 @@ void App::onConnect(const Json& msg) {
     if (b != msg.end() && b->is_number()) {
         baud = num::intFromReal(b->get<double>(), num::Rounding::TowardZero);
     } else {
-        std::lock_guard lk(mu_);
-        baud = cfg_.baud;
+        baud = settings_.get(&Config::baud);
     }
     connect(textOr(msg, "port", kEmpty), baud);
 }
@@ -200,7 +195,7 @@ const AppAction kAppActions[] = {
     {"scuLanOn",
      [](App& app) {
          app.withEngine([](Engine& e) { e.act("scuLanOn", Json::object()); });
-         app.logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
+         app.log().logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
      }},
     {"syncClock",
      [](App& app) {
@@ -226,14 +221,11 @@ void App::handleAct(const std::string& name, const Json& msg) {
 // ---- status records and hello
 
 Json App::connStatus() {
-    std::shared_ptr<Engine> e;
+    std::shared_ptr<Engine> e = engine();
+    const auto [port, baud] = settings_.get(&Config::port, &Config::baud);
     Json d = Json::object();
-    {
-        std::lock_guard lk(mu_);
-        e = eng_;
-        d["port"] = cfg_.port;
-        d["baud"] = cfg_.baud;
-    }
+    d["port"] = port;
+    d["baud"] = baud;
     d["connected"] = e != nullptr;
     d["alive"] = e ? e->alive() : false;
     if (e) {
@@ -244,28 +236,21 @@ Json App::connStatus() {
 }
 
 void App::sendHello(const std::shared_ptr<Client>& c) {
-    std::string ui, memories;
-    std::vector<std::string> logs;
-    std::shared_ptr<Engine> e;
-    {
-        std::lock_guard lk(mu_);
-        ui = cfg_.ui;
-        memories = cfg_.memories;
-        logs.assign(logbuf_.begin(), logbuf_.end());
-        e = eng_;
-    }
+    const auto [ui, memories] = settings_.get(&Config::ui, &Config::memories);
+    std::shared_ptr<Engine> e = engine();
+    std::vector<std::string> logs = log_.lines();
     Json msg = Json::object();
     msg["t"] = "hello";
     msg["version"] = kVersion;
     msg["tables"] = tablesJSON();
     msg["tables"]["ranges"] = settingRanges();
-    msg["config"] = configForJS();
+    msg["config"] = settings_.configForJS();
     msg["conn"] = connStatus();
     msg["scope"] = scopeStatus();
     msg["state"] = e ? Json(e->snapshot()) : Json::object();
-    msg["rigctl"] = rigStatus();
-    msg["flrig"] = flrigStatus();
-    msg["vcat"] = vcatStatus();
+    msg["rigctl"] = servers_.rigStatus();
+    msg["flrig"] = servers_.flrigStatus();
+    msg["vcat"] = servers_.vcatStatus();
     msg["logs"] = std::move(logs);
     // The stored values go in as text, so their member order is the page's, not sorted.
     const auto valid = [](const std::string& text) {

@@ -6,7 +6,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "app/app.h"
+#include "app/page_hub.h"
 
 namespace tav {
 
@@ -14,8 +14,9 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace websocket = beast::websocket;
 
-Client::Client(net::ip::tcp::socket&& socket, App& app, net::thread_pool& dispatch)
-    : c_(std::move(socket)), app_(app), dispatch_(dispatch) {}
+Client::Client(net::ip::tcp::socket&& socket, PageHub& hub, const PageHooks& hooks,
+               net::thread_pool& dispatch)
+    : c_(std::move(socket)), hub_(hub), hooks_(hooks), dispatch_(dispatch) {}
 
 void Client::run(beast::http::request<beast::http::string_body> req) {
     websocket::permessage_deflate pmd;
@@ -33,7 +34,8 @@ void Client::run(beast::http::request<beast::http::string_body> req) {
 
 void Client::onAccept(beast::error_code ec) {
     if (ec) return;  // failed handshake: no page is registered
-    app_.handleWS(shared_from_this());
+    hub_.join(shared_from_this());
+    hooks_.hello(shared_from_this());
     doRead();
 }
 
@@ -58,7 +60,7 @@ void Client::onRead(beast::error_code ec, std::size_t) {
     // The next read waits for this message to be handled: one page's messages stay in order,
     // and a slow handler never stalls the I/O thread.
     net::post(dispatch_, [self = shared_from_this(), text = std::move(text)] {
-        self->app_.onMessage(text);
+        self->hooks_.message(text);
         net::post(self->c_.get_executor(), [self] { self->doRead(); });
     });
 }
@@ -66,7 +68,8 @@ void Client::onRead(beast::error_code ec, std::size_t) {
 void Client::fail() {
     if (failed_) return;
     failed_ = true;
-    app_.dropClient(shared_from_this());
+    hub_.leave(shared_from_this());
+    hooks_.left();
 }
 
 bool Client::deliver(WsMsg m) {

@@ -17,15 +17,18 @@
 
 namespace tav {
 
-class App;
+class PageHub;
+struct PageHooks;
 
 class Client : public std::enable_shared_from_this<Client> {
 public:
     static constexpr size_t kQueueCap = 64;
     static constexpr size_t kReadLimit = 1 << 20;  // a longer page message ends the connection
 
-    // `dispatch` runs the page's messages off the I/O thread, one at a time per page.
-    Client(boost::asio::ip::tcp::socket&& socket, App& app, boost::asio::thread_pool& dispatch);
+    // `dispatch` runs the page's messages off the I/O thread, one at a time per page. `hub` and
+    // `hooks` belong to the server, which outlives every handler of the page.
+    Client(boost::asio::ip::tcp::socket&& socket, PageHub& hub, const PageHooks& hooks,
+           boost::asio::thread_pool& dispatch);
 
     // Completes the handshake of an upgrade request already read and checked.
     void run(boost::beast::http::request<boost::beast::http::string_body> req);
@@ -47,7 +50,8 @@ private:
     void fail();
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> c_;
-    App& app_;
+    PageHub& hub_;
+    const PageHooks& hooks_;
     boost::asio::thread_pool& dispatch_;
     boost::beast::flat_buffer in_;
 

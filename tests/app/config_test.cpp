@@ -108,8 +108,8 @@ TEST(ConfigLoad, FileContentsGiveTheConfigurationInForce) {
         const auto dir = freshDir("cfg");
         if (tc.file) writeText(dir / "config.json", *tc.file);
         App app(dir.string());
-        tc.check(app.config());
-        EXPECT_EQ(app.configPath(), (dir / "config.json").string());
+        tc.check(app.settings().config());
+        EXPECT_EQ(app.settings().configPath(), (dir / "config.json").string());
         std::filesystem::remove_all(dir);
     }
 }
@@ -191,7 +191,7 @@ TEST(ConfigSave, LoadedBaudZeroIsSavedAs38400) {
     const auto dir = freshDir("cfg");
     writeText(dir / "config.json", R"({"baud":0,"port":"COM3"})");
     App app(dir.string());
-    app.saveConfig();
+    app.settings().saveConfig();
     const auto j = nlohmann::json::parse(readText(dir / "config.json"));
     EXPECT_EQ(j["baud"], 38400);
     EXPECT_EQ(j["port"], "COM3");
@@ -206,7 +206,7 @@ TEST(ConfigLoad, StartClearsTheTemporaryOfAnInterruptedSave) {
     writeText(dir / ".config.json.k3Xq9Z", R"({"baud":4800,"po)");
     writeText(dir / "notes.txt", "mine");
     App app(dir.string());
-    EXPECT_EQ(app.config().baud, 19200);
+    EXPECT_EQ(app.settings().config().baud, 19200);
     EXPECT_FALSE(std::filesystem::exists(dir / ".config.json.k3Xq9Z"));
     EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
     std::filesystem::remove_all(dir);
@@ -216,7 +216,7 @@ TEST(ConfigSave, MissingFolderLeavesNothingAndDoesNotThrow) {
     const auto dir = freshDir("cfg");
     App app(dir.string());
     std::filesystem::remove_all(dir);
-    app.saveConfig();  // the folder is gone: the save fails quietly
+    app.settings().saveConfig();  // the folder is gone: the save fails quietly
     EXPECT_FALSE(std::filesystem::exists(dir / "config.json"));
 }
 
@@ -227,12 +227,13 @@ TEST(ConfigSave, ConcurrentSavesAlwaysLeaveTheLatestWholeEncoding) {
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&app, t] {
             for (int i = 0; i < 40; ++i)
-                app.applyConfig({{"ft4222Lib", std::string(2000 + 37 * t, char('a' + t))},
-                                 {"scopeOffset", t * 1000 + i}});
+                app.settings().applyConfig(
+                    {{"ft4222Lib", std::string(2000 + 37 * t, char('a' + t))},
+                     {"scopeOffset", t * 1000 + i}});
         });
     for (auto& th : threads) th.join();
     const std::string text = readText(dir / "config.json");
-    EXPECT_EQ(text, encodeConfig(app.config()));
+    EXPECT_EQ(text, encodeConfig(app.settings().config()));
     std::filesystem::remove_all(dir);
 }
 
@@ -293,10 +294,10 @@ TEST(ApplyConfig, TakesOnlyKnownKeysOfTheRightType) {
         SCOPED_TRACE(tc.name);
         const auto dir = freshDir("apply");
         App app(dir.string());
-        app.applyConfig(tc.data);
-        tc.check(app.config());
+        app.settings().applyConfig(tc.data);
+        tc.check(app.settings().config());
         // Every "config" message saves, whatever it carried.
-        EXPECT_EQ(readText(dir / "config.json"), encodeConfig(app.config()));
+        EXPECT_EQ(readText(dir / "config.json"), encodeConfig(app.settings().config()));
         std::filesystem::remove_all(dir);
     }
 }
@@ -305,7 +306,7 @@ TEST(ConfigForJS, ShowsDefaultsForAbsentValues) {
     const auto dir = freshDir("js");
     {
         App app(dir.string());
-        const auto j = app.configForJS();
+        const auto j = app.settings().configForJS();
         EXPECT_EQ(j["rigctlOn"], true);
         EXPECT_EQ(j["rigctlPort"], 4532);
         EXPECT_EQ(j["ft4222Lib"], "");
@@ -323,7 +324,7 @@ TEST(ConfigForJS, ShowsDefaultsForAbsentValues) {
     writeText(dir / "config.json", R"({"rigctlOn":false,"rigctlPort":4700})");
     {
         App app(dir.string());
-        const auto j = app.configForJS();
+        const auto j = app.settings().configForJS();
         EXPECT_EQ(j["rigctlOn"], false);
         EXPECT_EQ(j["rigctlPort"], 4700);
     }

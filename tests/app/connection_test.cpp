@@ -14,7 +14,7 @@ class ConnectionTest : public BenchAppFixture {};
 TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
     bench_.refuse = {{"COM7", 38400}};
     WsTestClient& p = page();
-    const size_t logsBefore = app_->logLines().size();
+    const size_t logsBefore = app_->log().lines().size();
     size_t mark = p.count();
     p.send(R"({"t":"connect","port":"COM7"})");
     auto failed =
@@ -26,9 +26,9 @@ TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
                                     {"alive", false},
                                     {"error", "ouverture impossible : Serial port busy"}}));
     drainLinks(*app_);
-    EXPECT_EQ(app_->config().port, "");
+    EXPECT_EQ(app_->settings().config().port, "");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
-    EXPECT_EQ(app_->logLines().size(), logsBefore);
+    EXPECT_EQ(app_->log().lines().size(), logsBefore);
     EXPECT_EQ(app_->engine(), nullptr);
 }
 

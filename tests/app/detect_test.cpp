@@ -101,7 +101,7 @@ TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
     EXPECT_EQ(bench_.stillOpen(), 0);
     // Detection neither connects nor remembers anything.
     EXPECT_EQ(app_->engine(), nullptr);
-    EXPECT_EQ(app_->config().port, "");
+    EXPECT_EQ(app_->settings().config().port, "");
 }
 
 TEST_F(DetectTest, NothingAnswersWhileConnected) {
@@ -195,14 +195,14 @@ TEST_F(DetectTest, PortsRefusedForPermission) {
         bench.refuseReason = platform::kSerialAccessDenied;
         app_->setSerialAccess(bench.access());
         WsTestClient& p = page();
-        const size_t logsBefore = app_->logLines().size();
+        const size_t logsBefore = app_->log().lines().size();
         size_t mark = p.count();
         p.send(R"({"t":"detect"})");
         auto result = p.waitType("detect", 8s, mark);
         ASSERT_TRUE(result);
         EXPECT_EQ((*result)["result"], (Json{{"found", false}, {"message", c.message}}));
         EXPECT_EQ(bench.openedSoFar().size(), c.tries);
-        const auto logs = app_->logLines();
+        const auto logs = app_->log().lines();
         const bool told =
             logs.size() > logsBefore &&
             logs.back() == std::string("Détection : ") + platform::kSerialAccessDenied;

@@ -22,8 +22,8 @@ using test::readText;
 TEST(AppLog, KeepsTheNewest400Lines) {
     const auto dir = freshDir("log");
     App app(dir.string());
-    for (int i = 0; i <= 400; ++i) app.logf("ligne %d", i);
-    const auto lines = app.logLines();
+    for (int i = 0; i <= 400; ++i) app.log().logf("ligne %d", i);
+    const auto lines = app.log().lines();
     ASSERT_EQ(lines.size(), 400u);
     EXPECT_EQ(lines.front(), "ligne 1");  // the 401st line pushed out the first
     EXPECT_EQ(lines.back(), "ligne 400");
@@ -35,7 +35,7 @@ TEST(AppLog, PageOpenedLaterGetsExactly400LinesInHello) {
     App app(dir.string());
     std::string err;
     ASSERT_TRUE(app.listen(err)) << err;
-    for (int i = 0; i < 450; ++i) app.logf("ligne %d", i);
+    for (int i = 0; i < 450; ++i) app.log().logf("ligne %d", i);
     test::WsTestClient page(app.port(), app.pageKey());
     ASSERT_TRUE(page.ok());
     const auto hello = page.waitType("hello", 5s);
@@ -46,7 +46,7 @@ TEST(AppLog, PageOpenedLaterGetsExactly400LinesInHello) {
     EXPECT_EQ(logs.back(), "ligne 449");
     // A line logged now reaches the open page as "log".
     const size_t from = page.count();
-    app.logf("après %s", "hello");
+    app.log().logf("après %s", "hello");
     const auto msg = page.waitType("log", 5s, from);
     ASSERT_TRUE(msg.has_value());
     EXPECT_EQ((*msg)["l"], "après hello");

@@ -207,7 +207,7 @@ TEST(ProgramInProcess, RunsUntilQuitThenShutsDown) {
     opt.onServing = [&](App& app) {
         port = app.port();
         status = getStatus(port, "/");
-        const auto lines = app.logLines();
+        const auto lines = app.log().lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "710 Tavrin2 2.2 démarré (" + app.address() + ")");
         std::thread([&app] {

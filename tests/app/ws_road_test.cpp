@@ -58,8 +58,8 @@ TEST_F(PageProtocolTest, HelloWithoutRadio) {
 }
 
 TEST_F(PageProtocolTest, HelloCarriesTheLogOfEarlierPages) {
-    app_->logf("ligne %d", 1);
-    app_->logf("ligne %d", 2);
+    app_->log().logf("ligne %d", 1);
+    app_->log().logf("ligne %d", 2);
     WsTestClient& p = page();
     auto hello = p.waitType("hello", 1s);
     ASSERT_TRUE(hello);

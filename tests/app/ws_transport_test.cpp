@@ -128,13 +128,13 @@ TEST_F(WsTransport, KeyRule) {
 TEST_F(WsTransport, RefusedHandshakeCreatesNoPage) {
     RawPage bad(app_->port(), "http://evil.example", target());
     ASSERT_EQ(bad.status, 403);
-    EXPECT_EQ(app_->clientCount(), 0u);
+    EXPECT_EQ(app_->pages().clientCount(), 0u);
     RawPage good(app_->port(), std::nullopt, target());
     ASSERT_EQ(good.status, 101);
     const auto hello = good.read(3s);  // registered pages get their hello
     ASSERT_TRUE(hello.has_value());
     EXPECT_NE(hello->find("\"hello\""), std::string::npos);
-    EXPECT_EQ(app_->clientCount(), 1u);
+    EXPECT_EQ(app_->pages().clientCount(), 1u);
 }
 
 TEST_F(WsTransport, ClosedPageLeavesTheSet) {
@@ -142,10 +142,11 @@ TEST_F(WsTransport, ClosedPageLeavesTheSet) {
         RawPage page(app_->port(), std::nullopt, target());
         ASSERT_EQ(page.status, 101);
         ASSERT_TRUE(page.read(3s).has_value());
-        EXPECT_EQ(app_->clientCount(), 1u);
+        EXPECT_EQ(app_->pages().clientCount(), 1u);
     }  // socket closed without a closing handshake
-    for (int i = 0; i < 100 && app_->clientCount() != 0; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(app_->clientCount(), 0u);
+    for (int i = 0; i < 100 && app_->pages().clientCount() != 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(app_->pages().clientCount(), 0u);
 }
 
 TEST_F(WsTransport, MessageOverOneMebibyteEndsOnlyThatConnection) {
@@ -157,7 +158,7 @@ TEST_F(WsTransport, MessageOverOneMebibyteEndsOnlyThatConnection) {
     // Exactly 1 MiB is accepted (not JSON: ignored, connection kept).
     big.ws.text(true);
     big.ws.write(net::buffer(std::string(1 << 20, 'x')));
-    app_->broadcast({{"t", "log"}, {"l", "encore là"}});
+    app_->pages().broadcast({{"t", "log"}, {"l", "encore là"}});
     auto still = big.read(5s);
     ASSERT_TRUE(still.has_value());
     EXPECT_NE(still->find("encore là"), std::string::npos);
@@ -170,11 +171,12 @@ TEST_F(WsTransport, MessageOverOneMebibyteEndsOnlyThatConnection) {
 
     // The other page is untouched.
     const size_t from = other.count();
-    app_->broadcast({{"t", "log"}, {"l", "toujours"}});
+    app_->pages().broadcast({{"t", "log"}, {"l", "toujours"}});
     EXPECT_TRUE(other.waitType("log", 5s, from).has_value());
     EXPECT_TRUE(other.open());
-    for (int i = 0; i < 100 && app_->clientCount() != 1; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(app_->clientCount(), 1u);
+    for (int i = 0; i < 100 && app_->pages().clientCount() != 1; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(app_->pages().clientCount(), 1u);
 }
 
 TEST_F(WsTransport, BinaryMessagesKeepTheirType) {
@@ -184,12 +186,12 @@ TEST_F(WsTransport, BinaryMessagesKeepTheirType) {
     std::string frame(878, '\0');
     frame[0] = 'S';
     frame[877] = '\xff';
-    app_->broadcastBin(frame);
+    app_->pages().broadcastBin(frame);
     const auto got = page.read(3s);
     ASSERT_TRUE(got.has_value());
     EXPECT_FALSE(page.ws.got_text());
     EXPECT_EQ(*got, frame);
-    app_->broadcast({{"t", "log"}, {"l", "x"}});
+    app_->pages().broadcast({{"t", "log"}, {"l", "x"}});
     ASSERT_TRUE(page.read(3s).has_value());
     EXPECT_TRUE(page.ws.got_text());
 }
@@ -204,7 +206,7 @@ TEST_F(WsTransport, SlowPageMissesMessagesButNeverHoldsUpTheOthers) {
     const std::string pad(64 * 1024, 'p');
     size_t from = fast.count();
     for (int i = 0; i < kCount; ++i) {
-        app_->broadcast({{"t", "log"}, {"l", pad}, {"seq", i}});
+        app_->pages().broadcast({{"t", "log"}, {"l", pad}, {"seq", i}});
         // The fast page keeps up, so whatever it misses would be the sender's fault.
         const auto got = fast.waitFor(
             [i](const nlohmann::json& m) { return m.value("seq", -1) == i; }, 5s, from);
@@ -225,7 +227,7 @@ TEST_F(WsTransport, SlowPageMissesMessagesButNeverHoldsUpTheOthers) {
     EXPECT_LT(received, kCount);  // the full queue dropped messages for this page only
     EXPECT_TRUE(ordered);
     // Once it has caught up, new messages reach it again.
-    app_->broadcast({{"t", "log"}, {"l", "rattrapé"}, {"seq", kCount}});
+    app_->pages().broadcast({{"t", "log"}, {"l", "rattrapé"}, {"seq", kCount}});
     const auto again = slow.read(5s);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(nlohmann::json::parse(*again).value("seq", -1), kCount);

@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream f(dir.path() / "config.json", std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    app->initConfig();
+    app->settings().initConfig();
     // A file that does not decode is kept aside under a new name: one per input otherwise.
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         if (e.path().filename().string().rfind("config.json.bad-", 0) == 0)
             std::filesystem::remove(e.path());
-    const tav::Config loaded = app->config();
+    const tav::Config loaded = app->settings().config();
     const std::string saved = tav::encodeConfig(loaded);
     tav::Config again;
     if (!tav::decodeConfig(saved, again)) __builtin_trap();

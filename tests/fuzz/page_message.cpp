@@ -21,7 +21,7 @@ tav::App& app() {
     static tav::App* a = [] {
         auto* made = new tav::App(dir.str());
         // No listening socket per input: the rigctl server stays off whatever a message says.
-        made->applyConfig(tav::Json{{"rigctlOn", false}});
+        made->settings().applyConfig(tav::Json{{"rigctlOn", false}});
         made->startDemo();
         return made;
     }();

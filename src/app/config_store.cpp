@@ -1,17 +1,21 @@
-#include <chrono>
+#include "app/config_store.h"
+
 #include <ctime>
 
-#include "app/app.h"
+#include "app/app_log.h"
 #include "app/log.h"
-#include "cat/engine.h"
 #include "platform/paths.h"
 #include "util/numbers.h"
 #include "util/strf.h"
 
 namespace tav {
 
-void App::initConfig() {
-    std::string dir = cfgDir_.empty() ? platform::configDir() : cfgDir_;
+ConfigStore::ConfigStore(std::string dirOverride, AppLog& log, Applied applied)
+    : log_(log), applied_(std::move(applied)), cfgDir_(std::move(dirOverride)) {}
+
+void ConfigStore::initConfig() {
+    std::string dir = configDir();
+    if (dir.empty()) dir = platform::configDir();
     platform::makeDirs(dir);  // a failure shows up later as a failed save
     const std::string path = platform::joinPath(dir, "config.json");
     // A save cut short (the process killed) leaves its temporary file behind; only one copy of
@@ -46,7 +50,7 @@ void App::initConfig() {
     cfg_ = std::move(loaded);
 }
 
-bool App::keepAside(const std::string& path, const char* problem) {
+bool ConfigStore::keepAside(const std::string& path, const char* problem) {
     // The operator's settings may still be in there: the first save must not erase them.
     const std::tm t = localTime(std::time(nullptr));
     const std::string stamp =
@@ -60,7 +64,7 @@ bool App::keepAside(const std::string& path, const char* problem) {
             strf("config.json inutilisable (%s) : gardé sous %s — réglages par défaut", problem,
                  aside.c_str());
         slog("%s", line.c_str());
-        logLine(line);
+        log_.logLine(line);
         return true;
     }
     const std::string line = strf(
@@ -68,11 +72,11 @@ bool App::keepAside(const std::string& path, const char* problem) {
         "défaut, non enregistrés",
         problem, error.c_str());
     slog("%s", line.c_str());
-    logLine(line);
+    log_.logLine(line);
     return false;
 }
 
-void App::saveConfig() {
+void ConfigStore::saveConfig() {
     // Encoding and writing happen one save at a time, so the file always ends with the
     // encoding of the later save.
     std::lock_guard save(saveMu_);
@@ -85,10 +89,8 @@ void App::saveConfig() {
     if (!path.empty()) platform::writeFileAtomic(path, text);  // a failure keeps the old file
 }
 
-void App::applyConfig(const Json& data) {
-    std::shared_ptr<Engine> e;
-    int txTimeout = 0;
-    bool vcatChanged = false;
+void ConfigStore::applyConfig(const Json& data) {
+    ConfigChange change;
     if (data.is_object()) {
         std::lock_guard lk(mu_);
         const auto str = [&](const char* key, std::string& out) {
@@ -116,19 +118,14 @@ void App::applyConfig(const Json& data) {
         const auto vcatWas = std::pair(cfg_.vcatOn, cfg_.vcatPort);
         boolean("vcatOn", cfg_.vcatOn);
         str("vcatPort", cfg_.vcatPort);
-        vcatChanged = vcatWas != std::pair(cfg_.vcatOn, cfg_.vcatPort);
-        e = eng_;
-        txTimeout = cfg_.txTimeout;
+        change.vcatChanged = vcatWas != std::pair(cfg_.vcatOn, cfg_.vcatPort);
+        change.txTimeout = cfg_.txTimeout;
     }
-    // The engine is called without the App's lock.
-    if (e) e->setTxLimit(std::chrono::seconds(txTimeout));
     saveConfig();
-    restartRig();
-    restartFlrig();
-    if (vcatChanged) restartVcat();
+    if (applied_) applied_(change);
 }
 
-Json App::configForJS() {
+Json ConfigStore::configForJS() const {
     std::lock_guard lk(mu_);
     return Json{
         {"port", cfg_.port},
@@ -149,14 +146,25 @@ Json App::configForJS() {
     };
 }
 
-Config App::config() {
+Config ConfigStore::config() const {
     std::lock_guard lk(mu_);
     return cfg_;
 }
 
-std::string App::configPath() {
+std::string ConfigStore::configDir() const {
+    std::lock_guard lk(mu_);
+    return cfgDir_;
+}
+
+std::string ConfigStore::configPath() const {
     std::lock_guard lk(mu_);
     return cfgPath_;
+}
+
+void ConfigStore::setLink(const std::string& port, int baud) {
+    std::lock_guard lk(mu_);
+    cfg_.port = port;
+    cfg_.baud = baud;
 }
 
 }  // namespace tav
