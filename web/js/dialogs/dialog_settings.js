@@ -54,85 +54,11 @@ function serviceSection({ on: onBox, field, status, data, topic, line, fill, dra
   };
 }
 
-export function createSettingsDialog(frame) {
-  // ---- radio spectrum ----
-  const lib = h('input', { type: 'text', id: 'setLib', placeholder: 'Automatic search (program folder, Program Files…)',
-    spellcheck: 'false', autocomplete: 'off' });
-  const offset = h('input', { type: 'number', id: 'setOffset', step: 10, value: 0 });
-  const level = h('input', { type: 'number', id: 'setLevel', step: 0.5, min: -30, max: 30, value: 0 });
-  const speed = select('setSpeed', SCOPE_SPEEDS, 0);
+// The scale field with its measure and reset keys: the share of the span the radio's points cover.
+function scaleControls() {
   const scale = h('input', { type: 'text', id: 'set-scale', inputmode: 'decimal', autocomplete: 'off',
     'aria-label': 'Spectrum scale (%)' });
   const scaleStatus = statusLine('scaleStatus');
-  const smart = check('setSmart',
-    'Click on an SSB signal: snap to its carrier (the edge of the signal) and round. Alt + click: exact position.');
-  const gapLine = h('p', { id: 'gapLine', class: 'dlg-line' });
-  const gapReset = key('gapReset', 'Clear the measurements', () => emit('gapcal-reset'));
-  const ctrLine = h('p', { id: 'ctrLine', class: 'dlg-line' });
-  const ctrSet = key('ctrSet', 'Center the radio scope on the carrier', () => emit('scopectr-set'));
-
-  const skin = select('set-skin', SKIN_CHOICES);
-  const keys = select('set-keys', KEY_CHOICES);
-  const breath = check('set-breath', 'Breathing glow (Spaceship)');
-  const sigColor = select('set-sigcolor', SIG_COLORS.map((c) => [c.value, c.label]));
-  const bg = select('set-bg', BACKGROUNDS.map(([v, , label]) => [v, label]));
-  const frameCap = select('set-framecap', FRAME_CAP_CHOICES);
-
-  // ---- safety and CAT ----
-  const txTimeout = select('setTxTimeout', TX_TIMEOUTS, 180);
-  const rts = check('setRts', 'RTS on (radio\'s CAT-1 RTS menu)');
-  const dtr = check('setDtr', 'DTR on');
-  const autoConnect = check('setAuto', 'Connect on startup');
-
-  // ---- rigctl, flrig, virtual CAT port ----
-  const rigctl = serviceSection({
-    on: check('setRigOn', 'Hamlib NET rigctl server'),
-    field: portField('setRigPort', DEFAULT_RIGCTL_PORT),
-    status: statusLine('rigStatus'),
-    data: rigctlData,
-    topic: 'rigctl',
-    line: () => rigctlLine(page.rigctl),
-    fill: (cfg) => [cfg.rigctlOn !== false, String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT)],
-  });
-  const flrig = serviceSection({
-    on: check('setFlrigOn', 'flrig XML-RPC server'),
-    field: portField('setFlrigPort', DEFAULT_FLRIG_PORT),
-    status: statusLine('flrigStatus'),
-    data: flrigData,
-    topic: 'flrig',
-    line: () => rigctlLine(page.flrig),
-    fill: (cfg) => [cfg.flrigOn === true, String(cfg.flrigPort || DEFAULT_FLRIG_PORT)],
-  });
-  const vcatPort = h('input', { type: 'text', id: 'setVcatPort', spellcheck: 'false', autocomplete: 'off' });
-  const vcat = serviceSection({
-    on: check('setVcatOn', 'Virtual FT-710 CAT port'),
-    field: vcatPort,
-    status: statusLine('vcatStatus'),
-    data: vcatData,
-    topic: 'vcat',
-    line: () => vcatLine(page.vcat),
-    // The path in force, to copy into the other program; the field stays empty for the default.
-    drawn: () => { vcatPort.placeholder = page.vcat?.path || 'COM port of the pair (com0com)'; },
-    fill: (cfg) => [!!cfg.vcatOn, cfg.vcatPort || ''],
-  });
-
-  const plate = h('span', { id: 'ownerPlate', class: 'owner-plate' });
-  const about = h('p', { id: 'aboutLine', class: 'about' });
-
-  // ---- behaviour ----
-  const config = () => configData({ lib: lib.value, offset: offset.value, txTimeout: txTimeout.value,
-    rts: rts.box.checked, dtr: dtr.box.checked, autoConnect: autoConnect.box.checked });
-
-  const sendConfig = () => sendData(config());
-  for (const el of [lib, offset, txTimeout, rts.box, dtr.box, autoConnect.box]) el.addEventListener('change', sendConfig);
-
-  level.addEventListener('change', () => {
-    const v = Number(level.value);
-    if (!Number.isFinite(v) || level.value === '') return;
-    send({ t: 'set', k: 'scopeLevel', v: Math.min(30, Math.max(-30, v)) });
-  });
-  speed.addEventListener('change', () => send({ t: 'set', k: 'scopeSpeed', v: Number(speed.value) }));
-
   const currentScale = () => (typeof page.ui.scaleK === 'number' ? page.ui.scaleK : SCALE_FT710);
   scale.addEventListener('change', () => {
     const k = parseScale(scale.value);
@@ -145,20 +71,152 @@ export function createSettingsDialog(frame) {
     scaleStatus.show('');
     emit('scale-changed');
   });
+  const els = [
+    h('div', { class: 'dlg-row' }, h('label', { for: 'set-scale', text: 'Spectrum scale (%)' }), scale,
+      key('scaleMeasure', 'Measure on a carrier', () => emit('measure-scale')),
+      key('scaleReset', 'FT-710 value', () => {
+        page.ui.scaleK = SCALE_FT710;
+        scale.value = '107.6';
+        scaleStatus.show(SCALE_RESET);
+        saveUI();
+        emit('scale-changed');
+      })),
+    scaleStatus,
+    h('p', { class: 'note', text: 'The 850 spectrum points sent by the FT-710 cover 107.6% of the span set on the radio. '
+      + 'To check: tune to an AM broadcast station (VFO A, Centered window, 20 or 50 kHz span), then “Measure”: '
+      + 'the radio shifts by a quarter span, then returns.' }),
+  ];
+  return { els, fill: () => { scale.value = scaleText(currentScale()); } };
+}
 
-  frameCap.addEventListener('change', () => {
-    page.ui.frameCap = frameCapOf(Number(frameCap.value));
-    saveUI();
-    emit('framecap-changed');
-  });
+// Where a click lands on a signal: the smart snap, the measured alignment and the radio's centring.
+function clickControls() {
+  const smart = check('setSmart',
+    'Click on an SSB signal: snap to its carrier (the edge of the signal) and round. Alt + click: exact position.');
+  const gapLine = h('p', { id: 'gapLine', class: 'dlg-line' });
+  const gapReset = key('gapReset', 'Clear the measurements', () => emit('gapcal-reset'));
+  const ctrLine = h('p', { id: 'ctrLine', class: 'dlg-line' });
+  const ctrSet = key('ctrSet', 'Center the radio scope on the carrier', () => emit('scopectr-set'));
 
   smart.box.addEventListener('change', () => {
     page.ui.smart = smart.box.checked;
     saveUI();
     emit('smart-changed');
   });
+  function drawGap() {
+    gapLine.textContent = clickCalibrationLine(page.ui.edgeGap, page.ui.gapCal);
+    gapReset.hidden = !hasGapMeasurements(page.ui.gapCal);
+  }
+  function drawCtr() {
+    ctrLine.textContent = scopeCenterLine(state.scopeCtr);
+    ctrSet.hidden = state.scopeCtr === '1';
+  }
+  listen('gapcal', drawGap);
+  on('scopeCtr', drawCtr);
 
-  // The first click only arms the key; a second one within 3 s powers the radio off.
+  const els = [
+    smart.el,
+    h('div', { class: 'dlg-row line' }, gapLine, gapReset),
+    h('p', { class: 'note' }, 'To set this alignment for your radio: tune in by ear, exactly, on an SSB station, then press ',
+      h('b', { text: 'F2' }), '. Do it on 3 stations or more: the program derives the alignment from them. '
+      + 'Each measurement is also saved to Downloads (spectre-….json file).'),
+    h('div', { class: 'dlg-row line' }, ctrLine, ctrSet),
+  ];
+  const fill = () => {
+    smart.box.checked = page.ui.smart !== false;
+    drawGap();
+    drawCtr();
+  };
+  return { els, fill };
+}
+
+// The console's looks; the skin module binds these choices through their element ids.
+function looksControls() {
+  const skin = select('set-skin', SKIN_CHOICES);
+  const keys = select('set-keys', KEY_CHOICES);
+  const breath = check('set-breath', 'Breathing glow (Spaceship)');
+  const sigColor = select('set-sigcolor', SIG_COLORS.map((c) => [c.value, c.label]));
+  const bg = select('set-bg', BACKGROUNDS.map(([v, , label]) => [v, label]));
+  const frameCap = select('set-framecap', FRAME_CAP_CHOICES);
+  frameCap.addEventListener('change', () => {
+    page.ui.frameCap = frameCapOf(Number(frameCap.value));
+    saveUI();
+    emit('framecap-changed');
+  });
+  const el = h('div', { class: 'looks' },
+    row('Console skin', skin),
+    row('Lit keys', keys),
+    breath.el,
+    row('Signal color', sigColor),
+    row('Spectrum background', bg),
+    row('Images per second', frameCap, FRAME_CAP_NOTE));
+  function fill() {
+    const ui = page.ui;
+    skin.value = skinOf(ui.skin);
+    keys.value = ui.keys === 'green' ? 'green' : 'blue';
+    breath.box.checked = ui.breath === true;
+    breath.box.disabled = !breathAllowed(skin.value);
+    sigColor.value = sigColorOf(ui.sigColor);
+    bg.value = bgOf(ui.bg);
+    frameCap.value = String(frameCapOf(ui.frameCap));
+  }
+  return { el, fill };
+}
+
+// The radio's spectrum over the FT4222 link: the library, the calibrations, the looks, start and
+// stop. The library and offset belong to the configuration that sendConfig sends.
+function spectrumGroup(sendConfig) {
+  const lib = h('input', { type: 'text', id: 'setLib', placeholder: 'Automatic search (program folder, Program Files…)',
+    spellcheck: 'false', autocomplete: 'off' });
+  const offset = h('input', { type: 'number', id: 'setOffset', step: 10, value: 0 });
+  const level = h('input', { type: 'number', id: 'setLevel', step: 0.5, min: -30, max: 30, value: 0 });
+  const speed = select('setSpeed', SCOPE_SPEEDS, 0);
+  const scale = scaleControls();
+  const clicks = clickControls();
+  const looks = looksControls();
+
+  level.addEventListener('change', () => {
+    const v = Number(level.value);
+    if (!Number.isFinite(v) || level.value === '') return;
+    send({ t: 'set', k: 'scopeLevel', v: Math.min(30, Math.max(-30, v)) });
+  });
+  speed.addEventListener('change', () => send({ t: 'set', k: 'scopeSpeed', v: Number(speed.value) }));
+
+  const libNote = h('p', { class: 'note' },
+    'LibFT4222 is free from FTDI, the chip maker: on ftdichip.com, FT4222H, then Software Examples, then LibFT4222. ',
+    'Copy ', h('code', { text: 'LibFT4222-64.dll' }), ' next to ', h('code', { text: 'Tavrin710.exe' }),
+    ', or enter its path here.');
+
+  const el = group('Radio spectrum (FT4222)',
+    row('LibFT4222 library', lib), libNote,
+    row('Center calibration (Hz)', offset),
+    row('Radio reference level (dB)', level),
+    row('Radio scope speed', speed),
+    ...scale.els,
+    ...clicks.els,
+    looks.el,
+    h('div', { class: 'dlg-row keys' },
+      key('scopeStart', 'Start the scope', () => {
+        sendConfig();
+        send({ t: 'scope', a: 'start', lib: lib.value.trim() });
+      }),
+      key('scopeStop', 'Stop the scope', () => send({ t: 'scope', a: 'stop' })),
+      key('scuLan', 'Enable SCU-LAN10 in the radio', () => act('scuLanOn'))));
+
+  function fill(cfg) {
+    lib.value = cfg.ft4222Lib || '';
+    offset.value = String(cfg.scopeOffset || 0);
+    if (typeof state.scopeLevel === 'number') level.value = String(state.scopeLevel);
+    if (typeof state.scopeSpeed === 'number') speed.value = String(state.scopeSpeed);
+    scale.fill();
+    clicks.fill();
+    looks.fill();
+  }
+  return { el, lib, offset, fill };
+}
+
+// The first click only arms the key; a second one within 3 s powers the radio off.
+function powerOffKey() {
   let powerArmed = null;
   const powerOff = key('powerOff', 'Power off the radio', () => {
     if (powerArmed) {
@@ -177,124 +235,134 @@ export function createSettingsDialog(frame) {
       powerOff.classList.remove('armed');
     }, CONFIRM_MS);
   });
+  return powerOff;
+}
 
-  function drawGap() {
-    gapLine.textContent = clickCalibrationLine(page.ui.edgeGap, page.ui.gapCal);
-    gapReset.hidden = !hasGapMeasurements(page.ui.gapCal);
-  }
-  function drawCtr() {
-    ctrLine.textContent = scopeCenterLine(state.scopeCtr);
-    ctrSet.hidden = state.scopeCtr === '1';
-  }
-  listen('gapcal', drawGap);
-  on('scopeCtr', drawCtr);
-
-  function fill() {
-    const cfg = page.cfg || {};
-    lib.value = cfg.ft4222Lib || '';
-    offset.value = String(cfg.scopeOffset || 0);
-    txTimeout.value = String(cfg.txTimeout ?? 180);
-    if (txTimeout.selectedIndex < 0) txTimeout.value = '180';
-    rts.box.checked = !!cfg.rts;
-    dtr.box.checked = !!cfg.dtr;
-    autoConnect.box.checked = !!cfg.autoConnect;
-    for (const section of [rigctl, flrig, vcat]) section.fill(cfg);
-    if (typeof state.scopeLevel === 'number') level.value = String(state.scopeLevel);
-    if (typeof state.scopeSpeed === 'number') speed.value = String(state.scopeSpeed);
-    scale.value = scaleText(currentScale());
-    smart.box.checked = page.ui.smart !== false;
-    const ui = page.ui;
-    skin.value = skinOf(ui.skin);
-    keys.value = ui.keys === 'green' ? 'green' : 'blue';
-    breath.box.checked = ui.breath === true;
-    breath.box.disabled = !breathAllowed(skin.value);
-    sigColor.value = sigColorOf(ui.sigColor);
-    bg.value = bgOf(ui.bg);
-    frameCap.value = String(frameCapOf(ui.frameCap));
-    for (const section of [rigctl, flrig, vcat]) section.draw();
-    drawGap();
-    drawCtr();
-    plate.replaceChildren(ownerPlate(page.version), h('b', { text: CALLSIGN }));
-    about.textContent = aboutLine(page.version, CALLSIGN, cfg.configDir);
-  }
-
-  const libNote = h('p', { class: 'note' },
-    'LibFT4222 is free from FTDI, the chip maker: on ftdichip.com, FT4222H, then Software Examples, then LibFT4222. ',
-    'Copy ', h('code', { text: 'LibFT4222-64.dll' }), ' next to ', h('code', { text: 'Tavrin710.exe' }),
-    ', or enter its path here.');
-
-  const spectrum = group('Radio spectrum (FT4222)',
-    row('LibFT4222 library', lib), libNote,
-    row('Center calibration (Hz)', offset),
-    row('Radio reference level (dB)', level),
-    row('Radio scope speed', speed),
-    h('div', { class: 'dlg-row' }, h('label', { for: 'set-scale', text: 'Spectrum scale (%)' }), scale,
-      key('scaleMeasure', 'Measure on a carrier', () => emit('measure-scale')),
-      key('scaleReset', 'FT-710 value', () => {
-        page.ui.scaleK = SCALE_FT710;
-        scale.value = '107.6';
-        scaleStatus.show(SCALE_RESET);
-        saveUI();
-        emit('scale-changed');
-      })),
-    scaleStatus,
-    h('p', { class: 'note', text: 'The 850 spectrum points sent by the FT-710 cover 107.6% of the span set on the radio. '
-      + 'To check: tune to an AM broadcast station (VFO A, Centered window, 20 or 50 kHz span), then “Measure”: '
-      + 'the radio shifts by a quarter span, then returns.' }),
-    smart.el,
-    h('div', { class: 'dlg-row line' }, gapLine, gapReset),
-    h('p', { class: 'note' }, 'To set this alignment for your radio: tune in by ear, exactly, on an SSB station, then press ',
-      h('b', { text: 'F2' }), '. Do it on 3 stations or more: the program derives the alignment from them. '
-      + 'Each measurement is also saved to Downloads (spectre-….json file).'),
-    h('div', { class: 'dlg-row line' }, ctrLine, ctrSet),
-    h('div', { class: 'looks' },
-      row('Console skin', skin),
-      row('Lit keys', keys),
-      breath.el,
-      row('Signal color', sigColor),
-      row('Spectrum background', bg),
-      row('Images per second', frameCap, FRAME_CAP_NOTE)),
-    h('div', { class: 'dlg-row keys' },
-      key('scopeStart', 'Start the scope', () => {
-        sendConfig();
-        send({ t: 'scope', a: 'start', lib: lib.value.trim() });
-      }),
-      key('scopeStop', 'Stop the scope', () => send({ t: 'scope', a: 'stop' })),
-      key('scuLan', 'Enable SCU-LAN10 in the radio', () => act('scuLanOn'))));
-
-  const safety = group('Safety and CAT',
+function safetyGroup() {
+  const txTimeout = select('setTxTimeout', TX_TIMEOUTS, 180);
+  const rts = check('setRts', 'RTS on (radio\'s CAT-1 RTS menu)');
+  const dtr = check('setDtr', 'DTR on');
+  const autoConnect = check('setAuto', 'Connect on startup');
+  const el = group('Safety and CAT',
     row('Automatic CAT transmit cut-off', txTimeout),
     rts.el, dtr.el, autoConnect.el,
     h('div', { class: 'dlg-row keys' },
       key('syncClock', 'Set the radio\'s clock (UTC)', () => act('syncClock')),
       key('powerOn', 'Power on the radio', () => act('powerOn')),
-      powerOff));
+      powerOffKey()));
+  function fill(cfg) {
+    txTimeout.value = String(cfg.txTimeout ?? 180);
+    if (txTimeout.selectedIndex < 0) txTimeout.value = '180';
+    rts.box.checked = !!cfg.rts;
+    dtr.box.checked = !!cfg.dtr;
+    autoConnect.box.checked = !!cfg.autoConnect;
+  }
+  return { el, txTimeout, rts: rts.box, dtr: dtr.box, autoConnect: autoConnect.box, fill };
+}
 
-  const sharing = group('Sharing CAT with other software',
+// The rigctl and flrig servers other software reaches the radio through.
+function sharingGroup() {
+  const rigctl = serviceSection({
+    on: check('setRigOn', 'Hamlib NET rigctl server'),
+    field: portField('setRigPort', DEFAULT_RIGCTL_PORT),
+    status: statusLine('rigStatus'),
+    data: rigctlData,
+    topic: 'rigctl',
+    line: () => rigctlLine(page.rigctl),
+    fill: (cfg) => [cfg.rigctlOn !== false, String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT)],
+  });
+  const flrig = serviceSection({
+    on: check('setFlrigOn', 'flrig XML-RPC server'),
+    field: portField('setFlrigPort', DEFAULT_FLRIG_PORT),
+    status: statusLine('flrigStatus'),
+    data: flrigData,
+    topic: 'flrig',
+    line: () => rigctlLine(page.flrig),
+    fill: (cfg) => [cfg.flrigOn === true, String(cfg.flrigPort || DEFAULT_FLRIG_PORT)],
+  });
+  const el = group('Sharing CAT with other software',
     ...rigctl.els('Port'),
     h('p', { class: 'note' }, 'In WSJT-X, JTDX or your logging software: radio ', h('b', { text: 'Hamlib NET rigctl' }),
       ', server ', h('code', { text: '127.0.0.1:4532' }), ', PTT via CAT. Audio always goes through the FT-710\'s USB sound card.'),
     ...flrig.els('Port'),
     h('p', { class: 'note' }, 'For software that speaks to flrig (fldigi, JTDX, Log4OM, N1MM+, WSJT-X\'s ',
       h('b', { text: 'FLRig FLRig' }), ' radio): server ', h('code', { text: '127.0.0.1:12345' }), ', PTT via CAT.'));
+  function fill(cfg) {
+    for (const section of [rigctl, flrig]) {
+      section.fill(cfg);
+      section.draw();
+    }
+  }
+  return { el, fill };
+}
 
-  const virtualPort = group('Virtual CAT port',
+function virtualPortGroup() {
+  const vcatPort = h('input', { type: 'text', id: 'setVcatPort', spellcheck: 'false', autocomplete: 'off' });
+  const vcat = serviceSection({
+    on: check('setVcatOn', 'Virtual FT-710 CAT port'),
+    field: vcatPort,
+    status: statusLine('vcatStatus'),
+    data: vcatData,
+    topic: 'vcat',
+    line: () => vcatLine(page.vcat),
+    // The path in force, to copy into the other program; the field stays empty for the default.
+    drawn: () => { vcatPort.placeholder = page.vcat?.path || 'COM port of the pair (com0com)'; },
+    fill: (cfg) => [!!cfg.vcatOn, cfg.vcatPort || ''],
+  });
+  const el = group('Virtual CAT port',
     ...vcat.els('Path'),
     h('p', { class: 'note' }, 'Your logging or contest software, or Hamlib\'s ', h('b', { text: 'Yaesu FT-710' }),
       ' model, opens this path as the radio\'s serial port (38400 baud); it sees the same radio as this page. '
       + 'On Windows, install a com0com pair, give one of its ports here and the other to the software.'));
+  function fill(cfg) {
+    vcat.fill(cfg);
+    vcat.draw();
+  }
+  return { el, fill };
+}
 
-  const help = group('Keyboard shortcuts',
-    h('dl', { id: 'keyHelp', class: 'key-help' }, SHORTCUT_HELP.map(([k, t]) => [h('dt', { text: k }), h('dd', { text: t })])));
+const helpGroup = () => group('Keyboard shortcuts',
+  h('dl', { id: 'keyHelp', class: 'key-help' }, SHORTCUT_HELP.map(([k, t]) => [h('dt', { text: k }), h('dd', { text: t })])));
 
-  const el = shell('dlgSettings', 'Settings', [
-    spectrum, safety, sharing, virtualPort, help,
+// The owner's plate beside the title, the about line and the terms at the foot.
+function aboutLines() {
+  const plate = h('span', { id: 'ownerPlate', class: 'owner-plate' });
+  const about = h('p', { id: 'aboutLine', class: 'about' });
+  const els = [
     about,
     h('p', { class: 'small', text: 'This program is offered as it is, without any warranty: you remain responsible for your '
       + 'station and for what it transmits. You may use it and share it freely for amateur radio; do not sell it.' }),
     h('p', { class: 'small', text: 'Made in spare time by a fellow amateur. If it serves you well, a word on the air or a '
       + 'voluntary contribution toward its upkeep is always welcome, and never required.' }),
-  ], [key('settingsClose', 'Close', () => frame.close(), { primary: true })], { wide: true, beside: plate });
+  ];
+  function fill(cfg) {
+    plate.replaceChildren(ownerPlate(page.version), h('b', { text: CALLSIGN }));
+    about.textContent = aboutLine(page.version, CALLSIGN, cfg.configDir);
+  }
+  return { plate, els, fill };
+}
 
+export function createSettingsDialog(frame) {
+  const sendConfig = () => sendData(configData({ lib: spectrum.lib.value, offset: spectrum.offset.value,
+    txTimeout: safety.txTimeout.value, rts: safety.rts.checked, dtr: safety.dtr.checked,
+    autoConnect: safety.autoConnect.checked }));
+  const spectrum = spectrumGroup(sendConfig);
+  const safety = safetyGroup();
+  const sharing = sharingGroup();
+  const virtualPort = virtualPortGroup();
+  const about = aboutLines();
+  for (const el of [spectrum.lib, spectrum.offset, safety.txTimeout, safety.rts, safety.dtr, safety.autoConnect]) {
+    el.addEventListener('change', sendConfig);
+  }
+
+  const el = shell('dlgSettings', 'Settings', [
+    spectrum.el, safety.el, sharing.el, virtualPort.el, helpGroup(),
+    ...about.els,
+  ], [key('settingsClose', 'Close', () => frame.close(), { primary: true })], { wide: true, beside: about.plate });
+
+  const fill = () => {
+    const cfg = page.cfg || {};
+    for (const section of [spectrum, safety, sharing, virtualPort, about]) section.fill(cfg);
+  };
   return { el, onOpen: fill };
 }

@@ -9,10 +9,8 @@ import { h, shell, key } from './dialog_kit.js';
 const TABS = [['mem', 'Memories'], ['log', 'Log'], ['console', 'CAT console']];
 const COPIED_MS = 1200;
 
-export function createToolsDialog(frame) {
-  let tab = 'mem';
-
-  // ---- memories ----
+// The memories: a name field, the store key and the list, a click on a line recalls it.
+function memoriesPane() {
   const memName = h('input', { type: 'text', id: 'memName', placeholder: 'Name (optional)', 'aria-label': 'Memory name',
     maxlength: MEM_NAME_MAX, spellcheck: 'false', autocomplete: 'off' });
   const memList = h('ul', { id: 'memList', class: 'mem-list' });
@@ -57,29 +55,34 @@ export function createToolsDialog(frame) {
   }
   memName.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); storeCurrent(); } });
 
-  const memPane = h('div', { class: 'pane', dataset: { pane: 'mem' } },
+  const pane = h('div', { class: 'pane', dataset: { pane: 'mem' } },
     h('div', { class: 'mem-add' }, memName, key('memStore', 'Store', storeCurrent)),
     memList);
+  return { pane, draw: drawMemories };
+}
 
-  // ---- log ----
-  const logView = h('div', { id: 'logView', class: 'textview' });
-  const logPane = h('div', { class: 'pane', dataset: { pane: 'log' } }, logView);
+// The program's log, following its end unless scrolled back.
+function logPane() {
+  const view = h('div', { id: 'logView', class: 'textview' });
+  const pane = h('div', { class: 'pane', dataset: { pane: 'log' } }, view);
 
-  function appendLog(lines) {
-    const follow = atBottom(logView.scrollTop, logView.clientHeight, logView.scrollHeight);
-    logView.append(...lines.map((l) => h('div', { text: l })));
-    while (logView.childElementCount > LOG_MAX) logView.firstElementChild.remove();
-    if (follow) logView.scrollTop = logView.scrollHeight;
+  function append(lines) {
+    const follow = atBottom(view.scrollTop, view.clientHeight, view.scrollHeight);
+    view.append(...lines.map((l) => h('div', { text: l })));
+    while (view.childElementCount > LOG_MAX) view.firstElementChild.remove();
+    if (follow) view.scrollTop = view.scrollHeight;
   }
+  return { pane, view, append };
+}
 
-  // ---- CAT console ----
-  const catView = h('div', { id: 'catView', class: 'textview console' });
+// The CAT console: the traffic drawn once a frame, pause and copy keys, a command line.
+function consolePane() {
+  const view = h('div', { id: 'catView', class: 'textview console' });
   const catCmd = h('input', { type: 'text', id: 'catCmd', placeholder: 'CAT command, e.g. FA; or MD02;',
     'aria-label': 'CAT command', spellcheck: 'false', autocomplete: 'off' });
   let paused = false;
   const waiting = []; // [dir, text] lines not yet drawn
   let frameAsked = false;
-  let copiedTimer = null;
 
   const pauseKey = key('catPause', 'Pause', () => {
     paused = !paused;
@@ -93,12 +96,12 @@ export function createToolsDialog(frame) {
     frameAsked = false;
     // Lines that arrived just before the pause wait for the resume with the view still.
     if (paused || !waiting.length) return;
-    const follow = atBottom(catView.scrollTop, catView.clientHeight, catView.scrollHeight);
+    const follow = atBottom(view.scrollTop, view.clientHeight, view.scrollHeight);
     const lines = waiting.splice(0);
-    catView.append(...lines.map(([dir, text]) =>
+    view.append(...lines.map(([dir, text]) =>
       h('div', { class: dir === 'tx' ? 'tx' : 'rx', text: trafficText(dir, text) })));
-    while (catView.childElementCount > CONSOLE_MAX) catView.firstElementChild.remove();
-    if (follow) catView.scrollTop = catView.scrollHeight;
+    while (view.childElementCount > CONSOLE_MAX) view.firstElementChild.remove();
+    if (follow) view.scrollTop = view.scrollHeight;
   }
 
   function traffic(dir, text) {
@@ -110,23 +113,6 @@ export function createToolsDialog(frame) {
     }
   }
 
-  const copyKey = key('catCopy', 'Copier', async () => {
-    const text = [...catView.children].map((d) => d.textContent).join('\n');
-    try {
-      await navigator.clipboard.writeText(text);
-    } catch {
-      const range = document.createRange();
-      range.selectNodeContents(catView);
-      const sel = window.getSelection();
-      sel.removeAllRanges();
-      sel.addRange(range);
-      return;
-    }
-    copyKey.textContent = COPIED;
-    clearTimeout(copiedTimer);
-    copiedTimer = setTimeout(() => { copyKey.textContent = 'Copier'; }, COPIED_MS);
-  });
-
   function sendCommand() {
     const c = catCmd.value.trim();
     if (!c) return;
@@ -135,13 +121,42 @@ export function createToolsDialog(frame) {
   }
   catCmd.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); sendCommand(); } });
 
-  const consolePane = h('div', { class: 'pane', dataset: { pane: 'console' } }, catView,
-    h('div', { class: 'cat-line' }, catCmd, pauseKey, copyKey, key('catSend', 'Send', sendCommand)));
+  const pane = h('div', { class: 'pane', dataset: { pane: 'console' } }, view,
+    h('div', { class: 'cat-line' }, catCmd, pauseKey, copyKey(view), key('catSend', 'Send', sendCommand)));
+  return { pane, view, traffic, focus: () => catCmd.focus() };
+}
 
-  // ---- tabs ----
+// Copies the console's lines; where the clipboard is refused, selects them for a manual copy.
+function copyKey(view) {
+  let copiedTimer = null;
+  const k = key('catCopy', 'Copier', async () => {
+    const text = [...view.children].map((d) => d.textContent).join('\n');
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch {
+      const range = document.createRange();
+      range.selectNodeContents(view);
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+      return;
+    }
+    k.textContent = COPIED;
+    clearTimeout(copiedTimer);
+    copiedTimer = setTimeout(() => { k.textContent = 'Copier'; }, COPIED_MS);
+  });
+  return k;
+}
+
+export function createToolsDialog(frame) {
+  let tab = 'mem';
+  const memories = memoriesPane();
+  const log = logPane();
+  const cat = consolePane();
+
   const tabKeys = TABS.map(([v, t]) => h('button', { type: 'button', role: 'tab', id: 'tab-' + v, class: 'tab',
     text: t, dataset: { tab: v }, onclick: () => choose(v) }));
-  const panes = [memPane, logPane, consolePane];
+  const panes = [memories.pane, log.pane, cat.pane];
 
   const monitoring = () => frame.isOpen() && tab === 'console';
 
@@ -160,14 +175,14 @@ export function createToolsDialog(frame) {
     page.ui.tab = tab;
     saveUI();
     send({ t: 'monitor', on: monitoring() });
-    if (tab === 'console') catCmd.focus();
+    if (tab === 'console') cat.focus();
   }
 
   const el = shell('dlgTools', 'Memories, log and console',
     [h('div', { class: 'tabs', role: 'tablist' }, tabKeys), ...panes],
     [key('toolsClose', 'Close', () => frame.close(), { primary: true })], { wide: true });
   show('mem');
-  drawMemories();
+  memories.draw();
 
   return {
     el,
@@ -180,18 +195,18 @@ export function createToolsDialog(frame) {
     },
     afterOpen: () => {
       if (tab === 'console') send({ t: 'monitor', on: true });
-      for (const v of [logView, catView]) v.scrollTop = v.scrollHeight;
+      for (const v of [log.view, cat.view]) v.scrollTop = v.scrollHeight;
     },
     onClose: () => send({ t: 'monitor', on: false }),
     // A hello: the stored tab, the memories and the log from the server's copy.
     hello: (logs) => {
       show(page.ui?.tab);
-      drawMemories();
-      logView.replaceChildren();
-      appendLog(logs.filter((l) => typeof l === 'string').slice(-LOG_MAX));
+      memories.draw();
+      log.view.replaceChildren();
+      log.append(logs.filter((l) => typeof l === 'string').slice(-LOG_MAX));
       if (monitoring()) send({ t: 'monitor', on: true }); // a restarted server starts without
     },
-    log: (line) => { if (typeof line === 'string') appendLog([line]); },
-    traffic,
+    log: (line) => { if (typeof line === 'string') log.append([line]); },
+    traffic: cat.traffic,
   };
 }
