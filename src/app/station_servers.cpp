@@ -13,20 +13,53 @@
 
 namespace tav {
 
+namespace {
+
+template <class Server>
+std::shared_ptr<LocalServer> startServer(boost::asio::io_context& io, int port,
+                                         std::shared_ptr<rigctl::RigAccess> rig,
+                                         LocalServerHooks hooks) {
+    return Server::start(io, port, std::move(rig), std::move(hooks));
+}
+
+}  // namespace
+
+// One kind of server: what `restart` walks, and for rigctl and flrig, which differ only here,
+// how one listens.
 struct StationServers::Kind {
     const char* t;  // the page's message carrying its status
     void (StationServers::*start)();
     void (StationServers::*stop)();
     Json (StationServers::*status)();
     bool (*on)(const ConfigStore& settings);
+    ServerSlot StationServers::*slot = nullptr;
+    int Config::*port = nullptr;  // 0 in the configuration: `defaultPort`
+    int defaultPort = 0;
+    std::shared_ptr<LocalServer> (*make)(boost::asio::io_context&, int,
+                                         std::shared_ptr<rigctl::RigAccess>,
+                                         LocalServerHooks) = nullptr;
 };
 
 const StationServers::Kind StationServers::kRigctl{
-    "rigctl", &StationServers::startRig, &StationServers::stopRig, &StationServers::rigStatus,
-    [](const ConfigStore& s) { return s.get(&Config::rigctlOn).value_or(true); }};
+    "rigctl",
+    &StationServers::startRig,
+    &StationServers::stopRig,
+    &StationServers::rigStatus,
+    [](const ConfigStore& s) { return s.get(&Config::rigctlOn).value_or(true); },
+    &StationServers::rigs_,
+    &Config::rigctlPort,
+    kDefaultRigctlPort,
+    &startServer<RigCtl>};
 const StationServers::Kind StationServers::kFlrig{
-    "flrig", &StationServers::startFlrig, &StationServers::stopFlrig, &StationServers::flrigStatus,
-    [](const ConfigStore& s) { return s.get(&Config::flrigOn); }};
+    "flrig",
+    &StationServers::startFlrig,
+    &StationServers::stopFlrig,
+    &StationServers::flrigStatus,
+    [](const ConfigStore& s) { return s.get(&Config::flrigOn); },
+    &StationServers::flrigs_,
+    &Config::flrigPort,
+    kDefaultFlrigPort,
+    &startServer<FlrigServer>};
 const StationServers::Kind StationServers::kVcat{
     "vcat", &StationServers::startVcat, &StationServers::stopVcat, &StationServers::vcatStatus,
     [](const ConfigStore& s) { return s.get(&Config::vcatOn); }};
@@ -50,40 +83,35 @@ void StationServers::restart(const Kind& kind) {
 
 // ---- rigctl and flrig
 
-namespace {
-
-// The program's side of a server: its log lines, its status to the pages, the idle check when a
-// client leaves.
-template <class StatusFn>
-LocalServerHooks serverHooks(AppLog& log, PageHub& pages, const std::function<void()>& clientLeft,
-                             const char* t, StatusFn status) {
+void StationServers::startListener(const Kind& kind) {
+    ServerSlot& slot = this->*kind.slot;
+    if (!slot.empty()) return;
+    const int chosen = settings_.get(kind.port);
+    const int port = chosen != 0 ? chosen : kind.defaultPort;
     LocalServerHooks hooks;
-    hooks.logf = [&log](const std::string& line) { log.logLine(line); };
-    hooks.statusChanged = [&pages, t, status] { pages.broadcast({{"t", t}, {"d", status()}}); };
-    hooks.clientLeft = clientLeft;
-    return hooks;
+    hooks.logf = [this](const std::string& line) { log_.logLine(line); };
+    hooks.statusChanged = [this, &kind] {
+        pages_.broadcast({{"t", kind.t}, {"d", (this->*kind.status)()}});
+    };
+    hooks.clientLeft = clientLeft_;
+    // Started outside any lock: it logs and tells the pages.
+    auto s = kind.make(net_.context(), port, std::make_shared<rigctl::EngineRig>(engine_),
+                       std::move(hooks));
+    if (slot.keep(s)) pages_.broadcast({{"t", kind.t}, {"d", (this->*kind.status)()}});
 }
 
-}  // namespace
+Json StationServers::listenerStatus(const Kind& kind) {
+    const bool on = kind.on(settings_);
+    auto s = (this->*kind.slot).current();
+    return serverStatusRecord(on, s.get());
+}
 
 void StationServers::startRig() {
-    if (!rigs_.empty()) return;
-    const int chosen = settings_.get(&Config::rigctlPort);
-    const int port = chosen != 0 ? chosen : kDefaultRigctlPort;
-    // Started outside any lock: it logs and tells the pages.
-    auto r = RigCtl::start(
-        net_.context(), port, std::make_shared<rigctl::EngineRig>(engine_),
-        serverHooks(log_, pages_, clientLeft_, kRigctl.t, [this] { return rigStatus(); }));
-    if (rigs_.keep(r)) pages_.broadcast({{"t", kRigctl.t}, {"d", rigStatus()}});
+    startListener(kRigctl);
 }
 
 void StationServers::stopRig() {
     rigs_.stop();
-}
-
-void StationServers::endRigs() {
-    rigs_.endAll();
-    flrigs_.endAll();
 }
 
 void StationServers::restartRig() {
@@ -91,26 +119,11 @@ void StationServers::restartRig() {
 }
 
 Json StationServers::rigStatus() {
-    const bool on = kRigctl.on(settings_);
-    auto r = rigs_.current();
-    return serverStatusRecord(on, r.get());
-}
-
-int StationServers::rigClients() {
-    int n = 0;
-    for (const auto& s : {rigs_.current(), flrigs_.current()})
-        if (s) n += s->clients();
-    return n;
+    return listenerStatus(kRigctl);
 }
 
 void StationServers::startFlrig() {
-    if (!flrigs_.empty()) return;
-    const int chosen = settings_.get(&Config::flrigPort);
-    const int port = chosen != 0 ? chosen : kDefaultFlrigPort;
-    auto s = FlrigServer::start(
-        net_.context(), port, std::make_shared<rigctl::EngineRig>(engine_),
-        serverHooks(log_, pages_, clientLeft_, kFlrig.t, [this] { return flrigStatus(); }));
-    if (flrigs_.keep(s)) pages_.broadcast({{"t", kFlrig.t}, {"d", flrigStatus()}});
+    startListener(kFlrig);
 }
 
 void StationServers::stopFlrig() {
@@ -122,9 +135,19 @@ void StationServers::restartFlrig() {
 }
 
 Json StationServers::flrigStatus() {
-    const bool on = kFlrig.on(settings_);
-    auto s = flrigs_.current();
-    return serverStatusRecord(on, s.get());
+    return listenerStatus(kFlrig);
+}
+
+void StationServers::endRigs() {
+    rigs_.endAll();
+    flrigs_.endAll();
+}
+
+int StationServers::rigClients() {
+    int n = 0;
+    for (const auto& s : {rigs_.current(), flrigs_.current()})
+        if (s) n += s->clients();
+    return n;
 }
 
 // ---- the virtual CAT port

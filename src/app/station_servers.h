@@ -60,6 +60,9 @@ private:
     static const Kind kRigctl, kFlrig, kVcat;
     // Stops one kind and starts it again when the configuration has it on, else says it is off.
     void restart(const Kind& kind);
+    // rigctl or flrig: listens when none does, on the configured port.
+    void startListener(const Kind& kind);
+    Json listenerStatus(const Kind& kind);
 
     NetLoop& net_;
     ConfigStore& settings_;
