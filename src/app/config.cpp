@@ -1,6 +1,8 @@
 #include "app/config.h"
 
 #include <limits>
+#include <optional>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +47,53 @@ bool nestingWithin(std::string_view json, int maxDepth) {
     return true;
 }
 
+namespace {
+
+// A raw JSON value kept as text ("ui", "memories").
+struct RawText {
+    std::string Config::*member;
+};
+
+// One persisted setting. Written to the file when `always`, or when not empty, zero, off or
+// absent; the page's settings may change it when `fromPage`; the page is shown `zeroShownAs`
+// for a number left at 0 (a default port).
+struct Field {
+    const char* key;
+    std::variant<std::string Config::*, int Config::*, bool Config::*,
+                 std::optional<bool> Config::*, RawText>
+        member;
+    bool always = false;
+    bool fromPage = true;
+    int zeroShownAs = 0;
+};
+
+// The file's order.
+const Field kFields[] = {
+    {"port", &Config::port, true, false},
+    {"baud", &Config::baud, true, false},
+    {"rts", &Config::rts, true},
+    {"dtr", &Config::dtr, true},
+    {"autoConnect", &Config::autoConnect, true},
+    {"txTimeout", &Config::txTimeout, true},
+    {"ft4222Lib", &Config::ft4222Lib},
+    {"scopeOffset", &Config::scopeOffset},
+    {"rigctlOn", &Config::rigctlOn},  // absent: on
+    {"rigctlPort", &Config::rigctlPort, false, true, kDefaultRigctlPort},
+    {"flrigOn", &Config::flrigOn},
+    {"flrigPort", &Config::flrigPort, false, true, kDefaultFlrigPort},
+    {"vcatOn", &Config::vcatOn},
+    {"vcatPort", &Config::vcatPort},
+    {"ui", RawText{&Config::ui}, false, false},
+    {"memories", RawText{&Config::memories}, false, false},
+};
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
 std::string encodeConfig(const Config& cfg) {
     std::string out = "{";
     const auto member = [&](const char* key, const std::string& valueText) {
@@ -53,31 +102,29 @@ std::string encodeConfig(const Config& cfg) {
         out += ": ";
         out += valueText;
     };
-    const auto value = [&](const char* key, const OJson& v) {
-        member(key, v.dump(-1, ' ', false, OJson::error_handler_t::replace));
-    };
-    value("port", cfg.port);
-    value("baud", cfg.baud);
-    value("rts", cfg.rts);
-    value("dtr", cfg.dtr);
-    value("autoConnect", cfg.autoConnect);
-    value("txTimeout", cfg.txTimeout);
-    if (!cfg.ft4222Lib.empty()) value("ft4222Lib", cfg.ft4222Lib);
-    if (cfg.scopeOffset != 0) value("scopeOffset", cfg.scopeOffset);
-    if (cfg.rigctlOn) value("rigctlOn", *cfg.rigctlOn);
-    if (cfg.rigctlPort != 0) value("rigctlPort", cfg.rigctlPort);
-    if (cfg.flrigOn) value("flrigOn", true);
-    if (cfg.flrigPort != 0) value("flrigPort", cfg.flrigPort);
-    if (cfg.vcatOn) value("vcatOn", true);
-    if (!cfg.vcatPort.empty()) value("vcatPort", cfg.vcatPort);
-    // Raw values are written as stored; one that is not JSON, or nests so deep that the file
-    // would not be read back, would spoil the whole file.
-    const auto raw = [&](const char* key, const std::string& text) {
-        if (!text.empty() && nestingWithin(text, kMaxJsonDepth - 1) && OJson::accept(text))
-            member(key, text);
-    };
-    raw("ui", cfg.ui);
-    raw("memories", cfg.memories);
+    for (const Field& f : kFields) {
+        const auto value = [&](bool present, const OJson& v) {
+            if (f.always || present)
+                member(f.key, v.dump(-1, ' ', false, OJson::error_handler_t::replace));
+        };
+        std::visit(Overloaded{
+                       [&](std::string Config::*m) { value(!(cfg.*m).empty(), cfg.*m); },
+                       [&](int Config::*m) { value(cfg.*m != 0, cfg.*m); },
+                       [&](bool Config::*m) { value(cfg.*m, cfg.*m); },
+                       [&](std::optional<bool> Config::*m) {
+                           value((cfg.*m).has_value(), (cfg.*m).value_or(false));
+                       },
+                       // Written as stored; one that is not JSON, or nests so deep that the
+                       // file would not be read back, would spoil the whole file.
+                       [&](RawText r) {
+                           const std::string& text = cfg.*r.member;
+                           if (!text.empty() && nestingWithin(text, kMaxJsonDepth - 1) &&
+                               OJson::accept(text))
+                               member(f.key, text);
+                       },
+                   },
+                   f.member);
+    }
     out += "\n}";
     return out;
 }
@@ -86,40 +133,74 @@ bool decodeConfig(const std::string& text, Config& cfg) {
     if (!nestingWithin(text, kMaxJsonDepth)) return false;
     const OJson j = OJson::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
-    const auto str = [&](const char* key, std::string& out) {
-        auto it = j.find(key);
-        if (it != j.end() && it->is_string()) out = it->get<std::string>();
-    };
-    const auto boolean = [&](const char* key, bool& out) {
-        auto it = j.find(key);
-        if (it != j.end() && it->is_boolean()) out = it->get<bool>();
-    };
-    const auto integer = [&](const char* key, int& out) {
-        auto it = j.find(key);
-        if (it != j.end()) takeInt(*it, out);
-    };
-    const auto raw = [&](const char* key, std::string& out) {
-        auto it = j.find(key);
-        if (it != j.end()) out = it->dump(-1, ' ', false, OJson::error_handler_t::replace);
-    };
-    str("port", cfg.port);
-    integer("baud", cfg.baud);
-    boolean("rts", cfg.rts);
-    boolean("dtr", cfg.dtr);
-    boolean("autoConnect", cfg.autoConnect);
-    integer("txTimeout", cfg.txTimeout);
-    str("ft4222Lib", cfg.ft4222Lib);
-    integer("scopeOffset", cfg.scopeOffset);
-    if (auto it = j.find("rigctlOn"); it != j.end() && it->is_boolean())
-        cfg.rigctlOn = it->get<bool>();
-    integer("rigctlPort", cfg.rigctlPort);
-    boolean("flrigOn", cfg.flrigOn);
-    integer("flrigPort", cfg.flrigPort);
-    boolean("vcatOn", cfg.vcatOn);
-    str("vcatPort", cfg.vcatPort);
-    raw("ui", cfg.ui);
-    raw("memories", cfg.memories);
+    for (const Field& f : kFields) {
+        const auto it = j.find(f.key);
+        if (it == j.end()) continue;
+        const OJson& v = *it;
+        std::visit(Overloaded{
+                       [&](std::string Config::*m) {
+                           if (v.is_string()) cfg.*m = v.get<std::string>();
+                       },
+                       [&](int Config::*m) { takeInt(v, cfg.*m); },
+                       [&](bool Config::*m) {
+                           if (v.is_boolean()) cfg.*m = v.get<bool>();
+                       },
+                       [&](std::optional<bool> Config::*m) {
+                           if (v.is_boolean()) cfg.*m = v.get<bool>();
+                       },
+                       [&](RawText r) {
+                           cfg.*r.member = v.dump(-1, ' ', false, OJson::error_handler_t::replace);
+                       },
+                   },
+                   f.member);
+    }
     return true;
+}
+
+void applyPageConfig(const Json& data, Config& cfg) {
+    if (!data.is_object()) return;
+    for (const Field& f : kFields) {
+        const auto it = data.find(f.key);
+        if (!f.fromPage || it == data.end()) continue;
+        const Json& v = *it;
+        std::visit(Overloaded{
+                       [&](std::string Config::*m) {
+                           if (v.is_string()) cfg.*m = v.get<std::string>();
+                       },
+                       // The page's numbers may be reals.
+                       [&](int Config::*m) {
+                           if (v.is_number())
+                               cfg.*m =
+                                   num::intFromReal(v.get<double>(), num::Rounding::TowardZero);
+                       },
+                       [&](bool Config::*m) {
+                           if (v.is_boolean()) cfg.*m = v.get<bool>();
+                       },
+                       [&](std::optional<bool> Config::*m) {
+                           if (v.is_boolean()) cfg.*m = v.get<bool>();
+                       },
+                       [](RawText) {},
+                   },
+                   f.member);
+    }
+}
+
+Json pageConfig(const Config& cfg) {
+    Json out = Json::object();
+    for (const Field& f : kFields) {
+        std::visit(
+            Overloaded{
+                [&](std::string Config::*m) { out[f.key] = cfg.*m; },
+                [&](int Config::*m) {
+                    out[f.key] = cfg.*m == 0 && f.zeroShownAs != 0 ? f.zeroShownAs : cfg.*m;
+                },
+                [&](bool Config::*m) { out[f.key] = cfg.*m; },
+                [&](std::optional<bool> Config::*m) { out[f.key] = (cfg.*m).value_or(true); },
+                [](RawText) {},  // the page has them in "hello" on their own
+            },
+            f.member);
+    }
+    return out;
 }
 
 }  // namespace tav

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "cat/state.h"
+
 namespace tav {
 
 struct Config {
@@ -48,5 +50,13 @@ std::string encodeConfig(const Config& cfg);
 // value; text that is not a JSON object (or nests deeper than kMaxJsonDepth) changes nothing.
 // Returns false for the latter.
 bool decodeConfig(const std::string& text, Config& cfg);
+
+// The page's settings record on `cfg`: the keys it may change, numbers truncated toward zero, a
+// key of the wrong type ignored. The link ("port", "baud") and the page's own values are not
+// among them.
+void applyPageConfig(const Json& data, Config& cfg);
+
+// What the page is shown: every setting but the page's own values, defaults filled in.
+Json pageConfig(const Config& cfg);
 
 }  // namespace tav

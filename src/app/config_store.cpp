@@ -5,7 +5,6 @@
 #include "app/app_log.h"
 #include "app/log.h"
 #include "platform/paths.h"
-#include "util/numbers.h"
 #include "util/strf.h"
 
 namespace tav {
@@ -93,31 +92,9 @@ void ConfigStore::applyConfig(const Json& data) {
     ConfigChange change;
     if (data.is_object()) {
         std::lock_guard lk(mu_);
-        const auto str = [&](const char* key, std::string& out) {
-            if (auto it = data.find(key); it != data.end() && it->is_string()) out = *it;
-        };
-        const auto number = [&](const char* key, int& out) {
-            if (auto it = data.find(key); it != data.end() && it->is_number())
-                out = num::intFromReal(it->get<double>(), num::Rounding::TowardZero);
-        };
-        const auto boolean = [&](const char* key, bool& out) {
-            if (auto it = data.find(key); it != data.end() && it->is_boolean()) out = *it;
-        };
-        str("ft4222Lib", cfg_.ft4222Lib);
-        number("scopeOffset", cfg_.scopeOffset);
-        number("txTimeout", cfg_.txTimeout);
-        boolean("rts", cfg_.rts);
-        boolean("dtr", cfg_.dtr);
-        boolean("autoConnect", cfg_.autoConnect);
-        if (auto it = data.find("rigctlOn"); it != data.end() && it->is_boolean())
-            cfg_.rigctlOn = it->get<bool>();
-        number("rigctlPort", cfg_.rigctlPort);
-        boolean("flrigOn", cfg_.flrigOn);
-        number("flrigPort", cfg_.flrigPort);
-        // The virtual port is made anew only when it changes: its client would lose the line.
         const auto vcatWas = std::pair(cfg_.vcatOn, cfg_.vcatPort);
-        boolean("vcatOn", cfg_.vcatOn);
-        str("vcatPort", cfg_.vcatPort);
+        applyPageConfig(data, cfg_);
+        // The virtual port is made anew only when it changes: its client would lose the line.
         change.vcatChanged = vcatWas != std::pair(cfg_.vcatOn, cfg_.vcatPort);
         change.txTimeout = cfg_.txTimeout;
     }
@@ -127,23 +104,9 @@ void ConfigStore::applyConfig(const Json& data) {
 
 Json ConfigStore::configForJS() const {
     std::lock_guard lk(mu_);
-    return Json{
-        {"port", cfg_.port},
-        {"baud", cfg_.baud},
-        {"rts", cfg_.rts},
-        {"dtr", cfg_.dtr},
-        {"autoConnect", cfg_.autoConnect},
-        {"txTimeout", cfg_.txTimeout},
-        {"ft4222Lib", cfg_.ft4222Lib},
-        {"scopeOffset", cfg_.scopeOffset},
-        {"rigctlOn", cfg_.rigctlOn.value_or(true)},
-        {"rigctlPort", cfg_.rigctlPort != 0 ? cfg_.rigctlPort : kDefaultRigctlPort},
-        {"flrigOn", cfg_.flrigOn},
-        {"flrigPort", cfg_.flrigPort != 0 ? cfg_.flrigPort : kDefaultFlrigPort},
-        {"vcatOn", cfg_.vcatOn},
-        {"vcatPort", cfg_.vcatPort},
-        {"configDir", cfgDir_},
-    };
+    Json out = pageConfig(cfg_);
+    out["configDir"] = cfgDir_;
+    return out;
 }
 
 Config ConfigStore::config() const {

@@ -75,7 +75,9 @@ public:
         using namespace std::chrono_literals;
         if (page_) page_->send(Json{{"t", "quit"}});
         page_.reset();
-        if (prog_ && prog_->started()) EXPECT_TRUE(prog_->process().waitExit(20s));
+        if (prog_ && prog_->started()) {
+            EXPECT_TRUE(prog_->process().waitExit(20s));
+        }
         prog_.reset();
     }
 
