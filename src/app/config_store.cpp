@@ -76,16 +76,34 @@ bool ConfigStore::keepAside(const std::string& path, const char* problem) {
 }
 
 void ConfigStore::saveConfig() {
-    // Encoding and writing happen one save at a time, so the file always ends with the
-    // encoding of the later save.
-    std::lock_guard save(saveMu_);
-    std::string text, path;
-    {
-        std::lock_guard lk(mu_);
-        text = encodeConfig(cfg_);
-        path = cfgPath_;
+    std::unique_lock lk(mu_);
+    const uint64_t mine = ++asked_;
+    // A save under way on another thread writes this change too, once its current write is
+    // done; this one returns when the file holds it.
+    while (saving_ && written_ < mine) saved_.wait(lk);
+    if (written_ >= mine) return;
+    saving_ = true;
+    struct Release {
+        ConfigStore& store;
+        std::unique_lock<std::mutex>& lk;
+        ~Release() {
+            if (!lk.owns_lock()) lk.lock();  // the loop ended by an exception
+            store.saving_ = false;
+            store.saved_.notify_all();
+        }
+    } release{*this, lk};
+    // Writes never overlap, and each encodes the configuration after the last write: the file
+    // always ends with the latest.
+    while (written_ < asked_) {
+        const uint64_t upTo = asked_;
+        const std::string text = encodeConfig(cfg_);
+        const std::string path = cfgPath_;
+        lk.unlock();
+        if (!path.empty()) platform::writeFileAtomic(path, text);  // a failure keeps the old
+        lk.lock();
+        written_ = upTo;
+        saved_.notify_all();
     }
-    if (!path.empty()) platform::writeFileAtomic(path, text);  // a failure keeps the old file
 }
 
 void ConfigStore::applyConfig(const Json& data) {

@@ -1,6 +1,8 @@
 #pragma once
 // The configuration in force and its file, config.json: loaded once, saved whole and atomically.
 // Applying the page's changes reports what other parts must redo; the store itself only stores.
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -34,7 +36,9 @@ public:
 
     // Reads config.json; one that cannot be used is set aside and the defaults are taken.
     void initConfig();
-    void saveConfig();  // a failure keeps the old file
+    // Returns once config.json holds the configuration as it was at the call (or a later one);
+    // a failure keeps the old file.
+    void saveConfig();
     // The page's configuration record: its known keys of the right type are taken, then saved.
     void applyConfig(const Json& data);
     Json configForJS() const;
@@ -67,11 +71,15 @@ private:
 
     AppLog& log_;
     const Applied applied_;
-    mutable std::mutex mu_;  // a leaf: cfg_, cfgDir_, cfgPath_
+    mutable std::mutex mu_;  // a leaf: every field below
     Config cfg_;
     std::string cfgDir_;
     std::string cfgPath_;
-    std::mutex saveMu_;  // one config.json write at a time, so the later save wins whole
+    // Saves asked for and written, counted; one thread writes at a time, with mu_ released.
+    uint64_t asked_ = 0;
+    uint64_t written_ = 0;
+    bool saving_ = false;
+    std::condition_variable saved_;
 };
 
 }  // namespace tav

@@ -237,6 +237,31 @@ TEST(ConfigSave, ConcurrentSavesAlwaysLeaveTheLatestWholeEncoding) {
     std::filesystem::remove_all(dir);
 }
 
+// A save made while another thread's is under way returns only once the file holds it (the
+// program saves just before it exits or hands over to a new version).
+TEST(ConfigSave, EachSaveReturnsWithItsChangeInTheFile) {
+    const auto dir = freshDir("cfg");
+    App app(dir.string());
+    const std::vector<int Config::*> fields = {&Config::txTimeout, &Config::scopeOffset,
+                                               &Config::rigctlPort, &Config::flrigPort};
+    std::vector<int> missed(fields.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < fields.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 1; i <= 40; ++i) {
+                app.settings().set(fields[t], i);
+                app.settings().saveConfig();
+                Config onDisk;
+                if (!decodeConfig(readText(dir / "config.json"), onDisk) ||
+                    onDisk.*fields[t] != i)
+                    ++missed[t];
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (size_t t = 0; t < fields.size(); ++t) EXPECT_EQ(missed[t], 0) << "field " << t;
+    std::filesystem::remove_all(dir);
+}
+
 struct ApplyCase {
     const char* name;
     nlohmann::json data;
