@@ -159,8 +159,31 @@ std::string vcatPath(const ConfigStore& settings) {
 }
 }  // namespace
 
+// One start or stop of the virtual port at a time: a flag under mu_, held with mu_ released
+// across the port's opening or closing.
+class StationServers::VcatTurn {
+public:
+    explicit VcatTurn(StationServers& s) : s_(s) {
+        std::unique_lock lk(s_.mu_);
+        s_.vcatFree_.wait(lk, [this] { return !s_.vcatBusy_; });
+        s_.vcatBusy_ = true;
+    }
+    ~VcatTurn() {
+        {
+            std::lock_guard lk(s_.mu_);
+            s_.vcatBusy_ = false;
+        }
+        s_.vcatFree_.notify_all();
+    }
+    VcatTurn(const VcatTurn&) = delete;
+    VcatTurn& operator=(const VcatTurn&) = delete;
+
+private:
+    StationServers& s_;
+};
+
 void StationServers::startVcat() {
-    std::lock_guard op(vcatMu_);
+    VcatTurn turn(*this);
     const std::string path = vcatPath(settings_);
     {
         std::lock_guard lk(mu_);
@@ -193,7 +216,7 @@ void StationServers::startVcat() {
 }
 
 void StationServers::stopVcat() {
-    std::lock_guard op(vcatMu_);
+    VcatTurn turn(*this);
     std::shared_ptr<vcat::Port> port;
     {
         std::lock_guard lk(mu_);

@@ -2,6 +2,7 @@
 // The servers through which other station programs reach the radio: rigctl (Hamlib's network
 // protocol), flrig's XML-RPC and the virtual CAT port. Each one follows the configuration and
 // says its state to the pages.
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,10 +75,12 @@ private:
     ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
     ServerSlot flrigs_;  // flrig servers, the same way
 
-    std::mutex vcatMu_;  // one start or stop of the virtual port at a time; taken before mu_
-    std::mutex mu_;      // vcat_, vcatErr_
+    class VcatTurn;
+    std::mutex mu_;  // a leaf: vcat_, vcatErr_, vcatBusy_
     std::shared_ptr<vcat::Port> vcat_;
     std::string vcatErr_;
+    bool vcatBusy_ = false;  // a start or stop of the virtual port is under way
+    std::condition_variable vcatFree_;
 };
 
 }  // namespace tav
