@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     {
         tav::App app(dir.string());
-        app.createScope();
+        app.scope().createScope();
         std::string error;
         if (!app.listen(error)) {
             std::fprintf(stderr, "listen: %s\n", error.c_str());

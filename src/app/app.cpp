@@ -8,7 +8,6 @@
 #include "app/update_watcher.h"
 #include "app/ws_client.h"
 #include "cat/engine.h"
-#include "scope/scope.h"
 #include "util/strf.h"
 
 namespace tav {
@@ -16,7 +15,7 @@ namespace tav {
 App::App(std::string cfgDirOverride)
     : settings_(std::move(cfgDirOverride), log_,
                 [this](const ConfigChange& change) { configApplied(change); }),
-      servers_(net_, settings_, pages_, log_, engineProvider(), [this] { armIdleQuit(); }) {
+      servers_(net_, settings_, pages_, log_, link_.engineProvider(), [this] { armIdleQuit(); }) {
     settings_.initConfig();
     std::string note;
     pageKey_ = loadPageKey(settings_.configDir(), note);
@@ -26,23 +25,13 @@ App::App(std::string cfgDirOverride)
 }
 
 App::~App() {
-    stopLinks();          // no link operation may run on a half-destroyed App
+    link_.stopLinks();    // no link operation may run on a half-destroyed App
     servers_.endRigs();   // their connections call into this App too
     servers_.stopVcat();  // so does the virtual port's thread; and its link goes
     // The scope's threads call into this App: they end before its members go.
-    std::shared_ptr<Scope> sc;
-    {
-        std::lock_guard lk(mu_);
-        sc = std::move(scope_);
-    }
-    sc.reset();
+    scope_.dropScope();
     stopServer();
-    std::shared_ptr<Engine> e;
-    {
-        std::lock_guard lk(mu_);
-        e = std::move(eng_);
-    }
-    if (e) e->close();
+    link_.closeEngine();
 }
 
 // ---- pages
@@ -95,23 +84,12 @@ void App::stopServer() {
     http_.reset();
 }
 
-// ---- engine
-
-std::shared_ptr<Engine> App::engine() {
-    std::lock_guard lk(mu_);
-    return eng_;
-}
-
-EngineProvider App::engineProvider() {
-    return [this] { return engine(); };
-}
-
 // ---- configuration
 
 void App::configApplied(const ConfigChange& change) {
-    // The engine is called without the App's lock.
+    // The engine is called without the link's lock.
     if (change.txTimeout)
-        if (auto e = engine()) e->setTxLimit(std::chrono::seconds(*change.txTimeout));
+        if (auto e = link_.engine()) e->setTxLimit(std::chrono::seconds(*change.txTimeout));
     servers_.restartRig();
     servers_.restartFlrig();
     if (change.vcatChanged) servers_.restartVcat();

@@ -1,21 +1,21 @@
 #pragma once
 // The application object: builds the parts that own their state (the application log, the
-// configuration store, the page hub, the station servers), wires them together and orders the
-// shutdown; it still holds the link to the radio and the scope for the life of the process.
+// configuration store, the page hub, the radio link, the station servers, the scope), wires them
+// together and orders the shutdown; it answers the pages' messages and holds the process's life.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/app_log.h"
 #include "app/config.h"
 #include "app/config_store.h"
 #include "app/delayed_calls.h"
 #include "app/page_hub.h"
+#include "app/radio_link.h"
+#include "app/scope_service.h"
 #include "app/station_servers.h"
 #include "app/version.h"
 #include "util/one_shot.h"
@@ -23,26 +23,12 @@
 #include "app/ws_message.h"
 #include "cat/state.h"
 #include "platform/instance.h"
-#include "platform/serial.h"
 
 namespace tav {
 
-class Engine;
-class Scope;
 class HttpServer;
-class LinkWorker;
 class UpdateWatcher;
 class Client;
-
-// One serial port as the page sees it ("list" of "ports").
-struct PortInfo {
-    std::string name;
-    std::string kind;  // "cat" for a likely CAT port
-    bool likely = false;
-    std::string comments;
-    std::string product;
-    bool usb = false;
-};
 
 class App {
 public:
@@ -57,7 +43,9 @@ public:
     AppLog& log() { return log_; }
     ConfigStore& settings() { return settings_; }
     PageHub& pages() { return pages_; }
+    RadioLink& link() { return link_; }
     StationServers& servers() { return servers_; }
+    ScopeService& scope() { return scope_; }
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
@@ -74,33 +62,6 @@ public:
     void onMessage(const std::string& bytes);
     void handleSet(const std::string& key, const Json& value);
     void handleAct(const std::string& name, const Json& msg);
-    void withEngine(const std::function<void(Engine&)>& op);
-    Json connStatus();
-    Json scopeStatus();
-
-    // ---- radio connection and detection (connection.cpp, detect.cpp)
-    void connect(const std::string& port, int baud);
-    void startDemo();
-    void disconnect();
-    void attachEngine(
-        const std::shared_ptr<Engine>& e);  // wires it to this App, then makes it current
-    std::vector<PortInfo> listPorts();
-    void sendPorts();
-    void detect();
-    // Stops a detection under way before its next try (from any thread).
-    void cancelDetect();
-
-    // ---- the current engine, for other subsystems
-    std::shared_ptr<Engine> engine();
-    EngineProvider engineProvider();
-
-    // ---- scope (app_scope.cpp)
-    void createScope();
-    void startScope();
-    void stopScope();
-    void endScope();  // the program ends: the scope's threads are waited for
-    void scopeCmd(const std::string& a);
-    void setScopeSpan(int idx);
 
     // ---- lifetime (lifetime.cpp)
     // Keeps the single-instance lock; the update lets go of it before starting the new version.
@@ -112,25 +73,7 @@ public:
     void waitQuit() const { quit_.wait(); }
     void shutdown();
 
-    // ---- serial ports and the link thread (connection.cpp, detect.cpp)
-    // How the serial ports are listed and opened; tests put scripted ports here.
-    struct SerialAccess {
-        std::function<std::vector<platform::SerialPortEntry>()> list = platform::listSerialPorts;
-        std::function<std::vector<std::string>()> listNames = platform::listSerialPortNames;
-        std::function<std::unique_ptr<ByteStream>(const std::string& name, int baud, bool rts,
-                                                  bool dtr, std::string& error)>
-            open = platform::openSerial;
-    };
-    void setSerialAccess(SerialAccess s);
-    // Hands a link operation (connect, demo, disconnect, detect) to the link thread, which runs
-    // them one at a time, off the caller's thread. False once the link thread has stopped.
-    bool postLink(std::function<void()> op);
-    // Ends the link thread: a running operation completes, waiting ones are dropped.
-    void stopLinks();
-
 private:
-    friend struct AppTestAccess;  // tests/app/app_fixture.h: waits for the link thread
-
     using PageHandler = void (App::*)(const Json& msg);
     struct PageMessage {
         const char* t;
@@ -156,27 +99,22 @@ private:
 
     // What follows a change of the configuration: the engine's limit, the servers anew.
     void configApplied(const ConfigChange& change);
-    void disconnectLocked();  // linkMu_ held
-    // The program is ending (or handing over to a new copy): a long link operation gives up.
-    bool linksEnding();
-    void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
-
-    std::mutex linkMu_;        // held for a whole link operation
-    SerialAccess serial_;      // guarded by mu_
-    std::mutex linkWorkerMu_;  // guards linkWorker_
-    std::shared_ptr<LinkWorker> linkWorker_;
-    bool linksStopped_ = false;              // guarded by linkWorkerMu_
-    std::atomic<bool> detectCancel_{false};  // set by a page, read between detection tries
 
     NetLoop net_;  // rigctl and flrig listeners and connections; before them, so it outlives them
     PageHub pages_;
     AppLog log_{[this](const std::string& line) { pages_.broadcast({{"t", "log"}, {"l", line}}); }};
     ConfigStore settings_;
+    // A connect or the demonstration restarts the scope on the new engine.
+    RadioLink link_{settings_, pages_, log_,
+                    [this] {
+                        scope_.stopScope();
+                        scope_.startScope();
+                    },
+                    [this] { return quitFired(); }};
     StationServers servers_;
-    mutable std::mutex mu_;  // eng_, scope_, serial_, instance_, updater_
-    std::shared_ptr<Engine> eng_;
-    std::shared_ptr<Scope> scope_;
-    std::string pageKey_;  // set once by the constructor
+    ScopeService scope_{settings_, pages_, log_, link_.engineProvider()};
+    mutable std::mutex mu_;  // instance_, updater_
+    std::string pageKey_;    // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};
 
     OneShot quit_;

@@ -57,10 +57,10 @@ void App::quitApp() {
 void App::shutdown() {
     servers_.endRigs();
     servers_.stopVcat();
-    stopLinks();   // a connect still waiting must not reopen the port after this disconnect
-    disconnect();  // the engine's close() sends "TX0;" first when transmitting
-    stopScope();
-    endScope();
+    link_.stopLinks();   // a connect still waiting must not reopen the port after this disconnect
+    link_.disconnect();  // the engine's close() sends "TX0;" first when transmitting
+    scope_.stopScope();
+    scope_.endScope();
     settings_.saveConfig();
 }
 
@@ -79,8 +79,8 @@ void App::startUpdateWatcher() {
         servers_.stopRig();
         servers_.stopFlrig();
         servers_.stopVcat();
-        stopLinks();
-        disconnect();
+        link_.stopLinks();
+        link_.disconnect();
         settings_.saveConfig();
         std::unique_ptr<platform::InstanceLock> lock;
         {

@@ -46,7 +46,7 @@ int serve(const RunOptions& opt) {
     slog("config lue : %s (port=%s baud=%d)", app.settings().configPath().c_str(), cfg.port.c_str(),
          cfg.baud);
 
-    app.createScope();
+    app.scope().createScope();
 
     std::string err;
     if (!app.listen(err)) {
@@ -62,8 +62,10 @@ int serve(const RunOptions& opt) {
     if (cfg.rigctlOn.value_or(true)) app.servers().startRig();
     if (cfg.flrigOn) app.servers().startFlrig();
     if (cfg.vcatOn) app.servers().startVcat();
-    if (cfg.autoConnect && !cfg.port.empty())
-        app.postLink([&app, cfg] { app.connect(cfg.port, cfg.baud); });  // not waited for
+    if (cfg.autoConnect && !cfg.port.empty()) {
+        RadioLink& link = app.link();
+        link.postLink([&link, cfg] { link.connect(cfg.port, cfg.baud); });  // not waited for
+    }
 
     slog("ouverture de la fenêtre (Edge/Chrome)…");
     if (opt.openBrowser)

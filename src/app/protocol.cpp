@@ -78,7 +78,7 @@ void App::onMessage(const std::string& bytes) {
             (this->*row.handle)(msg);
         } else {
             // Link operations take seconds; the page's reader goes on meanwhile.
-            postLink([this, h = row.handle, m = std::move(msg)] { (this->*h)(m); });
+            link_.postLink([this, h = row.handle, m = std::move(msg)] { (this->*h)(m); });
         }
         return;
     }
@@ -96,13 +96,13 @@ void App::onAct(const Json& msg) {
 void App::onRaw(const Json& msg) {
     auto c = msg.find("c");
     if (c == msg.end() || !c->is_string()) return;
-    withEngine([&](Engine& e) { e.send(c->get_ref<const std::string&>()); });
+    link_.withEngine([&](Engine& e) { e.send(c->get_ref<const std::string&>()); });
 }
 
 void App::onMonitor(const Json& msg) {
     auto on = msg.find("on");
     bool flag = on != msg.end() && on->is_boolean() && on->get<bool>();
-    withEngine([&](Engine& e) { e.setMonitor(flag); });
+    link_.withEngine([&](Engine& e) { e.setMonitor(flag); });
 }
 
 void App::storePageValue(std::string Config::*field, const std::string& bytes) {
@@ -129,17 +129,17 @@ void App::onScope(const Json& msg) {
     const std::string& lib = textOr(msg, "lib", kEmpty);
     // Saved with the next change of the configuration.
     if (!lib.empty()) settings_.set(&Config::ft4222Lib, lib);
-    scopeCmd(textOr(msg, "a", kEmpty));
+    scope_.scopeCmd(textOr(msg, "a", kEmpty));
 }
 
 void App::onPorts(const Json&) {
-    sendPorts();
+    link_.sendPorts();
 }
 void App::onDetect(const Json&) {
-    detect();
+    link_.detect();
 }
 void App::onDetectCancel(const Json&) {
-    cancelDetect();
+    link_.cancelDetect();
 }
 
 void App::onConnect(const Json& msg) {
@@ -150,14 +150,14 @@ void App::onConnect(const Json& msg) {
     } else {
         baud = settings_.get(&Config::baud);
     }
-    connect(textOr(msg, "port", kEmpty), baud);
+    link_.connect(textOr(msg, "port", kEmpty), baud);
 }
 
 void App::onDisconnect(const Json&) {
-    disconnect();
+    link_.disconnect();
 }
 void App::onDemo(const Json&) {
-    startDemo();
+    link_.startDemo();
 }
 void App::onQuit(const Json&) {
     quitApp();
@@ -165,23 +165,14 @@ void App::onQuit(const Json&) {
 
 // ---- settings and actions
 
-void App::withEngine(const std::function<void(Engine&)>& op) {
-    std::shared_ptr<Engine> e;
-    {
-        std::lock_guard lk(mu_);
-        e = eng_;
-    }
-    if (e) op(*e);
-}
-
 void App::handleSet(const std::string& key, const Json& value) {
     // The page's own scope display settings; the radio has nothing to do with them.
     if (key == "scopeLevel" || key == "scopeSpeed") return;
     if (key == "scopeSpan") {
         if (auto idx = num::fromJson(value, num::Rounding::TowardZero))
-            setScopeSpan(static_cast<int>(std::clamp(*idx, 0LL, 9LL)));
+            scope_.setScopeSpan(static_cast<int>(std::clamp(*idx, 0LL, 9LL)));
     }
-    withEngine([&](Engine& e) { e.set(key, value); });
+    link_.withEngine([&](Engine& e) { e.set(key, value); });
 }
 
 namespace {
@@ -194,7 +185,7 @@ struct AppAction {
 const AppAction kAppActions[] = {
     {"scuLanOn",
      [](App& app) {
-         app.withEngine([](Engine& e) { e.act("scuLanOn", Json::object()); });
+         app.link().withEngine([](Engine& e) { e.act("scuLanOn", Json::object()); });
          app.log().logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
      }},
     {"syncClock",
@@ -202,7 +193,7 @@ const AppAction kAppActions[] = {
          const std::tm now =
              localTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
          const std::string cmd = clockCommand(now);
-         app.withEngine([&](Engine& e) { e.send(cmd); });
+         app.link().withEngine([&](Engine& e) { e.send(cmd); });
      }},
 };
 
@@ -215,29 +206,14 @@ void App::handleAct(const std::string& name, const Json& msg) {
             return;
         }
     }
-    withEngine([&](Engine& e) { e.act(name, msg); });
+    link_.withEngine([&](Engine& e) { e.act(name, msg); });
 }
 
-// ---- status records and hello
-
-Json App::connStatus() {
-    std::shared_ptr<Engine> e = engine();
-    const auto [port, baud] = settings_.get(&Config::port, &Config::baud);
-    Json d = Json::object();
-    d["port"] = port;
-    d["baud"] = baud;
-    d["connected"] = e != nullptr;
-    d["alive"] = e ? e->alive() : false;
-    if (e) {
-        d["demo"] = e->demo;
-        if (e->demo) d["port"] = "démo";
-    }
-    return d;
-}
+// ---- hello
 
 void App::sendHello(const std::shared_ptr<Client>& c) {
     const auto [ui, memories] = settings_.get(&Config::ui, &Config::memories);
-    std::shared_ptr<Engine> e = engine();
+    std::shared_ptr<Engine> e = link_.engine();
     std::vector<std::string> logs = log_.lines();
     Json msg = Json::object();
     msg["t"] = "hello";
@@ -245,8 +221,8 @@ void App::sendHello(const std::shared_ptr<Client>& c) {
     msg["tables"] = tablesJSON();
     msg["tables"]["ranges"] = settingRanges();
     msg["config"] = settings_.configForJS();
-    msg["conn"] = connStatus();
-    msg["scope"] = scopeStatus();
+    msg["conn"] = link_.connStatus();
+    msg["scope"] = scope_.scopeStatus();
     msg["state"] = e ? Json(e->snapshot()) : Json::object();
     msg["rigctl"] = servers_.rigStatus();
     msg["flrig"] = servers_.flrigStatus();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/radio_link.h"
 #include "app/server_slot.h"
 #include "cat/state.h"
 
@@ -15,15 +16,11 @@ namespace tav {
 
 class AppLog;
 class ConfigStore;
-class Engine;
 class NetLoop;
 class PageHub;
 namespace vcat {
 class Port;
 }
-
-// How other parts reach the current engine without holding the App's lock.
-using EngineProvider = std::function<std::shared_ptr<Engine>()>;
 
 class StationServers {
 public:

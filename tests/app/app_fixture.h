@@ -40,15 +40,16 @@ inline std::string readText(const std::filesystem::path& p) {
 }  // namespace tav::test
 
 namespace tav {
-// What only tests reach inside the App.
+// What only tests reach inside the App's parts.
 struct AppTestAccess {
     // Waits until the link thread has nothing running or waiting, including operations that
     // pages' messages post meanwhile.
     static void drainLinks(App& app) {
+        RadioLink& link = app.link();
         std::shared_ptr<LinkWorker> w;
         {
-            std::lock_guard lk(app.linkWorkerMu_);
-            w = app.linkWorker_;
+            std::lock_guard lk(link.mu_);
+            w = link.linkWorker_;
         }
         if (w) w->drain();
     }

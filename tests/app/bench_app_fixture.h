@@ -10,7 +10,7 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         if (HasFatalFailure()) return;
-        app_->setSerialAccess(bench_.access());
+        app_->link().setSerialAccess(bench_.access());
     }
     // AppFixture::TearDown ends the App before the bench its ports report to is destroyed.
     FakeBench bench_;

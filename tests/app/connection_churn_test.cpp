@@ -21,18 +21,18 @@ TEST_F(ConnectionChurn, RapidCyclesLeaveNothingRunning) {
     std::vector<std::weak_ptr<Engine>> seen;
     for (int i = 0; i < kCycles; ++i) {
         sender.send(R"({"t":"connect","port":"COM7"})");
-        if (auto e = app_->engine()) seen.push_back(e);
+        if (auto e = app_->link().engine()) seen.push_back(e);
         sender.send(R"({"t":"demo"})");
         // Settings on whatever engine is current meanwhile, from the other page too.
         watcher.send(R"({"t":"set","k":"freqA","v":7074000})");
         sender.send(R"({"t":"disconnect"})");
-        if (auto e = app_->engine()) seen.push_back(e);
+        if (auto e = app_->link().engine()) seen.push_back(e);
     }
     // A hang in a link operation would stop here instead of failing: bound the wait.
     auto drained = std::async(std::launch::async, [this] { drainLinks(*app_); });
     ASSERT_EQ(drained.wait_for(300s), std::future_status::ready) << "link operations hang";
 
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
     EXPECT_EQ(bench_.stillOpen(), 0);
     EXPECT_EQ(bench_.openedSoFar().size(), static_cast<size_t>(kCycles));
     for (const auto& w : seen) EXPECT_TRUE(w.expired()) << "an engine outlived its link";

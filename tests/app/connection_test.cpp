@@ -29,7 +29,7 @@ TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
     EXPECT_EQ(app_->settings().config().port, "");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
     EXPECT_EQ(app_->log().lines().size(), logsBefore);
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
 }
 
 TEST_F(ConnectionTest, SpeedOfAConnectRequest) {
@@ -79,7 +79,7 @@ TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
     EXPECT_EQ(cfg["port"], "COM7");
     EXPECT_EQ(cfg["baud"], 19200);
     EXPECT_EQ(bench_.stillOpen(), 1);
-    auto e = app_->engine();
+    auto e = app_->link().engine();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->name, "FT-710");
     EXPECT_FALSE(e->demo);
@@ -99,7 +99,7 @@ TEST_F(ConnectionTest, ConnectSavesThePortThenDemoClosesIt) {
     EXPECT_EQ((*demo)["d"]["baud"], 19200);  // the configured rate, not the simulator's
     drainLinks(*app_);
     EXPECT_EQ(bench_.stillOpen(), 0);
-    EXPECT_EQ(app_->engine()->name, "FT-710 virtuel");
+    EXPECT_EQ(app_->link().engine()->name, "FT-710 virtuel");
     EXPECT_EQ(std::filesystem::last_write_time(dir_ / "config.json"), savedAt);
     EXPECT_EQ(readText(dir_ / "config.json"), savedText);
 }
@@ -125,14 +125,14 @@ TEST_F(ConnectionTest, OverlappingRequestsLeaveOneOwnerPerPort) {
     ASSERT_TRUE(a.waitType("ports", 5s, ma));
     ASSERT_TRUE(b.waitType("ports", 5s, mb));
     drainLinks(*app_);
-    auto e = app_->engine();
+    auto e = app_->link().engine();
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->demo);
     EXPECT_EQ(bench_.stillOpen(), 1);  // COM9, held by the engine; every other port was closed
     e.reset();
-    app_->disconnect();
+    app_->link().disconnect();
     EXPECT_EQ(bench_.stillOpen(), 0);
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(DetectTest, PortListMarksLikelyCatPortsAndSortsByName) {
         {"COM4", true, true, "USB Serial Device"},
         {"COM5", false, true, "Prolific USB-to-Serial"},
     };
-    auto list = app_->listPorts();
+    auto list = app_->link().listPorts();
     ASSERT_EQ(list.size(), std::size(want));
     for (size_t i = 0; i < list.size(); ++i) {
         SCOPED_TRACE(want[i].name);
@@ -61,7 +61,7 @@ TEST_F(DetectTest, PortListMarksLikelyCatPortsAndSortsByName) {
 
 TEST_F(DetectTest, PlainListWhenTheDetailedOneIsEmpty) {
     bench_.names = {"COM9", "COM1", "COM10"};
-    auto list = app_->listPorts();
+    auto list = app_->link().listPorts();
     ASSERT_EQ(list.size(), 3u);
     // The system's order, names only.
     EXPECT_EQ(list[0].name, "COM9");
@@ -70,7 +70,7 @@ TEST_F(DetectTest, PlainListWhenTheDetailedOneIsEmpty) {
     for (const auto& p : list) EXPECT_FALSE(p.likely || p.usb || !p.product.empty());
 
     bench_.names.clear();
-    EXPECT_TRUE(app_->listPorts().empty());
+    EXPECT_TRUE(app_->link().listPorts().empty());
 }
 
 TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
@@ -100,7 +100,7 @@ TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
     EXPECT_EQ(bench_.openedSoFar(), tries);
     EXPECT_EQ(bench_.stillOpen(), 0);
     // Detection neither connects nor remembers anything.
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
     EXPECT_EQ(app_->settings().config().port, "");
 }
 
@@ -129,7 +129,7 @@ TEST_F(DetectTest, NothingAnswersWhileConnected) {
         if (msgs[i]["t"] == "detect") detectAt = i;
     }
     EXPECT_LT(connAt, detectAt);
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
 }
 
 // Each try is shown before it is made; a cancel from the page ends the search before the next.
@@ -161,7 +161,7 @@ TEST_F(DetectTest, ProgressPerTryAndCancelBetweenTries) {
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(bench_.openedSoFar().size(), tried.size());
     EXPECT_EQ(bench_.stillOpen(), 0);
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
 
     // The next search is not cancelled by the last one's request.
     bench_.answers[{"COM1", 38400}] = "ID0650;";
@@ -193,7 +193,7 @@ TEST_F(DetectTest, PortsRefusedForPermission) {
         for (const auto& d : c.denied)
             for (int speed : {38400, 19200, 9600, 57600, 4800}) bench.refuse.emplace_back(d, speed);
         bench.refuseReason = platform::kSerialAccessDenied;
-        app_->setSerialAccess(bench.access());
+        app_->link().setSerialAccess(bench.access());
         WsTestClient& p = page();
         const size_t logsBefore = app_->log().lines().size();
         size_t mark = p.count();
@@ -208,7 +208,7 @@ TEST_F(DetectTest, PortsRefusedForPermission) {
             logs.back() == std::string("Détection : ") + platform::kSerialAccessDenied;
         EXPECT_EQ(told, c.message != none);
         drainLinks(*app_);
-        app_->setSerialAccess(bench_.access());  // `bench` ends here
+        app_->link().setSerialAccess(bench_.access());  // `bench` ends here
     }
 }
 

@@ -78,8 +78,8 @@ struct FakeBench {
     std::vector<std::pair<std::string, int>> opened;
     int open = 0;  // ports opened and not yet closed
 
-    App::SerialAccess access() {
-        App::SerialAccess s;
+    RadioLink::SerialAccess access() {
+        RadioLink::SerialAccess s;
         s.list = [this] { return ports; };
         s.listNames = [this] { return names; };
         s.open = [this](const std::string& name, int baud, bool, bool,

@@ -55,8 +55,8 @@ TEST_F(PtyLinkTest, OpeningPollsAndSetting) {
     ScriptedRadio r;
     PtyRadio radio(r.script());
     ASSERT_TRUE(radio.ok());
-    app_->connect(radio.slaveName(), 38400);
-    ASSERT_NE(app_->engine(), nullptr);
+    app_->link().connect(radio.slaveName(), 38400);
+    ASSERT_NE(app_->link().engine(), nullptr);
 
     // The seven opening commands in order, at most one poll ahead of them, then the polls.
     ASSERT_TRUE(radio.waitFor([](const auto& c) { return c.size() >= 40; }, 15s));
@@ -91,25 +91,25 @@ TEST_F(PtyLinkTest, OpeningPollsAndSetting) {
         [](const auto& c) { return std::find(c.begin(), c.end(), "FA007074000") != c.end(); }, 3s));
     EXPECT_TRUE(eventually(
         [&] {
-            auto s = app_->engine()->snapshot();
+            auto s = app_->link().engine()->snapshot();
             return s.count("freqA") && s["freqA"].is_number_integer() && s["freqA"] == 7074000;
         },
         5s));
-    app_->disconnect();
+    app_->link().disconnect();
 }
 
 TEST_F(PtyLinkTest, CloseWhileTransmittingSendsTxOff) {
     ScriptedRadio r;
     PtyRadio radio(r.script());
     ASSERT_TRUE(radio.ok());
-    app_->connect(radio.slaveName(), 38400);
-    auto e = app_->engine();
+    app_->link().connect(radio.slaveName(), 38400);
+    auto e = app_->link().engine();
     ASSERT_TRUE(e);
     r.transmitting = true;
     ASSERT_TRUE(eventually([&] { return e->txOn(); }, 5s));
     e.reset();
     const size_t mark = radio.commands().size();
-    app_->disconnect();
+    app_->link().disconnect();
     EXPECT_TRUE(radio.waitFor(
         [&](const auto& c) {
             return std::find(c.begin() + static_cast<long>(std::min(mark, c.size())), c.end(),
@@ -117,13 +117,13 @@ TEST_F(PtyLinkTest, CloseWhileTransmittingSendsTxOff) {
         },
         3s));
     EXPECT_FALSE(r.transmitting);
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
 }
 
 TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
     WsTestClient& p = page();
     // The link thread lives as long as the App; start it before counting.
-    app_->postLink([] {});
+    app_->link().postLink([] {});
     drainLinks(*app_);
     const size_t baseline = threadCount();
     for (int round = 0; round < 3; ++round) {
@@ -133,8 +133,8 @@ TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
             ScriptedRadio r;
             PtyRadio radio(r.script());
             ASSERT_TRUE(radio.ok());
-            app_->connect(radio.slaveName(), 38400);
-            ASSERT_NE(app_->engine(), nullptr);
+            app_->link().connect(radio.slaveName(), 38400);
+            ASSERT_NE(app_->link().engine(), nullptr);
             ASSERT_TRUE(p.waitType("conn", 3s, mark,
                                    [](const Json& m) { return m["d"]["connected"] == true; }));
             mark = p.count();  // past the "not connected" that came before the connect
@@ -150,7 +150,7 @@ TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
             ASSERT_TRUE(down);
         }
         drainLinks(*app_);
-        EXPECT_EQ(app_->engine(), nullptr);
+        EXPECT_EQ(app_->link().engine(), nullptr);
         EXPECT_TRUE(eventually([&] { return threadCount() == baseline; }, 3s))
             << threadCount() << " threads, " << baseline << " before";
     }

@@ -106,7 +106,7 @@ TEST_F(PageProtocolTest, DemoFromStartToDisconnect) {
     auto off = p.waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, false); });
     ASSERT_TRUE(off);
     EXPECT_FALSE((*off)["d"].contains("demo"));
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
     // Nothing was saved: the demonstration is not a port.
     EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
 }
@@ -149,7 +149,7 @@ TEST_F(DemoPage, SettingReachesTheRadioAndComesBack) {
             return s.rfind("IF", 0) == 0 && s.find("007074000") != std::string::npos;
         },
         mark));
-    auto e = app_->engine();
+    auto e = app_->link().engine();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->snapshot()["freqA"].get<double>(), 7074000.0);
 }
@@ -204,13 +204,13 @@ TEST_F(DemoPage, MonitorOffStopsTraffic) {
 }
 
 TEST_F(DemoPage, StartingTheDemoAgainReplacesTheEngine) {
-    std::weak_ptr<Engine> first = app_->engine();
+    std::weak_ptr<Engine> first = app_->link().engine();
     size_t mark = pg_->count();
     pg_->send(Json{{"t", "demo"}});
     ASSERT_TRUE(pg_->waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, false); }));
     ASSERT_TRUE(pg_->waitType("conn", 3s, mark, [](const Json& m) { return isConn(m, true); }));
     drainLinks(*app_);
-    EXPECT_NE(app_->engine(), nullptr);
+    EXPECT_NE(app_->link().engine(), nullptr);
     // The old engine was closed and let go: nothing keeps it (or its threads) alive.
     EXPECT_TRUE(first.expired());
 }
@@ -307,7 +307,7 @@ TEST_F(PageProtocolTest, SettingsWithoutRadioAreDropped) {
     EXPECT_TRUE(p.waitType("log", 3s, mark, [](const Json& m) {
         return m["l"] == "SCU-LAN10 activé — éteignez puis rallumez le poste.";
     }));
-    EXPECT_EQ(app_->engine(), nullptr);
+    EXPECT_EQ(app_->link().engine(), nullptr);
 }
 
 TEST_F(PageProtocolTest, QuitFromAPage) {

@@ -22,7 +22,7 @@ tav::App& app() {
         auto* made = new tav::App(dir.str());
         // No listening socket per input: the rigctl server stays off whatever a message says.
         made->settings().applyConfig(tav::Json{{"rigctlOn", false}});
-        made->startDemo();
+        made->link().startDemo();
         return made;
     }();
     return *a;

@@ -24,7 +24,7 @@ protected:
                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directories(dir_);
         app_ = std::make_unique<App>(dir_.string());
-        app_->createScope();
+        app_->scope().createScope();
         std::string error;
         ASSERT_TRUE(app_->listen(error)) << error;
         page_ = std::make_unique<WsFrameClient>(app_->port(), app_->pageKey());
@@ -42,10 +42,10 @@ protected:
 };
 
 TEST_F(ScopePageTest, StartStreamsDemoFramesSpanFollowsStopEnds) {
-    EXPECT_EQ(app_->scopeStatus(), (Json{{"state", "idle"}}));
+    EXPECT_EQ(app_->scope().scopeStatus(), (Json{{"state", "idle"}}));
     page_->send({{"t", "scope"}, {"a", "start"}});
     ASSERT_TRUE(eventually([&] { return page_->frameCount() >= 3; }));
-    EXPECT_EQ(app_->scopeStatus(), (Json{{"state", "running"}}));
+    EXPECT_EQ(app_->scope().scopeStatus(), (Json{{"state", "running"}}));
     ASSERT_FALSE(page_->scopestats().empty());
     EXPECT_EQ(page_->scopestats().front(), (Json{{"state", "running"}}));
 
@@ -70,7 +70,7 @@ TEST_F(ScopePageTest, StartStreamsDemoFramesSpanFollowsStopEnds) {
         auto st = page_->scopestats();
         return !st.empty() && st.back() == Json{{"state", "idle"}};
     }));
-    EXPECT_EQ(app_->scopeStatus(), (Json{{"state", "idle"}}));
+    EXPECT_EQ(app_->scope().scopeStatus(), (Json{{"state", "idle"}}));
     std::size_t n = page_->frameCount();
     std::this_thread::sleep_for(300ms);
     EXPECT_LE(page_->frameCount(), n + 1);

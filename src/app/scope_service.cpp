@@ -1,0 +1,65 @@
+#include "app/scope_service.h"
+
+#include "app/app_log.h"
+#include "app/config_store.h"
+#include "app/page_hub.h"
+#include "scope/scope.h"
+
+namespace tav {
+
+ScopeService::ScopeService(ConfigStore& settings, PageHub& pages, AppLog& log,
+                           EngineProvider engine)
+    : settings_(settings), pages_(pages), log_(log), engine_(std::move(engine)) {}
+
+void ScopeService::createScope() {
+    ScopeHost h;
+    bindEngine(h, engine_);
+    h.pushFrame = [this](std::string frame) { pages_.broadcastBin(std::move(frame)); };
+    h.broadcastStatus = [this](const Json& d) { pages_.broadcast({{"t", "scopestat"}, {"d", d}}); };
+    h.logf = [this](const std::string& line) { log_.logLine(line); };
+    h.libPath = [this] { return settings_.get(&Config::ft4222Lib); };
+    auto s = newScope(std::move(h));
+    std::lock_guard lk(mu_);
+    scope_ = std::move(s);
+}
+
+std::shared_ptr<Scope> ScopeService::current() {
+    std::lock_guard lk(mu_);
+    return scope_;
+}
+
+void ScopeService::startScope() {
+    if (auto s = current()) s->start();
+}
+
+void ScopeService::stopScope() {
+    if (auto s = current()) s->stopScope();
+}
+
+void ScopeService::endScope() {
+    if (auto s = current()) s->end();
+}
+
+void ScopeService::dropScope() {
+    std::shared_ptr<Scope> s;
+    {
+        std::lock_guard lk(mu_);
+        s = std::move(scope_);
+    }
+    s.reset();  // outside mu_: the scope's destructor waits for its threads
+}
+
+void ScopeService::scopeCmd(const std::string& a) {
+    if (auto s = current()) s->cmd(a);
+}
+
+void ScopeService::setScopeSpan(int idx) {
+    if (auto s = current()) s->setSpan(idx);
+}
+
+Json ScopeService::scopeStatus() {
+    auto s = current();
+    return s ? s->status() : Json{{"state", "idle"}};
+}
+
+}  // namespace tav
