@@ -43,8 +43,8 @@ bool App::listen(std::string& error) {
     }
     PageHooks hooks;
     hooks.keyAccepted = [this](std::string_view target) { return pageKeyAccepted(target); };
-    hooks.hello = [this](const std::shared_ptr<Client>& c) { sendHello(c); };
-    hooks.message = [this](const std::string& text) { onMessage(text); };
+    hooks.hello = [this](const std::shared_ptr<Client>& c) { protocol_.sendHello(c); };
+    hooks.message = [this](const std::string& text) { protocol_.onMessage(text); };
     hooks.left = [this] { armIdleQuit(); };
     http_ = std::make_unique<HttpServer>(pages_, std::move(hooks));
     if (http_->listen(error)) return true;

@@ -14,6 +14,7 @@
 #include "app/config_store.h"
 #include "app/delayed_calls.h"
 #include "app/page_hub.h"
+#include "app/page_protocol.h"
 #include "app/radio_link.h"
 #include "app/scope_service.h"
 #include "app/station_servers.h"
@@ -46,6 +47,7 @@ public:
     RadioLink& link() { return link_; }
     StationServers& servers() { return servers_; }
     ScopeService& scope() { return scope_; }
+    PageProtocol& protocol() { return protocol_; }
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
     // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
@@ -56,12 +58,6 @@ public:
     // Whether a "/ws" request target carries the page's key; the first refusal is logged.
     bool pageKeyAccepted(std::string_view target);
     void stopServer();  // closes the listener and every page; idempotent
-
-    // ---- page protocol (protocol.cpp)
-    void sendHello(const std::shared_ptr<Client>& c);
-    void onMessage(const std::string& bytes);
-    void handleSet(const std::string& key, const Json& value);
-    void handleAct(const std::string& name, const Json& msg);
 
     // ---- lifetime (lifetime.cpp)
     // Keeps the single-instance lock; the update lets go of it before starting the new version.
@@ -74,29 +70,6 @@ public:
     void shutdown();
 
 private:
-    using PageHandler = void (App::*)(const Json& msg);
-    struct PageMessage {
-        const char* t;
-        PageHandler handle;
-        bool own;  // runs on the link thread, not the page's reader
-    };
-    static const PageMessage kPageMessages[];
-    void onSet(const Json& msg);
-    void onAct(const Json& msg);
-    void onRaw(const Json& msg);
-    void onMonitor(const Json& msg);
-    // "ui" and "memories": the page's value stored as it wrote it, its key order kept.
-    void storePageValue(std::string Config::*field, const std::string& bytes);
-    void onConfig(const Json& msg);
-    void onScope(const Json& msg);
-    void onPorts(const Json& msg);
-    void onDetect(const Json& msg);
-    void onDetectCancel(const Json& msg);
-    void onConnect(const Json& msg);
-    void onDisconnect(const Json& msg);
-    void onDemo(const Json& msg);
-    void onQuit(const Json& msg);
-
     // What follows a change of the configuration: the engine's limit, the servers anew.
     void configApplied(const ConfigChange& change);
 
@@ -113,6 +86,7 @@ private:
                     [this] { return quitFired(); }};
     StationServers servers_;
     ScopeService scope_{settings_, pages_, log_, link_.engineProvider()};
+    PageProtocol protocol_{settings_, log_, link_, scope_, servers_, [this] { quitApp(); }};
     mutable std::mutex mu_;  // instance_, updater_
     std::string pageKey_;    // set once by the constructor
     std::atomic<bool> keyRefusalLogged_{false};

@@ -1,7 +1,7 @@
 // Readings of the page's values: reals, the clock commands.
 #include <gtest/gtest.h>
 
-#include "app/protocol.h"
+#include "app/page_protocol.h"
 
 namespace tav {
 namespace {

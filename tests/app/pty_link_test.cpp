@@ -86,7 +86,7 @@ TEST_F(PtyLinkTest, OpeningPollsAndSetting) {
     EXPECT_LT(span, 300ms * static_cast<int>(n));
 
     // A setting goes out on the wire, and the radio's answer to the polls confirms it.
-    app_->handleSet("freqA", Json(7074000.0));
+    app_->protocol().handleSet("freqA", Json(7074000.0));
     EXPECT_TRUE(radio.waitFor(
         [](const auto& c) { return std::find(c.begin(), c.end(), "FA007074000") != c.end(); }, 3s));
     EXPECT_TRUE(eventually(

@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             bytes = msg.dump(-1, ' ', false, tav::Json::error_handler_t::replace);
         }
     }
-    a.onMessage(bytes);
+    a.protocol().onMessage(bytes);
     return 0;
 }

@@ -1,5 +1,5 @@
 // The page's messages: decoding, dispatch by type, settings, actions and the "hello" record.
-#include "app/protocol.h"
+#include "app/page_protocol.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,12 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.h"
+#include "app/app_log.h"
+#include "app/config_store.h"
+#include "app/radio_link.h"
+#include "app/scope_service.h"
+#include "app/station_servers.h"
+#include "app/version.h"
 #include "app/log.h"
 #include "app/ws_client.h"
 #include "cat/commands.h"
@@ -43,26 +48,35 @@ std::string clockCommand(const std::tm& t) {
                 t.tm_hour, t.tm_min, t.tm_sec);
 }
 
+PageProtocol::PageProtocol(ConfigStore& settings, AppLog& log, RadioLink& link, ScopeService& scope,
+                           StationServers& servers, std::function<void()> quit)
+    : settings_(settings),
+      log_(log),
+      link_(link),
+      scope_(scope),
+      servers_(servers),
+      quit_(std::move(quit)) {}
+
 // ---- dispatch
 
-const App::PageMessage App::kPageMessages[] = {
-    {"set", &App::onSet, false},
-    {"act", &App::onAct, false},
-    {"raw", &App::onRaw, false},
-    {"monitor", &App::onMonitor, false},
-    {"config", &App::onConfig, false},
-    {"scope", &App::onScope, false},
-    {"ports", &App::onPorts, false},
-    {"detect", &App::onDetect, true},
-    {"connect", &App::onConnect, true},
-    {"disconnect", &App::onDisconnect, true},
-    {"demo", &App::onDemo, true},
-    {"quit", &App::onQuit, false},
+const PageProtocol::Message PageProtocol::kMessages[] = {
+    {"set", &PageProtocol::onSet, false},
+    {"act", &PageProtocol::onAct, false},
+    {"raw", &PageProtocol::onRaw, false},
+    {"monitor", &PageProtocol::onMonitor, false},
+    {"config", &PageProtocol::onConfig, false},
+    {"scope", &PageProtocol::onScope, false},
+    {"ports", &PageProtocol::onPorts, false},
+    {"detect", &PageProtocol::onDetect, true},
+    {"connect", &PageProtocol::onConnect, true},
+    {"disconnect", &PageProtocol::onDisconnect, true},
+    {"demo", &PageProtocol::onDemo, true},
+    {"quit", &PageProtocol::onQuit, false},
     // Not on the link thread: the detection it stops holds that thread.
-    {"detectCancel", &App::onDetectCancel, false},
+    {"detectCancel", &PageProtocol::onDetectCancel, false},
 };
 
-void App::onMessage(const std::string& bytes) {
+void PageProtocol::onMessage(const std::string& bytes) {
     // Deeper nesting has no use here and would overflow the stack of any walk over it.
     if (!nestingWithin(bytes, kMaxJsonDepth)) return;
     Json msg = Json::parse(bytes, nullptr, false);
@@ -72,7 +86,7 @@ void App::onMessage(const std::string& bytes) {
         storePageValue(t == "ui" ? &Config::ui : &Config::memories, bytes);
         return;
     }
-    for (const auto& row : kPageMessages) {
+    for (const auto& row : kMessages) {
         if (t != row.t) continue;
         if (!row.own) {
             (this->*row.handle)(msg);
@@ -84,28 +98,28 @@ void App::onMessage(const std::string& bytes) {
     }
 }
 
-void App::onSet(const Json& msg) {
+void PageProtocol::onSet(const Json& msg) {
     auto v = msg.find("v");
     handleSet(textOr(msg, "k", kEmpty), numbersAsReals(v != msg.end() ? *v : Json()));
 }
 
-void App::onAct(const Json& msg) {
+void PageProtocol::onAct(const Json& msg) {
     handleAct(textOr(msg, "a", kEmpty), numbersAsReals(msg));
 }
 
-void App::onRaw(const Json& msg) {
+void PageProtocol::onRaw(const Json& msg) {
     auto c = msg.find("c");
     if (c == msg.end() || !c->is_string()) return;
     link_.withEngine([&](Engine& e) { e.send(c->get_ref<const std::string&>()); });
 }
 
-void App::onMonitor(const Json& msg) {
+void PageProtocol::onMonitor(const Json& msg) {
     auto on = msg.find("on");
     bool flag = on != msg.end() && on->is_boolean() && on->get<bool>();
     link_.withEngine([&](Engine& e) { e.setMonitor(flag); });
 }
 
-void App::storePageValue(std::string Config::*field, const std::string& bytes) {
+void PageProtocol::storePageValue(std::string Config::*field, const std::string& bytes) {
     // Parsed again keeping member order: the page's own order is what it gets back.
     const OrderedJson msg = OrderedJson::parse(bytes, nullptr, false);
     auto d = msg.find("data");
@@ -120,29 +134,29 @@ void App::storePageValue(std::string Config::*field, const std::string& bytes) {
     settings_.saveConfig();
 }
 
-void App::onConfig(const Json& msg) {
+void PageProtocol::onConfig(const Json& msg) {
     auto d = msg.find("data");
     settings_.applyConfig(d != msg.end() ? *d : Json());
 }
 
-void App::onScope(const Json& msg) {
+void PageProtocol::onScope(const Json& msg) {
     const std::string& lib = textOr(msg, "lib", kEmpty);
     // Saved with the next change of the configuration.
     if (!lib.empty()) settings_.set(&Config::ft4222Lib, lib);
     scope_.scopeCmd(textOr(msg, "a", kEmpty));
 }
 
-void App::onPorts(const Json&) {
+void PageProtocol::onPorts(const Json&) {
     link_.sendPorts();
 }
-void App::onDetect(const Json&) {
+void PageProtocol::onDetect(const Json&) {
     link_.detect();
 }
-void App::onDetectCancel(const Json&) {
+void PageProtocol::onDetectCancel(const Json&) {
     link_.cancelDetect();
 }
 
-void App::onConnect(const Json& msg) {
+void PageProtocol::onConnect(const Json& msg) {
     int baud;
     auto b = msg.find("baud");
     if (b != msg.end() && b->is_number()) {
@@ -153,19 +167,19 @@ void App::onConnect(const Json& msg) {
     link_.connect(textOr(msg, "port", kEmpty), baud);
 }
 
-void App::onDisconnect(const Json&) {
+void PageProtocol::onDisconnect(const Json&) {
     link_.disconnect();
 }
-void App::onDemo(const Json&) {
+void PageProtocol::onDemo(const Json&) {
     link_.startDemo();
 }
-void App::onQuit(const Json&) {
-    quitApp();
+void PageProtocol::onQuit(const Json&) {
+    quit_();
 }
 
 // ---- settings and actions
 
-void App::handleSet(const std::string& key, const Json& value) {
+void PageProtocol::handleSet(const std::string& key, const Json& value) {
     // The page's own scope display settings; the radio has nothing to do with them.
     if (key == "scopeLevel" || key == "scopeSpeed") return;
     if (key == "scopeSpan") {
@@ -179,30 +193,30 @@ namespace {
 
 struct AppAction {
     const char* name;
-    void (*run)(App& app);
+    void (*run)(RadioLink& link, AppLog& log);
 };
 
 const AppAction kAppActions[] = {
     {"scuLanOn",
-     [](App& app) {
-         app.link().withEngine([](Engine& e) { e.act("scuLanOn", Json::object()); });
-         app.log().logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
+     [](RadioLink& link, AppLog& log) {
+         link.withEngine([](Engine& e) { e.act("scuLanOn", Json::object()); });
+         log.logf("SCU-LAN10 activé — éteignez puis rallumez le poste.");
      }},
     {"syncClock",
-     [](App& app) {
+     [](RadioLink& link, AppLog&) {
          const std::tm now =
              localTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
          const std::string cmd = clockCommand(now);
-         app.link().withEngine([&](Engine& e) { e.send(cmd); });
+         link.withEngine([&](Engine& e) { e.send(cmd); });
      }},
 };
 
 }  // namespace
 
-void App::handleAct(const std::string& name, const Json& msg) {
+void PageProtocol::handleAct(const std::string& name, const Json& msg) {
     for (const auto& a : kAppActions) {
         if (name == a.name) {
-            a.run(*this);
+            a.run(link_, log_);
             return;
         }
     }
@@ -211,7 +225,7 @@ void App::handleAct(const std::string& name, const Json& msg) {
 
 // ---- hello
 
-void App::sendHello(const std::shared_ptr<Client>& c) {
+void PageProtocol::sendHello(const std::shared_ptr<Client>& c) {
     const auto [ui, memories] = settings_.get(&Config::ui, &Config::memories);
     std::shared_ptr<Engine> e = link_.engine();
     std::vector<std::string> logs = log_.lines();
