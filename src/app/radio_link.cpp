@@ -100,7 +100,7 @@ bool RadioLink::linksEnding() {
 // ---- connect, demonstration, disconnect
 
 void RadioLink::connect(const std::string& port, int baud) {
-    std::lock_guard link(linkMu_);
+    Turn::Hold link(linkTurn_);
     disconnectLocked();
     // The port runs at 9600 when asked for no speed; the engine's pacing must know it.
     if (baud <= 0) baud = kUnsetBaud;
@@ -133,7 +133,7 @@ void RadioLink::connect(const std::string& port, int baud) {
 }
 
 void RadioLink::startDemo() {
-    std::lock_guard link(linkMu_);
+    Turn::Hold link(linkTurn_);
     disconnectLocked();
     auto e = std::make_shared<Engine>(std::make_unique<SimRadio>(), kDemoName, kDemoBaud, true);
     attachEngine(e);
@@ -144,7 +144,7 @@ void RadioLink::startDemo() {
 }
 
 void RadioLink::disconnect() {
-    std::lock_guard link(linkMu_);
+    Turn::Hold link(linkTurn_);
     disconnectLocked();
 }
 
@@ -186,7 +186,7 @@ void RadioLink::onLost(const std::weak_ptr<Engine>& which, const std::string& er
     // On the engine's reader thread: the close happens on the link thread, so that the reader
     // never waits behind a link operation that is itself closing this engine.
     postLink([this, which] {
-        std::lock_guard link(linkMu_);
+        Turn::Hold link(linkTurn_);
         // A link replaced meanwhile was closed by whoever replaced it.
         if (auto current = engine(); current && current == which.lock()) disconnectLocked();
     });
@@ -288,7 +288,7 @@ void RadioLink::sendPorts() {
 
 // Each port, likely ones first, at each usual speed, until the radio answers its identity.
 void RadioLink::detect() {
-    std::lock_guard link(linkMu_);
+    Turn::Hold link(linkTurn_);
     // A cancel counts for the search under way only; one sent before it began is dropped.
     detectCancel_ = false;
     disconnectLocked();

@@ -10,6 +10,7 @@
 
 #include "cat/state.h"
 #include "platform/serial.h"
+#include "util/turn.h"
 
 namespace tav {
 
@@ -50,7 +51,7 @@ public:
     RadioLink(const RadioLink&) = delete;
     RadioLink& operator=(const RadioLink&) = delete;
 
-    // ---- link operations, each holding linkMu_ throughout
+    // ---- link operations, each holding the link turn throughout
     void connect(const std::string& port, int baud);
     void startDemo();
     void disconnect();
@@ -82,7 +83,7 @@ public:
 private:
     friend struct AppTestAccess;  // tests/app/app_fixture.h: waits for the link thread
 
-    void disconnectLocked();  // linkMu_ held
+    void disconnectLocked();  // the link turn held
     bool linksEnding();
     void onLost(const std::weak_ptr<Engine>& which, const std::string& error);
     SerialAccess serialAccess();
@@ -93,10 +94,10 @@ private:
     const std::function<void()> changed_;
     const std::function<bool()> ending_;
 
-    // Held for a whole link operation, across port I/O, engine close and broadcasts; mu_ is
-    // taken inside it, never the other way, so the engine stays readable meanwhile.
-    std::mutex linkMu_;
-    std::mutex mu_;  // a leaf: eng_, serial_, linkWorker_, linksStopped_
+    std::mutex mu_;  // a leaf: eng_, serial_, linkWorker_, linksStopped_, linkTurn_
+    // One link operation at a time, held across port I/O, an engine's close and broadcasts,
+    // while the engine stays readable under mu_.
+    Turn linkTurn_{mu_};
     std::shared_ptr<Engine> eng_;
     SerialAccess serial_;
     std::shared_ptr<LinkWorker> linkWorker_;

@@ -159,31 +159,8 @@ std::string vcatPath(const ConfigStore& settings) {
 }
 }  // namespace
 
-// One start or stop of the virtual port at a time: a flag under mu_, held with mu_ released
-// across the port's opening or closing.
-class StationServers::VcatTurn {
-public:
-    explicit VcatTurn(StationServers& s) : s_(s) {
-        std::unique_lock lk(s_.mu_);
-        s_.vcatFree_.wait(lk, [this] { return !s_.vcatBusy_; });
-        s_.vcatBusy_ = true;
-    }
-    ~VcatTurn() {
-        {
-            std::lock_guard lk(s_.mu_);
-            s_.vcatBusy_ = false;
-        }
-        s_.vcatFree_.notify_all();
-    }
-    VcatTurn(const VcatTurn&) = delete;
-    VcatTurn& operator=(const VcatTurn&) = delete;
-
-private:
-    StationServers& s_;
-};
-
 void StationServers::startVcat() {
-    VcatTurn turn(*this);
+    Turn::Hold turn(vcatTurn_);
     const std::string path = vcatPath(settings_);
     {
         std::lock_guard lk(mu_);
@@ -216,7 +193,7 @@ void StationServers::startVcat() {
 }
 
 void StationServers::stopVcat() {
-    VcatTurn turn(*this);
+    Turn::Hold turn(vcatTurn_);
     std::shared_ptr<vcat::Port> port;
     {
         std::lock_guard lk(mu_);

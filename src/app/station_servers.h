@@ -2,7 +2,6 @@
 // The servers through which other station programs reach the radio: rigctl (Hamlib's network
 // protocol), flrig's XML-RPC and the virtual CAT port. Each one follows the configuration and
 // says its state to the pages.
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include "app/radio_link.h"
 #include "app/server_slot.h"
 #include "cat/state.h"
+#include "util/turn.h"
 
 namespace tav {
 
@@ -72,12 +72,10 @@ private:
     ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
     ServerSlot flrigs_;  // flrig servers, the same way
 
-    class VcatTurn;
-    std::mutex mu_;  // a leaf: vcat_, vcatErr_, vcatBusy_
+    std::mutex mu_;  // a leaf: vcat_, vcatErr_, vcatTurn_
     std::shared_ptr<vcat::Port> vcat_;
     std::string vcatErr_;
-    bool vcatBusy_ = false;  // a start or stop of the virtual port is under way
-    std::condition_variable vcatFree_;
+    Turn vcatTurn_{mu_};  // one start or stop of the virtual port at a time
 };
 
 }  // namespace tav
