@@ -133,12 +133,12 @@ const SetRow kSetRows[] = {
 // Flags are sent as int, numbers as long long: the format must say which.
 constexpr bool formatFits(const Setting& s) {
     return (std::string_view(s.fmt).find("lld") != std::string_view::npos) ==
-           (s.reply == Reply::Number);
+           (s.reply == ReplyKind::Number);
 }
 static_assert(std::ranges::all_of(kSettings, formatFits));
 
 std::string encodeSetting(const Setting& s, const Json& v) {
-    if (s.reply == Reply::Flag) return strf(s.fmt, boolOf(v) ? 1 : 0);
+    if (s.reply == ReplyKind::Flag) return strf(s.fmt, boolOf(v) ? 1 : 0);
     long long n = (clampLL(intOf(v), s.lo, s.hi) - s.add) / s.mul;
     return strf(s.fmt, n / s.step * s.step);
 }

@@ -225,7 +225,7 @@ constexpr Rule kOwnRules[] = {
 };
 
 constexpr Rule ruleOf(const Setting& s) {
-    if (s.reply == Reply::Flag)
+    if (s.reply == ReplyKind::Flag)
         return {.prefix = s.prefix(), .fn = decFlag, .key = s.key.data(), .on = s.on};
     return {.prefix = s.prefix(), .fn = decNum, .key = s.key.data(), .mul = s.mul, .add = s.add};
 }

@@ -18,7 +18,7 @@ TEST(Settings, SetTextDecodesBackToTheValue) {
     for (const Setting& s : kSettings) {
         const std::string key(s.key);
         std::vector<Json> values = {Json(false), Json(true)};
-        if (s.reply == Reply::Number) {
+        if (s.reply == ReplyKind::Number) {
             long long grid = s.mul * s.step;  // the values the radio can hold
             values = {Json(s.lo), Json(s.lo + (s.hi - s.lo) / 2 / grid * grid), Json(s.hi)};
         }
