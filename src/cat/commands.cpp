@@ -94,19 +94,6 @@ std::optional<std::string> encShift(const SetRow& r, const Json& v, const SetCon
     return strf("IS01%s%04lld;", q < 0 ? "-" : "+", q < 0 ? -q : q);
 }
 
-// Hz to the radio's steps of 10 Hz, counted from lo.
-std::optional<std::string> encTens(const SetRow& r, const Json& v, const SetContext&) {
-    return strf(r.fmt, (clamped(r, v) - r.lo) / 10);
-}
-
-std::optional<std::string> encNotchFreq(const SetRow& r, const Json& v, const SetContext&) {
-    return strf(r.fmt, clamped(r, v) / 10);
-}
-
-std::optional<std::string> encVoxDelay(const SetRow& r, const Json& v, const SetContext&) {
-    return strf(r.fmt, clamped(r, v) / 10 * 10);
-}
-
 std::optional<std::string> encClar(const SetRow& r, const Json& v, const SetContext& c) {
     bool rx = r.key == "clarRx" ? boolOf(v) : c.clarRx;
     bool tx = r.key == "clarTx" ? boolOf(v) : c.clarTx;
@@ -118,6 +105,7 @@ std::optional<std::string> encClarOffset(const SetRow& r, const Json& v, const S
     return strf("CF001%s%04lld;", o < 0 ? "-" : "+", o < 0 ? -o : o);
 }
 
+// Settings that do not fit a kSettings row.
 const SetRow kSetRows[] = {
     {"freqA", encInt, "FA%09lld;", 30000, 56000000},
     {"freqB", encInt, "FB%09lld;", 30000, 56000000},
@@ -131,39 +119,8 @@ const SetRow kSetRows[] = {
     {"widthIdx", encWidth, "SH00%02lld;"},
     {"widthIdxB", encWidth, "SH10%02lld;"},
     {"shift", encShift, "", -1200, 1200},
-    {"af", encInt, "AG0%03lld;", 0, 255},
-    {"rf", encInt, "RG0%03lld;", 0, 255},
-    {"sql", encInt, "SQ0%03lld;", 0, 100},
-    {"nb", encBool, "NB0%d;"},
-    {"nbLevel", encInt, "NL0%03lld;", 0, 10},
-    {"dnr", encBool, "NR0%d;"},
-    {"dnrLevel", encInt, "RL0%02lld;", 1, 15},
-    {"dnf", encBool, "BC0%d;"},
-    {"notch", encBool, "BP00%03d;"},
-    {"notchFreq", encNotchFreq, "BP01%03lld;", 10, 3200},
-    {"contour", encBool, "CO00%04d;"},
-    {"contourFreq", encInt, "CO01%04lld;", 10, 3200},
-    {"apf", encBool, "CO02%04d;"},
-    {"apfFreq", encTens, "CO03%04lld;", -250, 250},
-    {"preamp", encInt, "PA0%lld;", 0, 2},
-    {"att", encInt, "RA0%lld;", 0, 3},
     {"agc", encInt, "GT0%lld;", 0, 4},
-    {"power", encInt, "PC%03lld;", 5, 100},
-    {"mic", encInt, "MG%03lld;", 0, 100, SetEffect::Mic},
-    {"proc", encBool, "PR0%d;"},
-    {"procLevel", encInt, "PL%03lld;", 1, 100},
-    {"vox", encBool, "VX%d;"},
-    {"voxGain", encInt, "VG%03lld;", 0, 100},
-    {"voxDelay", encVoxDelay, "VD%04lld;", 30, 3000},
-    {"monitor", encBool, "ML0%03d;"},
-    {"monLevel", encInt, "ML1%03lld;", 0, 100},
     {"tuner", encBool, "AC00%d;"},
-    {"keySpeed", encInt, "KS%03lld;", 4, 60},
-    {"keyPitch", encTens, "KP%02lld;", 300, 1050},
-    {"breakIn", encBool, "BI%d;"},
-    {"bkDelay", encInt, "SD%04lld;", 30, 3000},
-    {"keyer", encBool, "KR%d;"},
-    {"lock", encBool, "LK%d;"},
     {"clarRx", encClar},
     {"clarTx", encClar},
     {"clarOffset", encClarOffset, "", -9999, 9999},
@@ -172,6 +129,19 @@ const SetRow kSetRows[] = {
     // Read back at once: the radio may refuse it, and the page warns until it reads 1.
     {"scopeCtr", encInt, "EX040202%lld;EX040202;", 0, 1, SetEffect::Menu},
 };
+
+// Flags are sent as int, numbers as long long: the format must say which.
+constexpr bool formatFits(const Setting& s) {
+    return (std::string_view(s.fmt).find("lld") != std::string_view::npos) ==
+           (s.reply == ReplyKind::Number);
+}
+static_assert(std::ranges::all_of(kSettings, formatFits));
+
+std::string encodeSetting(const Setting& s, const Json& v) {
+    if (s.reply == ReplyKind::Flag) return strf(s.fmt, boolOf(v) ? 1 : 0);
+    long long n = (clampLL(intOf(v), s.lo, s.hi) - s.add) / s.mul;
+    return strf(s.fmt, n / s.step * s.step);
+}
 
 }  // namespace
 
@@ -188,12 +158,15 @@ std::optional<SetCommand> encodeSet(const std::string& key, const Json& value,
         if (!cmd) return std::nullopt;
         return SetCommand{std::move(*cmd), r.effect};
     }
+    for (const Setting& s : kSettings)
+        if (s.key == key) return SetCommand{encodeSetting(s, value), s.effect};
     return std::nullopt;
 }
 
 std::vector<std::string_view> settableKeys() {
     std::vector<std::string_view> keys;
     for (const SetRow& r : kSetRows) keys.push_back(r.key);
+    for (const Setting& s : kSettings) keys.push_back(s.key);
     return keys;
 }
 
@@ -201,6 +174,8 @@ Json settingRanges() {
     Json out = Json::object();
     for (const SetRow& r : kSetRows)
         if (r.lo < r.hi) out[std::string(r.key)] = Json::array({r.lo, r.hi});
+    for (const Setting& s : kSettings)
+        if (s.lo < s.hi) out[std::string(s.key)] = Json::array({s.lo, s.hi});
     return out;
 }
 

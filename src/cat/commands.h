@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cat/settings.h"
 #include "cat/state.h"
 
 namespace tav {
@@ -19,9 +20,6 @@ std::string cwText(const std::string& text);
 
 // "m" followed by exactly four digits: a radio menu item.
 bool isMenuKey(std::string_view key);
-
-// What Set must do besides storing the value, holding the key and queueing the command.
-enum class SetEffect { None, ModeA, ModeB, ModeSet, Narrow, Tx, Mic, Menu };
 
 struct SetContext {
     bool ssbLike = false;   // VFO A in LSB or USB
@@ -39,7 +37,7 @@ struct SetCommand {
 std::optional<SetCommand> encodeSet(const std::string& key, const Json& value,
                                     const SetContext& ctx);
 
-// Every key encodeSet() takes, in table order (menu keys "mNNNN" aside).
+// Every key encodeSet() takes: the special rows, then kSettings (menu keys "mNNNN" aside).
 std::vector<std::string_view> settableKeys();
 // {"key": [lo, hi]} for every numeric setting, in the units a page sends.
 Json settingRanges();

@@ -1,7 +1,10 @@
 #include "cat/decode.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "cat/settings.h"
 #include "util/numbers.h"
 
 namespace tav {
@@ -192,8 +195,8 @@ void decCwMem(const Rule&, std::string_view body, std::string_view, const VfoVie
     out[std::string("cwMem") + body[0]] = b == std::string::npos ? "" : text.substr(b, e - b + 1);
 }
 
-// Tried in order; the first rule whose prefix and body length fit decodes the line.
-const Rule kRules[] = {
+// Replies that do not fit a kSettings row.
+constexpr Rule kOwnRules[] = {
     {.prefix = "EX010114", .fn = decText, .key = "modSrc", .minBody = 1},
     {.prefix = "EX040202", .fn = decText, .key = "scopeCtr", .exactBody = 1},
     {.prefix = "EX", .fn = decMenu, .minBody = 4},
@@ -211,39 +214,8 @@ const Rule kRules[] = {
     {.prefix = "SH1", .fn = decWidth, .key = "widthIdxB", .exactBody = 3},
     {.prefix = "NA1", .fn = decFlag, .key = "narrowB", .on = "1"},
     {.prefix = "IS0", .fn = decShift, .exactBody = 6},
-    {.prefix = "AG0", .fn = decNum, .key = "af"},
-    {.prefix = "RG0", .fn = decNum, .key = "rf"},
-    {.prefix = "SQ0", .fn = decNum, .key = "sql"},
-    {.prefix = "NB0", .fn = decFlag, .key = "nb", .on = "1"},
-    {.prefix = "NL0", .fn = decNum, .key = "nbLevel"},
-    {.prefix = "NR0", .fn = decFlag, .key = "dnr", .on = "1"},
-    {.prefix = "RL0", .fn = decNum, .key = "dnrLevel"},
-    {.prefix = "BC0", .fn = decFlag, .key = "dnf", .on = "1"},
-    {.prefix = "BP00", .fn = decFlag, .key = "notch", .on = "001"},
-    {.prefix = "BP01", .fn = decNum, .key = "notchFreq", .mul = 10},
-    {.prefix = "CO00", .fn = decFlag, .key = "contour", .on = "0001"},
-    {.prefix = "CO01", .fn = decNum, .key = "contourFreq"},
-    {.prefix = "CO02", .fn = decFlag, .key = "apf", .on = "0001"},
-    {.prefix = "CO03", .fn = decNum, .key = "apfFreq", .mul = 10, .add = -250},
-    {.prefix = "PA0", .fn = decNum, .key = "preamp"},
-    {.prefix = "RA0", .fn = decNum, .key = "att"},
     {.prefix = "GT0", .fn = decAgc},
-    {.prefix = "PC", .fn = decNum, .key = "power"},
-    {.prefix = "MG", .fn = decNum, .key = "mic"},
-    {.prefix = "PR0", .fn = decFlag, .key = "proc", .on = "1"},
-    {.prefix = "PL", .fn = decNum, .key = "procLevel"},
-    {.prefix = "VX", .fn = decFlag, .key = "vox", .on = "1"},
-    {.prefix = "VG", .fn = decNum, .key = "voxGain"},
-    {.prefix = "VD", .fn = decNum, .key = "voxDelay"},
-    {.prefix = "ML0", .fn = decFlag, .key = "monitor", .on = "001"},
-    {.prefix = "ML1", .fn = decNum, .key = "monLevel"},
     {.prefix = "AC", .fn = decTuner, .exactBody = 3},
-    {.prefix = "KS", .fn = decNum, .key = "keySpeed"},
-    {.prefix = "KP", .fn = decNum, .key = "keyPitch", .mul = 10, .add = 300},
-    {.prefix = "BI", .fn = decFlag, .key = "breakIn", .on = "1"},
-    {.prefix = "SD", .fn = decNum, .key = "bkDelay"},
-    {.prefix = "KR", .fn = decFlag, .key = "keyer", .on = "1"},
-    {.prefix = "LK", .fn = decFlag, .key = "lock", .on = "1"},
     {.prefix = "ST", .fn = decSplit},
     {.prefix = "CF000", .fn = decClarFlags, .minBody = 2},
     {.prefix = "CF001", .fn = decClarOffset, .minBody = 5},
@@ -251,6 +223,20 @@ const Rule kRules[] = {
     {.prefix = "ID", .fn = decText, .key = "radioId"},
     {.prefix = "KM", .fn = decCwMem, .minBody = 1},
 };
+
+constexpr Rule ruleOf(const Setting& s) {
+    if (s.reply == ReplyKind::Flag)
+        return {.prefix = s.prefix(), .fn = decFlag, .key = s.key.data(), .on = s.on};
+    return {.prefix = s.prefix(), .fn = decNum, .key = s.key.data(), .mul = s.mul, .add = s.add};
+}
+
+// Tried in order; the first rule whose prefix and body length fit decodes the line.
+constexpr auto kRules = [] {
+    std::array<Rule, std::size(kOwnRules) + kSettings.size()> all{};
+    auto end = std::ranges::copy(kOwnRules, all.begin()).out;
+    std::ranges::transform(kSettings, end, ruleOf);
+    return all;
+}();
 
 const Rule* ruleFor(std::string_view line) {
     for (const Rule& r : kRules) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "cat/settings.h"
 #include "cat/tables.h"
 
 namespace tav {
@@ -32,16 +33,11 @@ std::string_view choosePoll(uint64_t counter, long long tx, std::string_view mod
 
 namespace {
 
+// Queries besides those of kSettings.
 constexpr std::string_view kQueries[] = {
-    // 2 characters
-    "AC", "BI", "FA", "FB", "ID", "IF", "KP", "KR", "KS", "LK", "MG", "OI", "PC", "PL", "SD", "ST",
-    "TX", "VD", "VG", "VS", "VX",
-    // 3 characters
-    "AG0", "BC0", "GT0", "IS0", "KM1", "KM2", "KM3", "KM4", "KM5", "MD0", "ML0", "ML1", "NA0",
-    "NA1", "NB0", "NL0", "NR0", "PA0", "PR0", "RA0", "RG0", "RL0", "RM3", "RM4", "RM5", "RM6",
-    "RM7", "SH0", "SH1", "SM0", "SQ0",
-    // 4, 5 and 8 characters
-    "BP00", "BP01", "CO00", "CO01", "CO02", "CO03", "CF000", "CF001", "EX010114", "EX040202"};
+    "AC",  "FA",  "FB",  "ID",  "IF",  "OI",    "ST",    "TX",       "VS",      "GT0", "IS0",
+    "KM1", "KM2", "KM3", "KM4", "KM5", "MD0",   "NA0",   "NA1",      "RM3",     "RM4", "RM5",
+    "RM6", "RM7", "SH0", "SH1", "SM0", "CF000", "CF001", "EX010114", "EX040202"};
 
 std::chrono::nanoseconds lineTime(size_t bytes, int baud) {
     if (baud <= 0) return {};
@@ -54,7 +50,8 @@ std::chrono::nanoseconds lineTime(size_t bytes, int baud) {
 bool isRead(std::string_view cmd) {
     if (!cmd.empty() && cmd.back() == ';') cmd.remove_suffix(1);
     if (cmd.size() == 6 && cmd.substr(0, 2) == "EX") return true;  // any menu read
-    return std::find(std::begin(kQueries), std::end(kQueries), cmd) != std::end(kQueries);
+    return std::ranges::find(kQueries, cmd) != std::end(kQueries) ||
+           std::ranges::any_of(kSettings, [cmd](const Setting& s) { return s.prefix() == cmd; });
 }
 
 std::chrono::nanoseconds replyTimeout(size_t len, int baud) {

@@ -1,10 +1,13 @@
 #pragma once
 // The simulated FT-710's memory: both VFOs, the clarifier, one value per command family, menus.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "cat/settings.h"
 
 namespace tav {
 
@@ -20,7 +23,15 @@ struct SimModel {
 SimModel initialSimModel();
 
 // Command keys that read or write one `v` entry, tried in this order (first match wins, so a
-// key must come before any longer key it is a prefix of).
-extern const std::array<std::string_view, 41> kGenericKeys;
+// key must come after any longer key it is a prefix of): the simulator's own, then every
+// kSettings prefix.
+inline constexpr std::array<std::string_view, 10> kOwnGenericKeys = {
+    "VS", "MD0", "SH0", "NA0", "IS0", "GT0", "CF000", "AC", "ST", "TX"};
+inline constexpr auto kGenericKeys = [] {
+    std::array<std::string_view, kOwnGenericKeys.size() + kSettings.size()> all{};
+    auto end = std::ranges::copy(kOwnGenericKeys, all.begin()).out;
+    std::ranges::transform(kSettings, end, &Setting::prefix);
+    return all;
+}();
 
 }  // namespace tav

@@ -3,6 +3,7 @@
 // some poll. A setting added to one table and forgotten in another fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -11,6 +12,7 @@
 #include "cat/commands.h"
 #include "cat/decode.h"
 #include "cat/polls.h"
+#include "cat/settings.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_model.h"
 
@@ -46,6 +48,21 @@ TEST(TablesAgree, EveryPollIsAnsweredAndDecoded) {
         EXPECT_TRUE(isRead(p)) << p << " is sent as a poll but not waited for as a query";
         std::string answer;
         EXPECT_FALSE(answerOf(p, &answer).empty()) << p << " answered " << answer;
+    }
+}
+
+// The slow polls keep their own order; they read every kSettings row in the table's order, and
+// the simulated radio's answer decodes into the row's key.
+TEST(TablesAgree, EverySettingIsSlowPolledInTableOrder) {
+    auto next = kSlowPolls.begin();
+    for (const Setting& s : kSettings) {
+        const std::string query = std::string(s.prefix()) + ";";
+        auto at = std::find(next, kSlowPolls.end(), query);
+        ASSERT_NE(at, kSlowPolls.end()) << query << " is not in kSlowPolls after the rows before";
+        next = at + 1;
+        std::string answer;
+        EXPECT_TRUE(answerOf(query, &answer).contains(std::string(s.key)))
+            << query << " answered " << answer;
     }
 }
 
