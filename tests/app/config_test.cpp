@@ -252,8 +252,7 @@ TEST(ConfigSave, EachSaveReturnsWithItsChangeInTheFile) {
                 app.settings().set(fields[t], i);
                 app.settings().saveConfig();
                 Config onDisk;
-                if (!decodeConfig(readText(dir / "config.json"), onDisk) ||
-                    onDisk.*fields[t] != i)
+                if (!decodeConfig(readText(dir / "config.json"), onDisk) || onDisk.*fields[t] != i)
                     ++missed[t];
             }
         });
