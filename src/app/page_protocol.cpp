@@ -2,18 +2,15 @@
 #include "app/page_protocol.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cmath>
-#include <limits>
 
 #include "app/app_log.h"
 #include "app/config_store.h"
 #include "app/radio_link.h"
 #include "app/scope_service.h"
 #include "app/station_servers.h"
-#include "app/version.h"
 #include "app/log.h"
+#include "app/version.h"
 #include "app/ws_client.h"
 #include "cat/commands.h"
 #include "cat/engine.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <system_error>
 
@@ -14,6 +13,7 @@
 #include "cat/probe.h"
 #include "sim/sim_radio.h"
 #include "util/strf.h"
+#include "util/text.h"
 
 namespace tav {
 
@@ -28,11 +28,6 @@ constexpr std::array<int, 5> kDetectSpeeds{38400, 19200, 9600, 57600, 4800};
 constexpr auto kProbeTimeout = std::chrono::milliseconds(500);
 // Found in the product text or serial number of the FT-710's CP210x bridge.
 constexpr std::array<const char*, 3> kLikelyMarks{"cp210", "silicon", "enhanced"};
-
-std::string lower(std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
 
 Json portJSON(const PortInfo& p) {
     Json j = Json::object();
@@ -265,7 +260,8 @@ std::vector<PortInfo> RadioLink::listPorts() {
             p.product = e.product;
             p.comments = e.product;
         }
-        const std::string text = lower(e.product + " " + e.serial);
+        std::string text = e.product + " " + e.serial;
+        std::ranges::transform(text, text.begin(), asciiLower);
         for (const char* mark : kLikelyMarks) {
             if (text.find(mark) != std::string::npos) {
                 p.likely = true;

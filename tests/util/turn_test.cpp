@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -24,7 +23,8 @@ TEST(Turn, OneHolderAtATimeAndTheLockStaysFree) {
             for (int i = 0; i < 50; ++i) {
                 Turn::Hold hold(turn);
                 const int now = ++inside;
-                most = std::max(most.load(), now);
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {}
                 // The owner's lock is not held across the work: others may read their fields.
                 if (mu.try_lock()) {
                     mu.unlock();
