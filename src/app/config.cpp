@@ -131,6 +131,29 @@ std::string encodeConfig(const Config& cfg) {
     return out;
 }
 
+namespace {
+
+// One field's value into `cfg`, from the file or from the page: the two differ only in how a
+// number becomes an int and in whether raw JSON text is taken.
+template <class J, class ReadInt, class ReadRaw>
+void readField(const J& v, const Field& f, Config& cfg, ReadInt readInt, ReadRaw readRaw) {
+    const auto flag = [&](auto& out) {
+        if (v.is_boolean()) out = v.template get<bool>();
+    };
+    std::visit(Overloaded{
+                   [&](std::string Config::*m) {
+                       if (v.is_string()) cfg.*m = v.template get<std::string>();
+                   },
+                   [&](int Config::*m) { readInt(v, cfg.*m); },
+                   [&](bool Config::*m) { flag(cfg.*m); },
+                   [&](std::optional<bool> Config::*m) { flag(cfg.*m); },
+                   [&](RawText r) { readRaw(v, cfg.*r.member); },
+               },
+               f.member);
+}
+
+}  // namespace
+
 bool decodeConfig(const std::string& text, Config& cfg) {
     if (!nestingWithin(text, kMaxJsonDepth)) return false;
     const OJson j = OJson::parse(text, nullptr, false);
@@ -138,23 +161,11 @@ bool decodeConfig(const std::string& text, Config& cfg) {
     for (const Field& f : kFields) {
         const auto it = j.find(f.key);
         if (it == j.end()) continue;
-        const OJson& v = *it;
-        std::visit(Overloaded{
-                       [&](std::string Config::*m) {
-                           if (v.is_string()) cfg.*m = v.get<std::string>();
-                       },
-                       [&](int Config::*m) { takeInt(v, cfg.*m); },
-                       [&](bool Config::*m) {
-                           if (v.is_boolean()) cfg.*m = v.get<bool>();
-                       },
-                       [&](std::optional<bool> Config::*m) {
-                           if (v.is_boolean()) cfg.*m = v.get<bool>();
-                       },
-                       [&](RawText r) {
-                           cfg.*r.member = v.dump(-1, ' ', false, OJson::error_handler_t::replace);
-                       },
-                   },
-                   f.member);
+        readField(
+            *it, f, cfg, [](const OJson& v, int& out) { takeInt(v, out); },
+            [](const OJson& v, std::string& out) {
+                out = v.dump(-1, ' ', false, OJson::error_handler_t::replace);
+            });
     }
     return true;
 }
@@ -164,26 +175,14 @@ void applyPageConfig(const Json& data, Config& cfg) {
     for (const Field& f : kFields) {
         const auto it = data.find(f.key);
         if (!f.fromPage || it == data.end()) continue;
-        const Json& v = *it;
-        std::visit(Overloaded{
-                       [&](std::string Config::*m) {
-                           if (v.is_string()) cfg.*m = v.get<std::string>();
-                       },
-                       // The page's numbers may be reals.
-                       [&](int Config::*m) {
-                           if (v.is_number())
-                               cfg.*m =
-                                   num::intFromReal(v.get<double>(), num::Rounding::TowardZero);
-                       },
-                       [&](bool Config::*m) {
-                           if (v.is_boolean()) cfg.*m = v.get<bool>();
-                       },
-                       [&](std::optional<bool> Config::*m) {
-                           if (v.is_boolean()) cfg.*m = v.get<bool>();
-                       },
-                       [](RawText) {},
-                   },
-                   f.member);
+        readField(
+            *it, f, cfg,
+            // The page's numbers may be reals.
+            [](const Json& v, int& out) {
+                if (v.is_number())
+                    out = num::intFromReal(v.get<double>(), num::Rounding::TowardZero);
+            },
+            [](const Json&, std::string&) {});
     }
 }
 
