@@ -77,7 +77,7 @@ TEST(CommandLine, EachArgumentListAnswersAndEndsWithoutStarting) {
 }
 
 // The help names what a user needs to find things: this run's own configuration folder, the
-// served address and every variable the program reads.
+// served address, every variable the program reads and the station programs' servers.
 TEST(CommandLine, HelpNamesTheFolderTheAddressAndTheEnvironment) {
     const auto xdg = freshDir("cli");
     const std::string help = run(xdg, "--help").out;
@@ -85,7 +85,8 @@ TEST(CommandLine, HelpNamesTheFolderTheAddressAndTheEnvironment) {
          {(xdg / "Tavrin710").string() + "\n", std::string("config.json"),
           std::string("http://127.0.0.1:PORT/"), std::string("--version"), std::string("BROWSER"),
           std::string("APPDATA"), std::string("XDG_CONFIG_HOME"),
-          std::string("%APPDATA%\\Tavrin710"), std::string("~/.config/Tavrin710")})
+          std::string("%APPDATA%\\Tavrin710"), std::string("~/.config/Tavrin710"),
+          std::string("rigctlPort"), std::string("flrigPort"), std::string("vcatOn")})
         EXPECT_NE(help.find(want), std::string::npos) << want << " not in:\n" << help;
     std::filesystem::remove_all(xdg);
 }
