@@ -1,4 +1,4 @@
-// The scope's commands, status messages, demonstration spectrum and frame loop.
+// The scope's commands, status messages, demonstration spectrum, ticks and their grid.
 #include "scope/scope.h"
 
 #include <gtest/gtest.h>
