@@ -1,5 +1,6 @@
 // Scope frame stream as pages see it: frames per second against the nominal 1000/85, the 99th
-// percentile of the gap between frames, and CPU time per frame with 1 and with 10 pages.
+// percentile of the gap between frames, and CPU time per frame with 1 and with 10 pages; and how
+// late other work on the network loop runs while the scope ticks there.
 // Usage: scope_bench [seconds per run, default 30]. Prints figures, and last a JSON line for
 // bench/run; asserts nothing.
 #include <algorithm>
@@ -9,14 +10,19 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/post.hpp>
+
 #include "app/app.h"
 #include "scope/demo_spectrum.h"
+#include "scope/scope.h"
+#include "util/net_loop.h"
 #include "util/strf.h"
 #include "ws_frame_client.h"
 
@@ -124,6 +130,50 @@ std::string run(tav::App& app, int clients, int seconds) {
         frames ? cpu / frames * 1e6 : 0.0);
 }
 
+// How late work on a network loop runs, as a rigctl line would: a probe posted every 5 ms,
+// first with the loop idle, then with a demonstration scope ticking on it and sending to `pages`
+// pages of `app`. The difference is what the ticks cost the loop's other clients.
+std::string loopDelay(tav::App& app, int pages, int seconds) {
+    std::vector<std::unique_ptr<WsFrameClient>> clients;
+    for (int i = 0; i < pages; ++i) {
+        clients.push_back(std::make_unique<WsFrameClient>(app.port(), app.pageKey()));
+        clients.back()->timesOnly(true);
+    }
+    tav::NetLoop loop;
+    auto probe = [&] {
+        std::vector<double> late;
+        const auto end = steady_clock::now() + seconds * 1s;
+        while (steady_clock::now() < end) {
+            const auto posted = steady_clock::now();
+            auto ran = std::make_shared<std::promise<double>>();
+            boost::asio::post(loop.context(), [posted, ran] {
+                ran->set_value(duration<double, std::milli>(steady_clock::now() - posted).count());
+            });
+            late.push_back(ran->get_future().get());
+            std::this_thread::sleep_for(5ms);
+        }
+        return late;
+    };
+    const std::vector<double> idle = probe();
+    tav::ScopeHost host;
+    host.pushFrame = [&](std::string f) { app.pages().broadcastBin(std::move(f)); };
+    auto scope = tav::newScope(host, loop.context());
+    scope->start();
+    const std::vector<double> ticking = probe();
+    scope->end();
+    auto worst = [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+    };
+    std::printf(
+        "%2d page(s): work on the network loop waits p99 %.2f ms, max %.2f ms with the scope "
+        "ticking there; idle p99 %.2f ms, max %.2f ms\n",
+        pages, quantile(ticking, 0.99), worst(ticking), quantile(idle, 0.99), worst(idle));
+    return tav::strf(
+        "{\"pages\":%d,\"loopWaitP99Ms\":%.3f,\"loopWaitMaxMs\":%.3f,\"idleP99Ms\":%.3f,"
+        "\"idleMaxMs\":%.3f}",
+        pages, quantile(ticking, 0.99), worst(ticking), quantile(idle, 0.99), worst(idle));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +199,11 @@ int main(int argc, char** argv) {
         }
         std::string one = run(app, 1, seconds);
         std::string ten = run(app, 10, seconds);
-        std::printf("{\"bench\":\"scope\",\"runs\":[%s,%s]}\n", one.c_str(), ten.c_str());
+        const int probing = std::min(seconds, 10);
+        std::string loopOne = loopDelay(app, 1, probing);
+        std::string loopTen = loopDelay(app, 10, probing);
+        std::printf("{\"bench\":\"scope\",\"runs\":[%s,%s],\"loop\":[%s,%s]}\n", one.c_str(),
+                    ten.c_str(), loopOne.c_str(), loopTen.c_str());
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -28,7 +28,7 @@ App::~App() {
     link_.stopLinks();    // no link operation may run on a half-destroyed App
     servers_.endRigs();   // their connections call into this App too
     servers_.stopVcat();  // so does the virtual port's thread; and its link goes
-    // The scope's threads call into this App: they end before its members go.
+    // The scope's ticks and reader call into this App: they end before its members go.
     scope_.dropScope();
     stopServer();
     link_.closeEngine();

@@ -85,7 +85,7 @@ private:
                     },
                     [this] { return quitFired(); }};
     StationServers servers_;
-    ScopeService scope_{settings_, pages_, log_, link_.engineProvider()};
+    ScopeService scope_{net_.context(), settings_, pages_, log_, link_.engineProvider()};
     PageProtocol protocol_{settings_, log_, link_, scope_, servers_, [this] { quitApp(); }};
     mutable std::mutex mu_;  // instance_, updater_
     std::string pageKey_;    // set once by the constructor

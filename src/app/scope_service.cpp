@@ -7,9 +7,9 @@
 
 namespace tav {
 
-ScopeService::ScopeService(ConfigStore& settings, PageHub& pages, AppLog& log,
-                           EngineProvider engine)
-    : settings_(settings), pages_(pages), log_(log), engine_(std::move(engine)) {}
+ScopeService::ScopeService(boost::asio::io_context& io, ConfigStore& settings, PageHub& pages,
+                           AppLog& log, EngineProvider engine)
+    : io_(io), settings_(settings), pages_(pages), log_(log), engine_(std::move(engine)) {}
 
 void ScopeService::createScope() {
     ScopeHost h;
@@ -18,7 +18,7 @@ void ScopeService::createScope() {
     h.broadcastStatus = [this](const Json& d) { pages_.broadcast({{"t", "scopestat"}, {"d", d}}); };
     h.logf = [this](const std::string& line) { log_.logLine(line); };
     h.libPath = [this] { return settings_.get(&Config::ft4222Lib); };
-    auto s = newScope(std::move(h));
+    auto s = newScope(std::move(h), io_);
     std::lock_guard lk(mu_);
     scope_ = std::move(s);
 }
@@ -46,7 +46,11 @@ void ScopeService::dropScope() {
         std::lock_guard lk(mu_);
         s = std::move(scope_);
     }
-    s.reset();  // outside mu_: the scope's destructor waits for its threads
+    if (!s) return;
+    // Outside mu_: end() waits for a tick under way and for the reader. Ended here, so that
+    // nothing of it calls the App even if a caller still holds it and frees it last.
+    s->end();
+    s.reset();
 }
 
 void ScopeService::scopeCmd(const std::string& a) {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include <boost/asio/io_context.hpp>
+
 #include "app/radio_link.h"
 #include "cat/state.h"
 
@@ -17,17 +19,18 @@ class Scope;
 
 class ScopeService {
 public:
-    // The scope reads the radio through `engine`, sends to `pages`, logs to `log` and takes its
-    // library path from `settings`.
-    ScopeService(ConfigStore& settings, PageHub& pages, AppLog& log, EngineProvider engine);
+    // The scope ticks on `io` (the network loop), reads the radio through `engine`, sends to
+    // `pages`, logs to `log` and takes its library path from `settings`.
+    ScopeService(boost::asio::io_context& io, ConfigStore& settings, PageHub& pages, AppLog& log,
+                 EngineProvider engine);
     ScopeService(const ScopeService&) = delete;
     ScopeService& operator=(const ScopeService&) = delete;
 
     void createScope();  // none until then: the calls below do nothing
     void startScope();
     void stopScope();
-    void endScope();  // the program ends: the scope's threads are waited for
-    // The App ends: the scope goes, its threads with it, before the parts they call.
+    void endScope();  // the program ends: the scope's tick and reader are waited for
+    // The App ends: the scope ends and goes before the parts its ticks and reader call.
     void dropScope();
     void scopeCmd(const std::string& a);
     void setScopeSpan(int idx);
@@ -36,6 +39,7 @@ public:
 private:
     std::shared_ptr<Scope> current();
 
+    boost::asio::io_context& io_;
     ConfigStore& settings_;
     PageHub& pages_;
     AppLog& log_;

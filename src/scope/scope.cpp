@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
 #include "scope/ft4222.h"
 #include "util/strf.h"
 
@@ -17,26 +20,67 @@ std::uint32_t le32At(const Bytes& f, std::size_t at) {
 
 }  // namespace
 
-Scope::Scope(ScopeHost h, HwSource& source, const Clock& c)
-    : host_(std::move(h)), hw_(source), clock_(c) {}
+struct Scope::Shared {
+    std::mutex mu;
+    std::condition_variable tickDone;
+    Scope* scope = nullptr;  // null once the scope is being destroyed
+    bool ticking = false;    // a tick is under way on the loop
+};
+
+// Shared by the run's pending tick and the scope; the timer and the figures below it are used
+// on the loop's thread only.
+struct Scope::Run {
+    Run(boost::asio::io_context& io, std::shared_ptr<OneShot> s, SteadyTime clockNow)
+        : timer(io),
+          stop(std::move(s)),
+          grid(std::chrono::steady_clock::now(), kTick),
+          lastRate(clockNow),
+          lastStats(clockNow) {}
+    boost::asio::steady_timer timer;
+    const std::shared_ptr<OneShot> stop;
+    TickGrid grid;  // on real time, whatever the clock
+    SteadyTime lastRate;
+    SteadyTime lastStats;
+    int count = 0;  // frames sent since lastRate
+};
+
+Scope::Scope(ScopeHost h, HwSource& source, boost::asio::io_context& io, const Clock& c)
+    : host_(std::move(h)),
+      hw_(source),
+      io_(io),
+      clock_(c),
+      shared_(std::make_shared<Shared>()),
+      mu_(shared_->mu) {
+    shared_->scope = this;
+}
 
 Scope::~Scope() {
+    {
+        std::lock_guard lk(mu_);
+        shared_->scope = nullptr;  // no tick starts after this; end() waits for one under way
+    }
     end();
 }
 
 void Scope::end() {
     std::vector<Worker> all;
+    std::shared_ptr<Run> run;
     {
-        std::lock_guard lk(mu_);
+        std::unique_lock lk(mu_);
         if (stop_) stop_->fire();
         running_ = false;
+        run = std::move(run_);
         all.swap(threads_);
+        // A tick under way still calls the host; a later one finds its run stopped.
+        if (!io_.get_executor().running_in_this_thread())
+            shared_->tickDone.wait(lk, [&] { return !shared_->ticking; });
     }
+    cancelTicks(std::move(run));
     for (auto& w : all) w.t.join();
 }
 
-std::shared_ptr<Scope> newScope(ScopeHost host) {
-    return std::make_shared<Scope>(std::move(host), Ft4222::instance());
+std::shared_ptr<Scope> newScope(ScopeHost host, boost::asio::io_context& io) {
+    return std::make_shared<Scope>(std::move(host), Ft4222::instance(), io);
 }
 
 void Scope::log(const std::string& line) const {
@@ -114,28 +158,71 @@ void Scope::spawn(std::function<void()> body) {
 }
 
 void Scope::start() {
-    std::shared_ptr<OneShot> sig;
+    auto sig = std::make_shared<OneShot>();
+    auto run = std::make_shared<Run>(io_, sig, clock_.now());
     {
         std::lock_guard lk(mu_);
         if (running_) return;
         running_ = true;
         fault_ = {};
-        sig = stop_ = std::make_shared<OneShot>();
+        stop_ = sig;
+        run_ = run;
     }
     if (host_.broadcastStatus) host_.broadcastStatus(Json{{"state", "running"}});
     // A run reads the bridge only if it starts with a real radio, and then for its whole life.
     if (!demo()) spawn([this, sig] { hwReader(sig); });
-    spawn([this, sig] { loop(sig); });
+    // The timer is only ever touched on the loop's thread.
+    boost::asio::post(io_, [s = shared_, run] { arm(s, run, run->grid.first()); });
 }
 
 void Scope::stopScope() {
+    std::shared_ptr<Run> run;
     {
         std::lock_guard lk(mu_);
         if (!running_) return;
         running_ = false;
         stop_->fire();
+        run = std::move(run_);
     }
+    cancelTicks(std::move(run));
     if (host_.broadcastStatus) host_.broadcastStatus(Json{{"state", "idle"}});
+}
+
+void Scope::cancelTicks(std::shared_ptr<Run> run) {
+    // A tick already due finds the run stopped; this only spares the wait for it.
+    if (run) boost::asio::post(io_, [run] { run->timer.cancel(); });
+}
+
+void Scope::arm(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run>& run,
+                SteadyTime wake) {
+    run->timer.expires_at(wake);
+    run->timer.async_wait([shared, run](boost::system::error_code ec) {
+        if (ec) return;  // cancelled: the run stopped
+        Scope* scope;
+        {
+            std::lock_guard lk(shared->mu);
+            // The run's timer goes with the last of its handlers.
+            if (!shared->scope || run->stop->fired()) return;
+            scope = shared->scope;
+            shared->ticking = true;
+        }
+        // Cleared however the tick ends, so that end() never waits for a tick that threw.
+        struct Done {
+            Shared& s;
+            ~Done() {
+                {
+                    std::lock_guard lk(s.mu);
+                    s.ticking = false;
+                }
+                s.tickDone.notify_all();
+            }
+        };
+        {
+            Done done{*shared};
+            scope->tick(*run);
+        }
+        arm(shared, run, run->grid.after(std::chrono::steady_clock::now()));
+    });
 }
 
 void Scope::cmd(const std::string& a) {
@@ -170,7 +257,7 @@ std::optional<Bytes> Scope::buildHardware() {
     std::shared_ptr<const Bytes> latest;
     SteadyTime at;
     {
-        std::lock_guard lk(hwMu_);
+        std::lock_guard lk(mu_);
         latest = hwLatest_;
         at = hwAt_;
     }
@@ -178,8 +265,8 @@ std::optional<Bytes> Scope::buildHardware() {
     if (!latest || now - at >= kStale) return std::nullopt;
     Bytes f = *latest;
     bool tx = host_.txOn && host_.txOn();
-    std::lock_guard lk(recMu_);
-    recovery_.apply(f, tx, now);
+    std::lock_guard lk(mu_);
+    recovery_.apply(f, tx, now);  // two passes over 845 levels
     return f;
 }
 
@@ -187,7 +274,7 @@ bool Scope::hwStep(SteadyTime& lastGood) {
     std::optional<Bytes> f = hw_.readHWFrame();
     SteadyTime now = clock_.now();
     {
-        std::lock_guard lk(hwMu_);
+        std::lock_guard lk(mu_);
         ++hwReads_;
         if (f) {
             hwLatest_ = std::make_shared<const Bytes>(std::move(*f));
@@ -220,45 +307,28 @@ void Scope::hwReader(std::shared_ptr<OneShot> sig) {
     }
 }
 
-void Scope::loop(std::shared_ptr<OneShot> sig) {
-    using std::chrono::steady_clock;
-    SteadyTime lastRate = clock_.now();
-    SteadyTime lastStats = lastRate;
-    int count = 0;
-    auto next = steady_clock::now() + kTick;
-    auto wake = next;
-    while (!sig->waitUntil(wake)) {
-        if (auto f = buildFrame()) {
-            if (host_.pushFrame) host_.pushFrame(std::string(f->begin(), f->end()));
-            ++count;
+void Scope::tick(Run& run) {
+    if (auto f = buildFrame()) {
+        if (host_.pushFrame) host_.pushFrame(std::string(f->begin(), f->end()));
+        ++run.count;
+    }
+    SteadyTime now = clock_.now();
+    if (now - run.lastRate >= std::chrono::seconds(1)) {
+        double fps = run.count / std::chrono::duration<double>(now - run.lastRate).count();
+        Json d;
+        {
+            std::lock_guard lk(mu_);
+            d = statusLocked();
         }
-        SteadyTime now = clock_.now();
-        if (now - lastRate >= std::chrono::seconds(1)) {
-            double fps = count / std::chrono::duration<double>(now - lastRate).count();
-            Json d;
-            {
-                std::lock_guard lk(mu_);
-                d = statusLocked();
-            }
-            d["state"] = "running";  // this run's figure, even if a stop is just under way
-            d["fps"] = fps;
-            if (host_.broadcastStatus) host_.broadcastStatus(d);
-            lastRate = now;
-            count = 0;
-        }
-        if (!demo() && now - lastStats >= kStatsEvery) {
-            logStats();
-            lastStats = now;
-        }
-        // A ticker on a fixed grid: after a late frame one missed tick fires at once, the
-        // others are dropped rather than bunched.
-        next += kTick;
-        auto real = steady_clock::now();
-        wake = next;
-        if (next <= real) {
-            wake = real;
-            while (next <= real) next += kTick;
-        }
+        d["state"] = "running";  // this run's figure, even if a stop is just under way
+        d["fps"] = fps;
+        if (host_.broadcastStatus) host_.broadcastStatus(d);
+        run.lastRate = now;
+        run.count = 0;
+    }
+    if (!demo() && now - run.lastStats >= kStatsEvery) {
+        logStats();
+        run.lastStats = now;
     }
 }
 
@@ -267,7 +337,7 @@ void Scope::logStats() {
     std::shared_ptr<const Bytes> latest;
     SteadyTime at;
     {
-        std::lock_guard lk(hwMu_);
+        std::lock_guard lk(mu_);
         reads = hwReads_;
         ok = hwOk_;
         latest = hwLatest_;

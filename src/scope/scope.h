@@ -1,9 +1,11 @@
 #pragma once
 // The spectrum scope: one frame every 85 ms to every page, from the radio's FT4222 bridge or,
-// in demonstration or without any radio, from a synthetic spectrum.
+// in demonstration or without any radio, from a synthetic spectrum. The frames are ticks of a
+// timer on the network loop; only the bridge's blocking reads have a thread.
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/io_context.hpp>
 
 #include "cat/state.h"
 #include "scope/demo_spectrum.h"
@@ -39,6 +43,26 @@ struct ScopeHost {
 // Fills the radio members of `host` from the current engine given by `current`.
 void bindEngine(ScopeHost& host, std::function<std::shared_ptr<Engine>()> current);
 
+// A fixed grid of ticks `period` apart from `start`. After a late tick one missed tick fires at
+// once, in place of the next grid point; the others are dropped rather than bunched.
+class TickGrid {
+public:
+    TickGrid(SteadyTime start, std::chrono::nanoseconds period)
+        : next_(start + period), period_(period) {}
+    SteadyTime first() const { return next_; }
+    // When the next tick fires, the last one having ended at `now`.
+    SteadyTime after(SteadyTime now) {
+        next_ += period_;
+        if (next_ > now) return next_;
+        while (next_ <= now) next_ += period_;
+        return now;
+    }
+
+private:
+    SteadyTime next_;
+    std::chrono::nanoseconds period_;
+};
+
 class Scope {
 public:
     static constexpr std::chrono::milliseconds kTick{85};
@@ -47,15 +71,21 @@ public:
     static constexpr std::chrono::seconds kResetAfter{3};
     static constexpr std::chrono::seconds kStatsEvery{3};
 
-    Scope(ScopeHost host, HwSource& hw, const Clock& clock = SystemClock::instance());
-    ~Scope();  // stops the run and waits for its threads
+    // The frames are ticks of a timer on `io`'s thread (the network loop).
+    Scope(ScopeHost host, HwSource& hw, boost::asio::io_context& io,
+          const Clock& clock = SystemClock::instance());
+    // end(); the ticks still waiting on the loop then end without touching the scope. Not from
+    // a host call.
+    ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
     void start();
     void stopScope();
-    // Stops the run without telling the pages and waits for its threads: before the program
-    // exits, so that none is still ending while it does. Not from a scope thread.
+    // Stops the run without telling the pages and waits for a tick under way and for the
+    // reader thread: before the program exits, so that nothing of the scope still calls the host.
+    // On the loop's thread it waits for no tick: none is under way there but the caller's own,
+    // when a host call ends the scope. Not from the reader thread.
     void end();
     void cmd(const std::string& a);  // "start", "retry", "stop"
     void setSpan(int idx);
@@ -73,7 +103,16 @@ public:
     bool hwStep(SteadyTime& lastGood);
 
 private:
-    void loop(std::shared_ptr<OneShot> stop);
+    struct Shared;
+    struct Run;  // one run's timer and ticker figures
+    // Waits on `run`'s timer until `wake`, then ticks and waits again, while the run lasts and
+    // the scope is there; on the loop's thread.
+    static void arm(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run>& run,
+                    SteadyTime wake);
+    // One frame to the pages, the rate each second, the statistics every 3 s.
+    void tick(Run& run);
+    // Ends `run`'s ticks at once instead of at its next one.
+    void cancelTicks(std::shared_ptr<Run> run);
     void hwReader(std::shared_ptr<OneShot> stop);
     std::optional<Bytes> buildDemo();
     std::optional<Bytes> buildHardware();
@@ -85,31 +124,36 @@ private:
 
     const ScopeHost host_;
     HwSource& hw_;
+    boost::asio::io_context& io_;
     const Clock& clock_;
 
-    mutable std::mutex mu_;  // running_, spanIdx_, stop_, fault_, phase_, threads_
+    // The scope's one lock, shared with the ticks still waiting on the loop, which may outlive
+    // the scope.
+    const std::shared_ptr<Shared> shared_;
+    // shared_'s; guards every field below. Held for field work only, never across a host call
+    // or the bridge.
+    std::mutex& mu_;
     bool running_ = false;
     int spanIdx_ = 6;
-    std::shared_ptr<OneShot> stop_;
-    HwFault fault_;  // as last told to the pages; cleared by start()
+    std::shared_ptr<OneShot> stop_;  // the current run's, also its reader's
+    std::shared_ptr<Run> run_;       // the current run, for cancelTicks
+    HwFault fault_;                  // as last told to the pages; cleared by start()
     double phase_ = 0;
     struct Worker {
         std::thread t;
         std::shared_ptr<std::atomic<bool>> done;
     };
-    std::vector<Worker> threads_;
+    std::vector<Worker> threads_;  // the readers
 
-    mutable std::mutex hwMu_;                // the four hw*_ fields
     std::shared_ptr<const Bytes> hwLatest_;  // never changed in place
     SteadyTime hwAt_{};
     long long hwReads_ = 0;
     long long hwOk_ = 0;
 
-    // The frame loop's own; locked only because the loops of two runs may briefly overlap.
-    std::mutex recMu_;
-    TxRecovery recovery_;
+    TxRecovery recovery_;  // the ticks', one at a time on the loop
 };
 
-std::shared_ptr<Scope> newScope(ScopeHost host);
+// The scope on the FT4222 bridge, ticking on `io`.
+std::shared_ptr<Scope> newScope(ScopeHost host, boost::asio::io_context& io);
 
 }  // namespace tav

@@ -7,6 +7,7 @@
 #include "scope/scope.h"
 #include "scope_fixture.h"
 #include "support/fake_clock.h"
+#include "util/net_loop.h"
 
 namespace tav {
 namespace {
@@ -31,10 +32,11 @@ Bytes flat(int level) {
 // A scope with a real radio (no demo) on a fake clock.
 struct HwRig {
     HwRig() { rec.demo = false; }
+    NetLoop loop;
     Recorder rec;
     ScriptedSource source;
     FakeClock clock;
-    Scope scope{rec.host(), source, clock};
+    Scope scope{rec.host(), source, loop.context(), clock};
     SteadyTime lastGood = clock.now();
 
     // The reader stores `f`; the loop then builds this tick's frame.

@@ -1,10 +1,16 @@
-// The scope's commands, status messages, demonstration spectrum and frame loop.
+// The scope's commands, status messages, demonstration spectrum, ticks and their grid.
 #include "scope/scope.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
+#include <boost/asio/post.hpp>
+
 #include "cat/tables.h"
 #include "scope_fixture.h"
+#include "util/net_loop.h"
 
 namespace tav {
 namespace {
@@ -15,14 +21,15 @@ using test::Recorder;
 using test::ScriptedSource;
 
 struct ScopeTest : ::testing::Test {
+    NetLoop loop;
     Recorder rec;
     ScriptedSource source;
-    Scope scope{rec.host(), source};
+    Scope scope{rec.host(), source, loop.context()};
 };
 
 TEST_F(ScopeTest, DemoFrameWithoutRadioSitsOn7074kHzWith100kHz) {
     ScopeHost bare;  // no engine at all
-    Scope s(bare, source);
+    Scope s(bare, source, loop.context());
     auto f = s.buildFrame();
     ASSERT_TRUE(f);
     ASSERT_EQ(f->size(), 878u);
@@ -267,6 +274,98 @@ TEST_F(ScopeTest, QuickStopAndStartLeavesOneRunning) {
     scope.start();
     ASSERT_TRUE(eventually([&] { return rec.frameCount() >= 3; }));
     EXPECT_TRUE(scope.running());
+    // One run sends at most one frame per 85 ms slot, 12 or 13 a second however late; two
+    // would send twice that.
+    const std::size_t before = rec.frameCount();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(rec.frameCount() - before, 18u);
+}
+
+// The grid, from 0 with 85 ms ticks: when each tick ends and when the next one fires.
+TEST(TickGrid, LateTicksCatchUpOnceWithoutBunching) {
+    struct Step {
+        int endsAt;  // ms
+        int wake;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"on time: the grid", {{90, 170}, {171, 255}, {300, 340}}},
+        {"late by less than a tick: at once, then the slot after",
+         {{90, 170}, {290, 290}, {291, 425}, {430, 510}}},
+        {"late by several ticks: one at once, the missed ones dropped",
+         {{90, 170}, {500, 500}, {505, 595}}},
+        {"ending on the grid point counts as late", {{170, 170}, {175, 340}}},
+    };
+    const SteadyTime t0{};
+    for (const auto& c : cases) {
+        TickGrid grid(t0, 85ms);
+        EXPECT_EQ(grid.first(), t0 + 85ms) << c.what;
+        for (const Step& s : c.steps)
+            EXPECT_EQ(grid.after(t0 + s.endsAt * 1ms), t0 + s.wake * 1ms)
+                << c.what << ", tick ending at " << s.endsAt;
+    }
+}
+
+// Ending or destroying the scope leaves its ticks on the loop, which must neither call the host
+// again nor touch the scope; the loop goes on with its other work. Under AddressSanitizer a tick
+// that reached the freed scope shows.
+TEST(ScopeEnd, TicksOnTheLoopOutliveTheScopeHarmlessly) {
+    enum class How { DestroyHere, DestroyOnTheLoop, EndFromAHostCall };
+    struct Case {
+        const char* what;
+        How how;
+    } cases[] = {
+        {"destroyed on another thread", How::DestroyHere},
+        {"destroyed on the loop's thread", How::DestroyOnTheLoop},
+        {"ended from a host call inside a tick", How::EndFromAHostCall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetLoop loop;
+        Recorder rec;
+        ScriptedSource source;
+        std::unique_ptr<Scope> scope;
+        std::atomic<bool> endNow{false};
+        ScopeHost host = rec.host();
+        host.pushFrame = [&, push = host.pushFrame](std::string f) {
+            push(std::move(f));
+            if (endNow.exchange(false)) scope->end();
+        };
+        scope = std::make_unique<Scope>(std::move(host), source, loop.context());
+        auto onLoop = [&](std::function<void()> work) {  // and what the loop had before it
+            auto ran = std::make_shared<std::promise<void>>();
+            boost::asio::post(loop.context(), [work, ran] {
+                work();
+                ran->set_value();
+            });
+            return ran->get_future().wait_for(5s) == std::future_status::ready;
+        };
+        scope->start();
+        ASSERT_TRUE(eventually([&] { return rec.frameCount() >= 3; }));
+        switch (c.how) {
+            case How::DestroyHere:
+                scope.reset();
+                break;
+            case How::DestroyOnTheLoop:
+                ASSERT_TRUE(onLoop([&] { scope.reset(); }));
+                break;
+            case How::EndFromAHostCall:
+                endNow = true;
+                ASSERT_TRUE(eventually([&] { return !scope->running(); }));
+                ASSERT_TRUE(onLoop([] {}));  // the rest of that tick
+                break;
+        }
+        const std::size_t frames = rec.frameCount();
+        const std::size_t statuses = rec.statusCopy().size();
+        // Past the next ticks, the loop still runs other work.
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(onLoop([] {}));
+        EXPECT_EQ(rec.frameCount(), frames);
+        EXPECT_EQ(rec.statusCopy().size(), statuses);
+        scope.reset();
+    }
 }
 
 }  // namespace
