@@ -139,6 +139,30 @@ describe('spectrum and meters in demonstration mode', () => {
     assert.ok(b.framesDrawn > a.framesDrawn, 'new frames are drawn');
   });
 
+  // Every frame a canvas draws, the compositor blends again what lies under it: a panel given a
+  // layer of its own there (a will-change elsewhere draws the layers that overlap it into layers
+  // too) is blended at every frame, where the page's own layer alone would do.
+  it('no element holding the scope canvases has a compositing layer of its own', async () => {
+    const cdp = await browser.context.newCDPSession(page);
+    try {
+      await cdp.send('DOM.getDocument');
+      const tree = new Promise((resolve) => cdp.on('LayerTree.layerTreeDidChange', (e) => { if (e.layers) resolve(e.layers); }));
+      await cdp.send('LayerTree.enable');
+      const holders = [];
+      for (const layer of await tree) {
+        if (!layer.backendNodeId) continue;
+        let object;
+        try { object = (await cdp.send('DOM.resolveNode', { backendNodeId: layer.backendNodeId })).object; } catch { continue; }
+        const { result } = await cdp.send('Runtime.callFunctionOn', { objectId: object.objectId, returnByValue: true,
+          functionDeclaration: 'function () { const spec = document.getElementById("spec"); return this !== document && this !== spec && this.contains?.(spec) ? (this.id || this.className || this.localName) : ""; }' });
+        if (result.value) holders.push(result.value);
+      }
+      assert.deepEqual(holders, [], 'layers holding the spectrum canvas');
+    } finally {
+      await cdp.detach();
+    }
+  });
+
   it('a click near a demonstration signal in CW tunes to the signal, Alt+click to the pointer', async () => {
     await page.click('#modes .key[data-mode="CW-U"]');
     await until(page, (s) => s.modeA === 'CW-U', 'CW-U');

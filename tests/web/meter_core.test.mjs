@@ -142,3 +142,19 @@ test('scale labels that would touch are shrunk, else dropped; the ends and S9 go
   const ends = [{ text: '75', x: 75, align: 'center', size: 10 }, { text: '100 W', x: 100, align: 'right', size: 10, first: true }];
   assert.deepEqual(mc.fitLabels(ends, measure, 1, small).map((l) => l && l.text), [null, '100 W']);
 });
+
+test('the needle counts as moved by a screen pixel, in canvas pixels per screen pixel', () => {
+  const cases = [
+    // at, was, canvas pixels per screen pixel, moved
+    [{ shown: 10, peak: 10 }, null, 2, true],
+    [{ shown: 10, peak: 10 }, { shown: 10, peak: 10 }, 1, false],
+    [{ shown: 11, peak: 10 }, { shown: 10, peak: 10 }, 1, true],
+    [{ shown: 11.5, peak: 10 }, { shown: 10, peak: 10 }, 2, false],
+    [{ shown: 8, peak: 10 }, { shown: 10, peak: 10 }, 2, true],
+    [{ shown: 10, peak: 12.5 }, { shown: 10, peak: 10 }, 2, true],
+    [{ shown: 10, peak: 9.2 }, { shown: 10, peak: 10 }, 1, false],
+  ];
+  for (const [at, was, per, moved] of cases) {
+    assert.equal(mc.needleMoved(at, was, per), moved, `${JSON.stringify(at)} from ${JSON.stringify(was)} at ${per}`);
+  }
+});

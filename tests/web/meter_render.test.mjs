@@ -151,6 +151,52 @@ test('a needle moving by less than a pixel is not drawn; a hidden meter sleeps a
   performance.now = realNow;
 });
 
+// On a screen of pixel ratio 1 the meter's canvas has two pixels to each of the screen's: the
+// falling needle is drawn once per screen pixel it passes, and at rest exactly where it stopped.
+test('a moving needle is drawn per screen pixel, a settled one where it stopped', () => {
+  const realNow = performance.now;
+  let t = 1000;
+  performance.now = () => t;
+  try {
+    const fall = (dpr, sDb) => {
+      let queue = [];
+      const seen = { draws: 0 };
+      const canvas = { width: 0, height: 0, getContext: () => fakeContext(seen) };
+      const r = new MeterRenderer(canvas, (fn) => { queue.push(fn); return queue.length; });
+      const frames = (n) => {
+        for (let k = 0; k < n && queue.length; k++) {
+          const fns = queue;
+          queue = [];
+          for (const fn of fns) fn(t += 16);
+        }
+      };
+      runMeterCommand(r, { t: 'size', v: { w: 680, h: 144, ratio: 2, dpr } });
+      runMeterCommand(r, { t: 'look', v: lookOf('', ['sk-ready'], 'orange') });
+      runMeterCommand(r, { t: 'pose', v: { mode: 'rx', target: -10, shown: -10, peak: -10, peakAt: t, idle: false } });
+      frames(10);
+      const before = seen.draws;
+      // The needle falls slowly: its last steps are under a screen pixel.
+      runMeterCommand(r, { t: 'feed', s: { tx: 0, sDb } });
+      frames(400);
+      assert.equal(queue.length, 0, `ratio ${dpr}, to ${sDb}: asleep once fallen`);
+      const at = r.pixelsAt();
+      assert.ok(Math.abs(at.shown - r.drawnAt.shown) < 1,
+        `ratio ${dpr}, to ${sDb}: drawn where it stopped (${at.shown}, drawn ${r.drawnAt.shown})`);
+      return seen.draws - before;
+    };
+    let fine = 0;
+    let coarse = 0;
+    for (const sDb of [-15, -16, -19, -22]) {
+      fine += fall(2, sDb);
+      coarse += fall(1, sDb);
+    }
+    assert.ok(fine > 40, `the falls are drawn: ${fine} times`);
+    assert.ok(coarse < 0.8 * fine, `per screen pixel, fewer draws: ${coarse} against ${fine} per canvas pixel`);
+  } finally {
+    performance.now = realNow;
+  }
+});
+
 // A context that notes the text written and the lines stroked, with the state they were drawn in.
 // Text is measured as a serif's bold digits: 0.7 of the font size per character.
 function recordingContext(notes) {

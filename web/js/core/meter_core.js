@@ -134,6 +134,14 @@ export class Needle {
   }
 }
 
+// Whether the needle or its peak moved by a screen pixel or more since last drawn. at, was:
+// {shown, peak} along the scale in canvas pixels (was null: never drawn); perPixel: canvas
+// pixels to a screen pixel. The meter's canvas has at least two pixels to each of the screen's,
+// and a move of one of them alone shows as a shade, not as motion.
+export function needleMoved(at, was, perPixel = 1) {
+  return !was || Math.abs(at.shown - was.shown) >= perPixel || Math.abs(at.peak - was.peak) >= perPixel;
+}
+
 // What the page feeds the needle from the state mirror.
 export function feedNeedle(needle, s) {
   if (s.tx) needle.setTx(s.poW ?? 0);

@@ -39,7 +39,7 @@ export class Meter {
     // The page's copy of the needle's mode, target and idle flag, as fed; the eased value and
     // the peak live with the renderer.
     this.n = new Needle();
-    this.size = { w: 0, h: 0, ratio: 0 };
+    this.size = { w: 0, h: 0, ratio: 0, dpr: 0 };
     this.lookKey = '';
     // Should the worker fail, the meter goes on with the fresh canvas the page draws on.
     this.link = openMeterRenderer(canvas, (fresh) => { this.canvas = fresh; this.observe(fresh); });
@@ -90,14 +90,16 @@ export class Meter {
     this.link.send({ t: 'look', v: look });
   }
 
-  // The canvas's pixel size = its displayed size × max(2, device pixel ratio), at least 10 × 10.
+  // The canvas's pixel size = its displayed size × max(2, device pixel ratio), at least 10 × 10;
+  // beside it the device pixel ratio, since the needle is drawn again when it moved by one of those.
   resize() {
-    const ratio = Math.max(2, window.devicePixelRatio || 1);
+    const dpr = window.devicePixelRatio || 1;
+    const ratio = Math.max(2, dpr);
     const w = Math.max(10, Math.round(this.canvas.clientWidth * ratio));
     const h = Math.max(10, Math.round(this.canvas.clientHeight * ratio));
     const s = this.size;
-    if (w === s.w && h === s.h && ratio === s.ratio) return;
-    this.size = { w, h, ratio };
+    if (w === s.w && h === s.h && ratio === s.ratio && dpr === s.dpr) return;
+    this.size = { w, h, ratio, dpr };
     this.link.send({ t: 'size', v: { ...this.size } });
   }
 

@@ -3,7 +3,7 @@
 // the canvas itself. No DOM here: the page sends the
 // readings, the canvas's size and what its body says of the look (see the commands at the end).
 import { FramePace } from '../core/frame_pace.js';
-import { Needle, position, sText, powerText, panelPosition, feedNeedle } from '../core/meter_core.js';
+import { Needle, position, sText, powerText, panelPosition, feedNeedle, needleMoved } from '../core/meter_core.js';
 import { drawBar } from './meter_bar.js';
 import { drawArc } from './meter_arc.js';
 import { drawPanel } from './meter_panel.js';
@@ -46,6 +46,8 @@ export class MeterRenderer {
     this.w = 10;
     this.h = 10;
     this.ratio = 2;
+    // The screen's pixel ratio: the canvas has ratio / dpr of its pixels to one of the screen's.
+    this.dpr = 2;
     this.dirty = true;
     this.last = performance.now();
     // Animation frames run only while the needle or its peak moves or a redraw waits: a still
@@ -127,8 +129,10 @@ export class MeterRenderer {
     }
   }
 
-  // The canvas's pixel size and pixel ratio, measured by the page.
-  setSize({ w, h, ratio }) {
+  // The canvas's pixel size and pixel ratio, and the screen's (the canvas's when not given),
+  // measured by the page.
+  setSize({ w, h, ratio, dpr = ratio }) {
+    this.dpr = Math.min(ratio, dpr) || ratio;
     if (w === this.w && h === this.h && ratio === this.ratio) return;
     this.canvas.width = w;
     this.canvas.height = h;
@@ -164,7 +168,9 @@ export class MeterRenderer {
     this.n.step(dt, performance.now());
     const at = this.pixelsAt();
     const was = this.drawnAt;
-    if (!was || Math.abs(at.shown - was.shown) >= 1 || Math.abs(at.peak - was.peak) >= 1) this.dirty = true;
+    // Moving, the needle is drawn when it moved by a screen pixel; come to rest, where it stops.
+    const moving = Math.abs(this.n.target - this.n.shown) > SETTLE;
+    if (needleMoved(at, was, moving ? this.ratio / this.dpr : 1)) this.dirty = true;
     if (!this.dirty || !this.look.ready || !this.fontsReady) return;
     this.dirty = false;
     this.drawnAt = at;
@@ -173,7 +179,7 @@ export class MeterRenderer {
     else drawBar(this);
   }
 
-  // Where the needle and the peak are along the look's scale, in device pixels.
+  // Where the needle and the peak are along the look's scale, in canvas pixels.
   pixelsAt() {
     const { w, h, ratio: R, n } = this;
     let len;
