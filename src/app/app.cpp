@@ -6,7 +6,6 @@
 #include "app/log.h"
 #include "app/page_key.h"
 #include "app/update_watcher.h"
-#include "app/ws_client.h"
 #include "cat/engine.h"
 #include "util/strf.h"
 
@@ -25,12 +24,12 @@ App::App(std::string cfgDirOverride)
 }
 
 App::~App() {
+    stopServer();         // pages' messages call into the parts below
     link_.stopLinks();    // no link operation may run on a half-destroyed App
     servers_.endRigs();   // their connections call into this App too
     servers_.stopVcat();  // so does the virtual port's thread; and its link goes
     // The scope's ticks and reader call into this App: they end before its members go.
     scope_.dropScope();
-    stopServer();
     link_.closeEngine();
 }
 
@@ -46,7 +45,7 @@ bool App::listen(std::string& error) {
     hooks.hello = [this](const std::shared_ptr<Client>& c) { protocol_.sendHello(c); };
     hooks.message = [this](const std::string& text) { protocol_.onMessage(text); };
     hooks.left = [this] { armIdleQuit(); };
-    http_ = std::make_unique<HttpServer>(pages_, std::move(hooks));
+    http_ = std::make_unique<HttpServer>(net_, pages_, std::move(hooks));
     if (http_->listen(error)) return true;
     http_.reset();
     return false;
@@ -73,14 +72,7 @@ bool App::pageKeyAccepted(std::string_view target) {
 
 void App::stopServer() {
     if (!http_) return;
-    std::set<std::shared_ptr<Client>> open = pages_.takeAll();
-    for (const auto& c : open) {
-        c->closeQueue();
-        c->close();
-    }
-    http_->stop();
-    pages_.takeAll();  // a handshake that completed meanwhile registered one more page
-    open.clear();
+    http_->stop();  // every page leaves the hub; no hook runs past this
     http_.reset();
 }
 

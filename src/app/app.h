@@ -35,7 +35,8 @@ class App {
 public:
     // `cfgDirOverride` empty: the platform's configuration folder. Loads the configuration.
     explicit App(std::string cfgDirOverride = {});
-    // Stops the HTTP server and closes the engine; the program itself never frees its App.
+    // Stops the page server first, then the rest, and closes the engine; the program itself
+    // never frees its App.
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -50,14 +51,16 @@ public:
     PageProtocol& protocol() { return protocol_; }
 
     // ---- HTTP and WebSocket transport (app.cpp, http_server.cpp, ws_client.cpp)
-    // Listens on 127.0.0.1:0 and serves on a thread of its own. False with `error` on failure.
+    // Listens on 127.0.0.1:0 and serves on the network loop. False with `error` on failure.
     bool listen(std::string& error);
     uint16_t port() const;        // 0 before listen
     std::string address() const;  // "http://127.0.0.1:PORT/?k=KEY"
     const std::string& pageKey() const { return pageKey_; }
     // Whether a "/ws" request target carries the page's key; the first refusal is logged.
     bool pageKeyAccepted(std::string_view target);
-    void stopServer();  // closes the listener and every page; idempotent
+    // Closes the listener and every page, and waits for the page messages being handled; no
+    // page hook runs after it. Idempotent. Not from a page's message handler.
+    void stopServer();
 
     // ---- lifetime (lifetime.cpp)
     // Keeps the single-instance lock; the update lets go of it before starting the new version.
@@ -67,13 +70,17 @@ public:
     void quitApp();             // fires `quit` once
     bool quitFired() const { return quit_.fired(); }
     void waitQuit() const { quit_.wait(); }
+    // The program's end: the update watcher and the page server first (they call into the
+    // parts), then the station servers, the radio link, the scope, and the configuration saved.
     void shutdown();
 
 private:
     // What follows a change of the configuration: the engine's limit, the servers anew.
     void configApplied(const ConfigChange& change);
 
-    NetLoop net_;  // rigctl and flrig listeners and connections; before them, so it outlives them
+    // Every listener and connection (pages, rigctl, flrig) and the delayed calls; before them,
+    // so it outlives them.
+    NetLoop net_;
     PageHub pages_;
     AppLog log_{[this](const std::string& line) { pages_.broadcast({{"t", "log"}, {"l", line}}); }};
     ConfigStore settings_;

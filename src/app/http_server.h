@@ -1,53 +1,48 @@
 #pragma once
-// The local HTTP server: the listener on 127.0.0.1, the page files and the "/ws" upgrade.
-// One I/O thread runs every socket; page messages are handled on a small pool beside it.
+// The local HTTP server: the listener on 127.0.0.1, the page files and the "/ws" upgrade. Every
+// socket runs on the program's network loop, beside the rigctl and flrig servers; page messages
+// are handled on a small pool, off the loop.
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include "app/page_hub.h"
 
 namespace tav {
 
-class HttpSession;
+class NetLoop;
+struct HttpState;
 
 class HttpServer {
 public:
     // Connections still at the HTTP stage at once (pages past the upgrade are not counted).
     static constexpr size_t kMaxConnections = 256;
 
-    // The pages go to `hub`; `hooks` answer for the rest (key, hello, messages, a page leaving).
-    HttpServer(PageHub& hub, PageHooks hooks);
+    // Serves on `net`'s loop, which outlives the server. The pages go to `hub`; `hooks` answer
+    // for the rest (key, hello, messages, a page leaving).
+    HttpServer(NetLoop& net, PageHub& hub, PageHooks hooks);
     ~HttpServer();  // stop()
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds 127.0.0.1 at a port the system chooses and starts serving. False with `error`.
     bool listen(std::string& error);
-    uint16_t port() const { return port_.load(); }
-    // Closes the listener, ends the I/O thread and the message pool. Idempotent.
+    uint16_t port() const;
+    // Closes the listener and every connection on the loop (each page leaves the hub), then
+    // waits for the page messages being handled: no hook runs once it returns. Handlers still
+    // pending on the loop hold what they use and call nothing. Idempotent. Not from a message
+    // handler, which it would wait for.
     void stop();
 
 private:
-    void doAccept();
-    // Room for one more connection; false when every one held is busy answering.
-    bool makeRoom();
+    class Listener;
 
-    PageHub& hub_;
-    const PageHooks hooks_;
-    boost::asio::io_context ioc_;
-    boost::asio::ip::tcp::acceptor acceptor_;
-    boost::asio::steady_timer acceptPause_;
-    std::list<std::weak_ptr<HttpSession>> sessions_;  // oldest first; the I/O thread's only
-    boost::asio::thread_pool dispatch_;
-    std::thread thread_;
-    std::atomic<uint16_t> port_{0};
+    boost::asio::io_context& ioc_;
+    std::shared_ptr<HttpState> state_;
+    std::shared_ptr<Listener> listener_;
     std::atomic<bool> stopped_{false};
 };
 

@@ -9,7 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-#include "app/page_hub.h"
+#include "app/http_state.h"
 #include "app/request_rules.h"
 #include "app/web_files.h"
 #include "app/ws_client.h"
@@ -99,9 +99,8 @@ http::message_generator answerRequest(const HttpRequest& req, uint16_t port) {
     return res;
 }
 
-HttpSession::HttpSession(net::ip::tcp::socket&& socket, PageHub& hub, const PageHooks& hooks,
-                         net::thread_pool& dispatch, uint16_t port)
-    : stream_(std::move(socket)), hub_(hub), hooks_(hooks), dispatch_(dispatch), port_(port) {}
+HttpSession::HttpSession(net::ip::tcp::socket&& socket, std::shared_ptr<HttpState> state)
+    : stream_(std::move(socket)), state_(std::move(state)), port_(state_->port) {}
 
 void HttpSession::run() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->doRead(); });
@@ -123,6 +122,7 @@ void HttpSession::doRead() {
 
 void HttpSession::onRead(beast::error_code ec, std::size_t) {
     reading_ = false;
+    if (state_->stopped) return;  // the server's stop closed it
     if (ec == http::error::header_limit) {
         // Said rather than a silent close, then the connection ends.
         HttpRequest req;
@@ -181,13 +181,16 @@ void HttpSession::upgrade(HttpRequest req) {
         refuse(http::status::forbidden, "403 Forbidden\n");
         return;
     }
-    if (!hooks_.keyAccepted(req.target())) {
+    if (!state_->hooks.keyAccepted(req.target())) {
         refuse(http::status::forbidden, "403 Forbidden\n");
         return;
     }
     stream_.expires_never();
-    std::make_shared<Client>(stream_.release_socket(), hub_, hooks_, dispatch_)
-        ->run(std::move(req));
+    auto page = std::make_shared<Client>(stream_.release_socket(), state_);
+    // Kept for the server's stop, which closes a page even before its handshake completes.
+    std::erase_if(state_->pages, [](const std::weak_ptr<Client>& w) { return w.expired(); });
+    state_->pages.push_back(page);
+    page->run(std::move(req));
 }
 
 }  // namespace tav

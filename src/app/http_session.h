@@ -1,11 +1,11 @@
 #pragma once
-// One HTTP connection: answers file requests (keep-alive) until it is upgraded to "/ws".
+// One HTTP connection: answers file requests (keep-alive) until it is upgraded to "/ws". Runs
+// on the network loop, on a strand of its own.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message_generator.hpp>
@@ -14,8 +14,7 @@
 
 namespace tav {
 
-class PageHub;
-struct PageHooks;
+struct HttpState;
 
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
@@ -26,8 +25,7 @@ boost::beast::http::message_generator answerRequest(const HttpRequest& req, uint
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(boost::asio::ip::tcp::socket&& socket, PageHub& hub, const PageHooks& hooks,
-                boost::asio::thread_pool& dispatch, uint16_t port);
+    HttpSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<HttpState> state);
     void run();
     // Waiting for (or reading) a request, not answering one: the server may drop it for room.
     bool idle() const { return reading_.load(); }
@@ -43,10 +41,8 @@ private:
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-    PageHub& hub_;
-    const PageHooks& hooks_;
-    boost::asio::thread_pool& dispatch_;
-    uint16_t port_;
+    const std::shared_ptr<HttpState> state_;
+    const uint16_t port_;
     std::atomic<bool> reading_{false};
 };
 

@@ -55,8 +55,18 @@ void App::quitApp() {
 }
 
 void App::shutdown() {
+    // First what calls into the parts below: a new version swapped in halfway through this, a
+    // page's message starting a connect after the link has stopped.
+    UpdateWatcher* updater = nullptr;
+    {
+        std::lock_guard lk(mu_);
+        updater = updater_.get();  // never replaced once set
+    }
+    if (updater) updater->stop();
+    stopServer();
     servers_.endRigs();
     servers_.stopVcat();
+    idleChecks_.cancelAll();  // clients leaving just above armed them
     link_.stopLinks();   // a connect still waiting must not reopen the port after this disconnect
     link_.disconnect();  // the engine's close() sends "TX0;" first when transmitting
     scope_.stopScope();

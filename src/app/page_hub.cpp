@@ -20,13 +20,6 @@ void PageHub::leave(const std::shared_ptr<Client>& c) {
     c->close();
 }
 
-std::set<std::shared_ptr<Client>> PageHub::takeAll() {
-    std::set<std::shared_ptr<Client>> all;
-    std::lock_guard lk(mu_);
-    all.swap(clients_);
-    return all;
-}
-
 size_t PageHub::clientCount() {
     std::lock_guard lk(mu_);
     return clients_.size();

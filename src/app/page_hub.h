@@ -30,8 +30,6 @@ public:
     void join(const std::shared_ptr<Client>& c);
     // A page's read loop ended: unregisters it, then closes its queue and its connection.
     void leave(const std::shared_ptr<Client>& c);
-    // Unregisters every page and hands them over, for the server to close.
-    std::set<std::shared_ptr<Client>> takeAll();
 
     void broadcast(const Json& msg);
     void push(WsMsg::Type typ, std::shared_ptr<const std::string> data);

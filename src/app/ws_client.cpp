@@ -6,7 +6,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "app/page_hub.h"
+#include "app/http_state.h"
 
 namespace tav {
 
@@ -14,9 +14,8 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace websocket = beast::websocket;
 
-Client::Client(net::ip::tcp::socket&& socket, PageHub& hub, const PageHooks& hooks,
-               net::thread_pool& dispatch)
-    : c_(std::move(socket)), hub_(hub), hooks_(hooks), dispatch_(dispatch) {}
+Client::Client(net::ip::tcp::socket&& socket, std::shared_ptr<HttpState> state)
+    : c_(std::move(socket)), state_(std::move(state)) {}
 
 void Client::run(beast::http::request<beast::http::string_body> req) {
     websocket::permessage_deflate pmd;
@@ -33,9 +32,9 @@ void Client::run(beast::http::request<beast::http::string_body> req) {
 }
 
 void Client::onAccept(beast::error_code ec) {
-    if (ec) return;  // failed handshake: no page is registered
-    hub_.join(shared_from_this());
-    hooks_.hello(shared_from_this());
+    if (ec || state_->stopped) return;  // no page is registered
+    state_->hub.join(shared_from_this());
+    state_->hooks.hello(shared_from_this());
     doRead();
 }
 
@@ -46,7 +45,7 @@ void Client::doRead() {
 }
 
 void Client::onRead(beast::error_code ec, std::size_t) {
-    if (ec) {
+    if (ec || state_->stopped) {
         fail();
         return;
     }
@@ -58,9 +57,9 @@ void Client::onRead(beast::error_code ec, std::size_t) {
     std::string text = beast::buffers_to_string(in_.data());
     in_.consume(in_.size());
     // The next read waits for this message to be handled: one page's messages stay in order,
-    // and a slow handler never stalls the I/O thread.
-    net::post(dispatch_, [self = shared_from_this(), text = std::move(text)] {
-        self->hooks_.message(text);
+    // and a slow handler never stalls the loop (nor the rigctl and flrig clients on it).
+    net::post(state_->dispatch, [self = shared_from_this(), text = std::move(text)] {
+        self->state_->hooks.message(text);
         net::post(self->c_.get_executor(), [self] { self->doRead(); });
     });
 }
@@ -68,8 +67,9 @@ void Client::onRead(beast::error_code ec, std::size_t) {
 void Client::fail() {
     if (failed_) return;
     failed_ = true;
-    hub_.leave(shared_from_this());
-    hooks_.left();
+    if (state_->stopped) return;  // the server's stop took the page out of the hub
+    state_->hub.leave(shared_from_this());
+    state_->hooks.left();
 }
 
 bool Client::deliver(WsMsg m) {

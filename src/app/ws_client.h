@@ -1,13 +1,12 @@
 #pragma once
 // One open page: its WebSocket and its bounded send queue. Lives as long as an operation of
-// its own is pending; every handler runs on the connection's strand.
+// its own is pending; every handler runs on the connection's strand, on the network loop.
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -17,18 +16,17 @@
 
 namespace tav {
 
-class PageHub;
-struct PageHooks;
+struct HttpState;
 
 class Client : public std::enable_shared_from_this<Client> {
 public:
     static constexpr size_t kQueueCap = 64;
     static constexpr size_t kReadLimit = 1 << 20;  // a longer page message ends the connection
 
-    // `dispatch` runs the page's messages off the I/O thread, one at a time per page. `hub` and
-    // `hooks` belong to the server, which outlives every handler of the page.
-    Client(boost::asio::ip::tcp::socket&& socket, PageHub& hub, const PageHooks& hooks,
-           boost::asio::thread_pool& dispatch);
+    // The server's `state` goes with the page: its dispatch pool runs the page's messages off
+    // the loop, one at a time per page; once the server has stopped, the page calls neither the
+    // hub nor the hooks.
+    Client(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<HttpState> state);
 
     // Completes the handshake of an upgrade request already read and checked.
     void run(boost::beast::http::request<boost::beast::http::string_body> req);
@@ -50,9 +48,7 @@ private:
     void fail();
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> c_;
-    PageHub& hub_;
-    const PageHooks& hooks_;
-    boost::asio::thread_pool& dispatch_;
+    const std::shared_ptr<HttpState> state_;
     boost::beast::flat_buffer in_;
 
     std::mutex qmu_;          // send_, writing_, closed_

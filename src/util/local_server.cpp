@@ -1,10 +1,10 @@
 #include "util/local_server.h"
 
 #include <algorithm>
-#include <future>
 
 #include <boost/asio/post.hpp>
 
+#include "util/net_loop.h"
 #include "util/strf.h"
 
 namespace tav {
@@ -130,16 +130,6 @@ void LocalServer::ended(Connection* c) {
     idle_.notify_all();
 }
 
-void LocalServer::onLoop(const std::function<void()>& fn) {
-    if (io_.get_executor().running_in_this_thread()) return fn();
-    std::promise<void> done;
-    asio::post(io_, [&] {
-        fn();
-        done.set_value();
-    });
-    done.get_future().wait();
-}
-
 void LocalServer::stop() {
     {
         std::lock_guard lk(mu_);
@@ -147,7 +137,7 @@ void LocalServer::stop() {
         stopped_ = true;
     }
     // Closed before returning, so that a new server can listen on the port at once.
-    onLoop([this] {
+    runOnLoop(io_, [this] {
         error_code ignored;
         acceptor_.close(ignored);
         retry_.cancel();
@@ -156,7 +146,7 @@ void LocalServer::stop() {
 
 void LocalServer::endConnections() {
     // Past this point no connection is admitted, so waitIdle cannot miss one.
-    onLoop([this] {
+    runOnLoop(io_, [this] {
         ending_ = true;
         for (Connection* c : sessions_) c->shutdown();
     });

@@ -101,8 +101,6 @@ private:
     bool listen(int port);
     void acceptNext();
     void admit(boost::asio::ip::tcp::socket sock);
-    // Runs `fn` on the loop's thread and waits for it.
-    void onLoop(const std::function<void()>& fn);
 
     const std::string name_;
     const std::string what_;

@@ -1,5 +1,9 @@
 #include "util/net_loop.h"
 
+#include <future>
+
+#include <boost/asio/post.hpp>
+
 namespace tav {
 
 NetLoop::NetLoop() : work_(io_.get_executor()) {
@@ -18,6 +22,16 @@ NetLoop::~NetLoop() {
     work_.reset();
     io_.stop();
     thread_.join();
+}
+
+void runOnLoop(boost::asio::io_context& io, const std::function<void()>& fn) {
+    if (io.get_executor().running_in_this_thread()) return fn();
+    std::promise<void> done;
+    boost::asio::post(io, [&] {
+        fn();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 }  // namespace tav

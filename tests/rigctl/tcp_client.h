@@ -42,7 +42,9 @@ public:
             sock_.async_read_some(boost::asio::buffer(buf, std::min(sizeof buf, want - out.size())),
                                   [&](boost::system::error_code ec, size_t n) {
                                       out.append(buf, n);
-                                      if (ec) eof_ = true;
+                                      // Our own cancel at the time-out is not the peer's close.
+                                      if (ec && ec != boost::asio::error::operation_aborted)
+                                          eof_ = true;
                                       done = true;
                                   });
             io_.restart();
