@@ -110,20 +110,27 @@ test('the meter animates only while its needle or its peak moves, and drops the 
   }
 });
 
-test('a needle moving by less than a pixel is not drawn; a hidden meter sleeps and is drawn when shown', () => {
-  const realNow = performance.now;
-  let t = 1000;
-  performance.now = () => t;
+// A meter whose animation frames the test runs: `frames(n)` runs up to n of them, 16 ms apart on
+// `clock`, while the meter asks for them; `pending()` is how many it has asked for.
+function handDrivenMeter(seen, clock) {
   let queue = [];
-  const canvas = { width: 0, height: 0, getContext: () => fakeContext(count) };
+  const canvas = { width: 0, height: 0, getContext: () => fakeContext(seen) };
   const r = new MeterRenderer(canvas, (fn) => { queue.push(fn); return queue.length; });
   const frames = (n) => {
     for (let k = 0; k < n && queue.length; k++) {
       const fns = queue;
       queue = [];
-      for (const fn of fns) fn(t += 16);
+      for (const fn of fns) fn(clock.t += 16);
     }
   };
+  return { r, frames, pending: () => queue.length };
+}
+
+test('a needle moving by less than a pixel is not drawn; a hidden meter sleeps and is drawn when shown', () => {
+  const realNow = performance.now;
+  const clock = { t: 1000 };
+  performance.now = () => clock.t;
+  const { r, frames, pending } = handDrivenMeter(count, clock);
   const send = (m) => runMeterCommand(r, m);
   // 680 device px for 0 to S9+60: a pixel is about a quarter of a dB.
   send({ t: 'size', v: { w: 680, h: 144, ratio: 2 } });
@@ -142,7 +149,7 @@ test('a needle moving by less than a pixel is not drawn; a hidden meter sleeps a
   send({ t: 'visible', v: false });
   send({ t: 'feed', s: { tx: 0, sDb: 10 } });
   frames(50);
-  assert.equal(queue.length, 0, 'no frames asked for while hidden');
+  assert.equal(pending(), 0, 'no frames asked for while hidden');
   const draws = count.draws;
   send({ t: 'visible', v: true });
   frames(200);
@@ -155,30 +162,21 @@ test('a needle moving by less than a pixel is not drawn; a hidden meter sleeps a
 // falling needle is drawn once per screen pixel it passes, and at rest exactly where it stopped.
 test('a moving needle is drawn per screen pixel, a settled one where it stopped', () => {
   const realNow = performance.now;
-  let t = 1000;
-  performance.now = () => t;
+  const clock = { t: 1000 };
+  performance.now = () => clock.t;
   try {
     const fall = (dpr, sDb) => {
-      let queue = [];
       const seen = { draws: 0 };
-      const canvas = { width: 0, height: 0, getContext: () => fakeContext(seen) };
-      const r = new MeterRenderer(canvas, (fn) => { queue.push(fn); return queue.length; });
-      const frames = (n) => {
-        for (let k = 0; k < n && queue.length; k++) {
-          const fns = queue;
-          queue = [];
-          for (const fn of fns) fn(t += 16);
-        }
-      };
+      const { r, frames, pending } = handDrivenMeter(seen, clock);
       runMeterCommand(r, { t: 'size', v: { w: 680, h: 144, ratio: 2, dpr } });
       runMeterCommand(r, { t: 'look', v: lookOf('', ['sk-ready'], 'orange') });
-      runMeterCommand(r, { t: 'pose', v: { mode: 'rx', target: -10, shown: -10, peak: -10, peakAt: t, idle: false } });
+      runMeterCommand(r, { t: 'pose', v: { mode: 'rx', target: -10, shown: -10, peak: -10, peakAt: clock.t, idle: false } });
       frames(10);
       const before = seen.draws;
       // The needle falls slowly: its last steps are under a screen pixel.
       runMeterCommand(r, { t: 'feed', s: { tx: 0, sDb } });
       frames(400);
-      assert.equal(queue.length, 0, `ratio ${dpr}, to ${sDb}: asleep once fallen`);
+      assert.equal(pending(), 0, `ratio ${dpr}, to ${sDb}: asleep once fallen`);
       const at = r.pixelsAt();
       assert.ok(Math.abs(at.shown - r.drawnAt.shown) < 1,
         `ratio ${dpr}, to ${sDb}: drawn where it stopped (${at.shown}, drawn ${r.drawnAt.shown})`);
