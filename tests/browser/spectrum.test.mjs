@@ -163,6 +163,55 @@ describe('spectrum and meters in demonstration mode', () => {
     }
   });
 
+  // Where the compositor knows a canvas to be opaque it leaves out what lies under it at every
+  // frame; the corners a skin cuts must still show what is behind the view.
+  it('square skins show the panes on opaque canvases over them, cut ones on the panes\' own', async () => {
+    await page.waitForFunction(() => !!document.getElementById('set-skin'), null, { timeout: 15000 });
+    const choose = (v) => page.evaluate((skin) => {
+      const el = document.getElementById('set-skin');
+      el.value = skin;
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+    }, v);
+    const boxes = () => page.evaluate(() => Object.fromEntries(['spec', 'specBody', 'wf', 'wfBody'].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [id, { x: r.left, y: r.top, width: r.width, height: r.height }];
+    })));
+    // Share of bright pixels the screen shows in a rectangle of the page.
+    const litOnScreen = async (clip) => {
+      const png = await page.screenshot({ clip });
+      return page.evaluate(async (b64) => {
+        const img = new Image();
+        img.src = `data:image/png;base64,${b64}`;
+        await img.decode();
+        const g = new OffscreenCanvas(img.width, img.height).getContext('2d');
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(0, 0, img.width, img.height).data;
+        let n = 0;
+        for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;
+        return n / (d.length / 28);
+      }, png.toString('base64'));
+    };
+    const first = await page.$eval('#set-skin', (el) => el.value);
+    try {
+      for (const [skin, cut] of [['classic', false], ['dalleso', true], ['modern', false]]) {
+        await choose(skin);
+        await page.waitForFunction((c) => document.body.classList.contains('scope-cut') === c, cut);
+        await page.waitForTimeout(800);
+        const b = await boxes();
+        for (const id of ['spec', 'wf']) {
+          const body = b[`${id}Body`];
+          if (cut) assert.equal(body.width * body.height, 0, `${skin}: ${id}Body hidden`);
+          else assert.deepEqual(body, b[id], `${skin}: ${id}Body over the pane`);
+        }
+        assert.ok(await litOnScreen(b.spec) > 0.05, `${skin}: the spectrum on the screen`);
+        assert.ok(await litOnScreen(b.wf) > 0.001, `${skin}: the waterfall on the screen`);
+      }
+    } finally {
+      await choose(first);
+    }
+    assert.deepEqual(problems, []);
+  });
+
   it('a click near a demonstration signal in CW tunes to the signal, Alt+click to the pointer', async () => {
     await page.click('#modes .key[data-mode="CW-U"]');
     await until(page, (s) => s.modeA === 'CW-U', 'CW-U');
@@ -271,9 +320,9 @@ describe('spectrum and meters in demonstration mode', () => {
         await pg.waitForTimeout(1500);
         assert.ok(await lit('spec', pg) > 0.05, 'spectrum pane has a picture');
         assert.ok(await lit('wf', pg) > 0.001, 'waterfall has lines');
-        // and the canvases on the page are the ones drawn
+        // and the canvases on the page are the ones drawn: the spectrum's opaque one shows most of it
         const own = await pg.evaluate(() => {
-          const cv = document.getElementById('spec');
+          const cv = document.getElementById('specBody');
           const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
           let n = 0;
           for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;

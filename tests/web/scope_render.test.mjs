@@ -41,7 +41,11 @@ class FakeCanvas {
     this.ops = { put: 0, image: 0, fill: 0, stroke: 0, clip: 0, text: [], cleared: [] };
     this.ctx = fakeContext(this);
   }
-  getContext() { return this.ctx; }
+  // As a browser does, the first call's attributes stay with the canvas.
+  getContext(kind, attrs) {
+    this.attrs ??= attrs || {};
+    return this.ctx;
+  }
 }
 
 globalThis.OffscreenCanvas = FakeCanvas;
@@ -57,12 +61,15 @@ const a = at(LOW, HIGH);
 const DB = line(-120, a.carrier(7074000, -60), a.band(7100000, 7102700, -80));
 const SIZES = { w: 1200, specH: 300, wfH: 140, dpr: 1 };
 
+// cv: the canvases each pane is drawn on now and the scale's; screen: all of the page's.
 function renderer() {
-  const cv = { spec: new FakeCanvas(), scale: new FakeCanvas(), wf: new FakeCanvas() };
+  const screen = { spec: new FakeCanvas(), specBody: new FakeCanvas(), scale: new FakeCanvas(), wf: new FakeCanvas(),
+    wfBody: new FakeCanvas() };
   const summaries = [];
-  const r = new ScopeRenderer(cv, (s) => summaries.push(s));
+  const r = new ScopeRenderer(screen, (s) => summaries.push(s));
   runCommand(r, { t: 'sizes', v: SIZES });
-  return { r, cv, summaries };
+  const cv = { get spec() { return r.specPane.ctx.canvas; }, scale: screen.scale, get wf() { return r.wfPane.ctx.canvas; } };
+  return { r, cv, screen, summaries };
 }
 
 // The frame as the page sends it: header and the levels' buffer.
@@ -220,7 +227,9 @@ describe('drawing every view', () => {
 
 describe('what a tick redraws', () => {
   test('easing redraws the spectrum alone; a row, markers or hover redraw the waterfall too', () => {
-    const { r, cv } = renderer();
+    const { r, screen } = renderer();
+    // What reaches the screen, across new sizes.
+    const cv = { spec: screen.specBody, wf: screen.wfBody };
     send(r, frame(DB, LOW, HIGH));
     r.waterfall.finish();
     let t = 0;
@@ -386,6 +395,27 @@ describe('what a tick redraws', () => {
       for (const [id, c] of Object.entries(cv)) assert.deepEqual(c.ops.cleared, [], id);
     });
   }
+});
+
+// Each pane is drawn on an opaque canvas over it, which the compositor need not blend over what
+// lies beneath, unless the skin cuts the view's corners: they must show what is behind the view.
+describe('the panes on the screen', () => {
+  test('square views draw on the opaque canvases, cut ones on the panes\' own', () => {
+    const { r, screen } = renderer();
+    assert.deepEqual([screen.specBody.attrs.alpha, screen.wfBody.attrs.alpha], [false, false], 'opaque');
+    send(r, frame(DB, LOW, HIGH));
+    for (const [look, on, off] of [[{ cut: 0 }, 'Body', ''], [{ cut: 18 }, '', 'Body'], [{ cut: 0 }, 'Body', '']]) {
+      runCommand(r, { t: 'page', v: look });
+      for (const c of Object.values(screen)) c.ops.image = 0;
+      r.draw(0);
+      for (const id of ['spec', 'wf']) {
+        assert.ok(screen[id + on].ops.image > 0, `cut ${look.cut}: ${id + on} drawn`);
+        assert.equal(screen[id + off].ops.image, 0, `cut ${look.cut}: ${id + off} left alone`);
+        assert.deepEqual([screen[id + off].width, screen[id + off].height], [screen[id + on].width, screen[id + on].height]);
+      }
+      assert.equal(runCommand(r, { t: 'pixels', canvas: 'spec' }).height, SIZES.specH);
+    }
+  });
 });
 
 describe('what the flat view draws', () => {

@@ -326,7 +326,8 @@ function asFrame(f) {
 
 export function mountScope(container, store, hooks = {}) {
   const $ = (id) => container.querySelector('#' + id);
-  const scope = new Scope(container, { spec: $('spec'), scale: $('scale'), wf: $('wf') }, $('hover'), $('scopeAlert'));
+  const scope = new Scope(container, { spec: $('spec'), specBody: $('specBody'), scale: $('scale'), wf: $('wf'),
+    wfBody: $('wfBody') }, $('hover'), $('scopeAlert'));
   if (hooks.tuneRx) scope.onTune = hooks.tuneRx;
   if (hooks.tuneOther) scope.onTuneOther = hooks.tuneOther;
   if (hooks.zoom) scope.onZoom = hooks.zoom;

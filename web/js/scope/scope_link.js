@@ -26,8 +26,8 @@ function settingsKeeper() {
   };
 }
 
-// canvases {spec, scale, wf}; onSummary(summary) after every frame; onCanvases(fresh) when the
-// canvases had to be replaced.
+// canvases {spec, specBody, scale, wf, wfBody}; onSummary(summary) after every frame;
+// onCanvases(fresh) when the canvases had to be replaced.
 export function openRenderer(canvases, onSummary, onCanvases = () => {}) {
   return openLink(canvases, {
     workerUrl: new URL('./draw_worker.js', import.meta.url),

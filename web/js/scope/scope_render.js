@@ -15,12 +15,13 @@ import { MarkerPainter } from './marker_painter.js';
 import { BackdropPainter } from './backdrop_painter.js';
 import { TracePainter } from './trace_painter.js';
 import { CarpetPainter } from './carpet_painter.js';
+import { ScreenPane } from './screen_pane.js';
 
 export { SCALE_H } from './scale_painter.js';
 export { mergeOptions, frameHeader, packFrame, runLoop, runCommand } from './render_commands.js';
 
 export class ScopeRenderer {
-  // canvases: {spec, scale, wf}; onSummary(summary) is called after every frame with what the
+  // canvases: {spec, specBody, scale, wf, wfBody} (see ScreenPane); onSummary(summary) is called after every frame with what the
   // page's tuning needs of it (see summary()).
   constructor(canvases, onSummary = () => {}) {
     this.cv = canvases;
@@ -48,9 +49,9 @@ export class ScopeRenderer {
     this.counts = { framesIn: 0, framesDrawn: 0, draws: 0, ticks: 0 };
     this.drawnIn = 0;
     this.shownBase = 0;
-    this.sctx = canvases.spec.getContext('2d');
+    this.specPane = new ScreenPane(canvases.spec, canvases.specBody);
+    this.wfPane = new ScreenPane(canvases.wf, canvases.wfBody);
     this.scctx = canvases.scale.getContext('2d');
-    this.wctx = canvases.wf.getContext('2d');
     this.scale = new ScalePainter(this);
     this.waterfall = new WaterfallPainter(this);
     this.marks = new MarkerPainter(this);
@@ -100,6 +101,7 @@ export class ScopeRenderer {
   // The page's skin, which the grid and the background follow.
   setPage(p) {
     this.page = { ...this.page, ...p };
+    this.specPane.cut = this.wfPane.cut = this.page.cut > 0;
     this.scale.invalidate();
     this.dirty = true;
   }
@@ -175,11 +177,12 @@ export class ScopeRenderer {
     };
   }
 
-  // Pixels of one canvas (spec, scale or wf) as the page would read them.
+  // Pixels of the spectrum, the scale or the waterfall (spec, scale or wf) as the page shows them.
   readPixels(id, x = 0, y = 0, w, h) {
-    const cv = this.cv[id];
-    if (!cv) return null;
-    const ctx = { spec: this.sctx, scale: this.scctx, wf: this.wctx }[id];
+    const ctxs = { spec: this.specPane.ctx, scale: this.scctx, wf: this.wfPane.ctx };
+    if (!Object.hasOwn(ctxs, id)) return null;
+    const ctx = ctxs[id];
+    const cv = ctx.canvas;
     const img = ctx.getImageData(x, y, w ?? cv.width, h ?? cv.height);
     return { width: cv.width, height: cv.height, data: img.data };
   }
@@ -192,9 +195,9 @@ export class ScopeRenderer {
     if (s.w === w && s.specH === specH && s.wfH === wfH && s.dpr === dpr) return;
     Object.assign(s, { w, specH, wfH, dpr });
     const scH = Math.round(SCALE_H * dpr);
-    this.cv.spec.width = w; this.cv.spec.height = Math.max(1, specH);
+    this.specPane.resize(w, specH);
     this.cv.scale.width = w; this.cv.scale.height = scH;
-    this.cv.wf.width = w; this.cv.wf.height = Math.max(1, wfH);
+    this.wfPane.resize(w, wfH);
     this.carpet.invalidate();
     this.scale.invalidate();
     this.waterfall.resize(w, Math.max(1, wfH));
@@ -246,7 +249,7 @@ export class ScopeRenderer {
   // all: the whole pane is drawn; else the flat view draws only the strips where the trace
   // moved, and nothing when it moved by less than a pixel since it was last drawn.
   drawSpectrum(dtSec, now, t, all = true) {
-    const ctx = this.sctx;
+    const ctx = this.specPane.ctx;
     const { w, specH: h, dpr } = this.sizes;
     const core = this.core;
     const carpet = this.opts.reliefLvl >= 1 && this.opts.reliefLvl <= 5 && core.hasData;
@@ -297,7 +300,7 @@ export class ScopeRenderer {
   }
 
   drawWaterfall() {
-    const ctx = this.wctx;
+    const ctx = this.wfPane.ctx;
     const { w, wfH: h, dpr } = this.sizes;
     if (!this.waterfall.buf) return;
     this.waterfall.paint(ctx, w);
