@@ -320,9 +320,11 @@ describe('spectrum and meters in demonstration mode', () => {
         await pg.waitForTimeout(1500);
         assert.ok(await lit('spec', pg) > 0.05, 'spectrum pane has a picture');
         assert.ok(await lit('wf', pg) > 0.001, 'waterfall has lines');
-        // and the canvases on the page are the ones drawn: the spectrum's opaque one shows most of it
+        // and the canvases on the page are the ones drawn: the opaque one over the spectrum, or
+        // where the skin hides it, the spectrum's own
         const own = await pg.evaluate(() => {
-          const cv = document.getElementById('specBody');
+          const body = document.getElementById('specBody');
+          const cv = getComputedStyle(body).display === 'none' ? document.getElementById('spec') : body;
           const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
           let n = 0;
           for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;

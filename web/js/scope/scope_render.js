@@ -21,8 +21,8 @@ export { SCALE_H } from './scale_painter.js';
 export { mergeOptions, frameHeader, packFrame, runLoop, runCommand } from './render_commands.js';
 
 export class ScopeRenderer {
-  // canvases: {spec, specBody, scale, wf, wfBody} (see ScreenPane); onSummary(summary) is called after every frame with what the
-  // page's tuning needs of it (see summary()).
+  // canvases: {spec, specBody, scale, wf, wfBody} (see ScreenPane); onSummary(summary) is
+  // called after every frame with what the page's tuning needs of it (see summary()).
   constructor(canvases, onSummary = () => {}) {
     this.cv = canvases;
     this.onSummary = onSummary;
