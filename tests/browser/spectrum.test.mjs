@@ -164,8 +164,9 @@ describe('spectrum and meters in demonstration mode', () => {
   });
 
   // Where the compositor knows a canvas to be opaque it leaves out what lies under it at every
-  // frame; the corners a skin cuts must still show what is behind the view.
-  it('square skins show the panes on opaque canvases over them, cut ones on the panes\' own', async () => {
+  // frame; the corners a skin cuts must still show what is behind the view, so there the opaque
+  // canvas leaves the band along the view's edge to the pane's own.
+  it('the panes are shown on opaque canvases over them, with cut corners short of the view\'s edge', async () => {
     await page.waitForFunction(() => !!document.getElementById('set-skin'), null, { timeout: 15000 });
     const choose = (v) => page.evaluate((skin) => {
       const el = document.getElementById('set-skin');
@@ -198,11 +199,9 @@ describe('spectrum and meters in demonstration mode', () => {
         await page.waitForFunction((c) => document.body.classList.contains('scope-cut') === c, cut);
         await page.waitForTimeout(800);
         const b = await boxes();
-        for (const id of ['spec', 'wf']) {
-          const body = b[`${id}Body`];
-          if (cut) assert.equal(body.width * body.height, 0, `${skin}: ${id}Body hidden`);
-          else assert.deepEqual(body, b[id], `${skin}: ${id}Body over the pane`);
-        }
+        const band = cut ? 18 : 0;
+        assert.deepEqual(b.specBody, { ...b.spec, y: b.spec.y + band, height: b.spec.height - band }, `${skin}: specBody`);
+        assert.deepEqual(b.wfBody, { ...b.wf, height: b.wf.height - band }, `${skin}: wfBody`);
         assert.ok(await litOnScreen(b.spec) > 0.05, `${skin}: the spectrum on the screen`);
         assert.ok(await litOnScreen(b.wf) > 0.001, `${skin}: the waterfall on the screen`);
       }

@@ -19,7 +19,8 @@ function fakeContext(cv) {
     createLinearGradient: () => gradient,
     createRadialGradient: () => gradient,
     createImageData: (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
-    getImageData: (x, y, w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
+    getImageData: (x, y, w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4).fill(cv.tag) }),
+    translate: (x, y) => { cv.ops.moved.push(y); },
     measureText: (t) => ({ width: 6 * String(t).length }),
     putImageData: () => { cv.ops.put++; },
     drawImage: () => { cv.ops.image++; },
@@ -35,10 +36,14 @@ function fakeContext(cv) {
 }
 
 class FakeCanvas {
+  static count = 0;
+
   constructor(w = 300, h = 150) {
     this.width = w;
     this.height = h;
-    this.ops = { put: 0, image: 0, fill: 0, stroke: 0, clip: 0, text: [], cleared: [] };
+    this.ops = { put: 0, image: 0, fill: 0, stroke: 0, clip: 0, text: [], cleared: [], moved: [] };
+    // What its pixels read as, to tell canvases apart.
+    this.tag = ++FakeCanvas.count;
     this.ctx = fakeContext(this);
   }
   // As a browser does, the first call's attributes stay with the canvas.
@@ -61,14 +66,16 @@ const a = at(LOW, HIGH);
 const DB = line(-120, a.carrier(7074000, -60), a.band(7100000, 7102700, -80));
 const SIZES = { w: 1200, specH: 300, wfH: 140, dpr: 1 };
 
-// cv: the canvases each pane is drawn on now and the scale's; screen: all of the page's.
+// cv: the scale's canvas and each pane's opaque one, or with cut corners the pane's own, which
+// has them; screen: all of the page's.
 function renderer() {
   const screen = { spec: new FakeCanvas(), specBody: new FakeCanvas(), scale: new FakeCanvas(), wf: new FakeCanvas(),
     wfBody: new FakeCanvas() };
   const summaries = [];
   const r = new ScopeRenderer(screen, (s) => summaries.push(s));
   runCommand(r, { t: 'sizes', v: SIZES });
-  const cv = { get spec() { return r.specPane.ctx.canvas; }, scale: screen.scale, get wf() { return r.wfPane.ctx.canvas; } };
+  const pane = (id) => (r.page.cut > 0 ? screen[id] : screen[`${id}Body`]);
+  const cv = { get spec() { return pane('spec'); }, scale: screen.scale, get wf() { return pane('wf'); } };
   return { r, cv, screen, summaries };
 }
 
@@ -398,22 +405,64 @@ describe('what a tick redraws', () => {
 });
 
 // Each pane is drawn on an opaque canvas over it, which the compositor need not blend over what
-// lies beneath, unless the skin cuts the view's corners: they must show what is behind the view.
+// lies beneath. With cut corners the opaque canvas stops short of the view's outer edge by the
+// cut, and the pane's own canvas holds that band, whose corners must show what is behind the view.
 describe('the panes on the screen', () => {
-  test('square views draw on the opaque canvases, cut ones on the panes\' own', () => {
+  test('the opaque canvas holds the pane, or all but the band of its cut edge, which its own holds', () => {
     const { r, screen } = renderer();
     assert.deepEqual([screen.specBody.attrs.alpha, screen.wfBody.attrs.alpha], [false, false], 'opaque');
     send(r, frame(DB, LOW, HIGH));
-    for (const [look, on, off] of [[{ cut: 0 }, 'Body', ''], [{ cut: 18 }, '', 'Body'], [{ cut: 0 }, 'Body', '']]) {
-      runCommand(r, { t: 'page', v: look });
-      for (const c of Object.values(screen)) c.ops.image = 0;
+    const { w, specH, wfH } = SIZES;
+    // Per pane: [canvas, height, the pane's first row on it] for its opaque and its own canvas.
+    const LOOKS = [
+      [0, { spec: [['specBody', specH, 0], ['spec', 1]], wf: [['wfBody', wfH, 0], ['wf', 1]] }],
+      [18, { spec: [['specBody', specH - 18, 18], ['spec', 18, 0]], wf: [['wfBody', wfH - 18, 0], ['wf', 18, wfH - 18]] }],
+      [0, { spec: [['specBody', specH, 0], ['spec', 1]], wf: [['wfBody', wfH, 0], ['wf', 1]] }],
+    ];
+    for (const [cut, panes] of LOOKS) {
+      runCommand(r, { t: 'page', v: { cut } });
+      for (const c of Object.values(screen)) Object.assign(c.ops, { image: 0, moved: [] });
       r.draw(0);
-      for (const id of ['spec', 'wf']) {
-        assert.ok(screen[id + on].ops.image > 0, `cut ${look.cut}: ${id + on} drawn`);
-        assert.equal(screen[id + off].ops.image, 0, `cut ${look.cut}: ${id + off} left alone`);
-        assert.deepEqual([screen[id + off].width, screen[id + off].height], [screen[id + on].width, screen[id + on].height]);
+      for (const [id, parts] of Object.entries(panes)) {
+        for (const [name, height, from] of parts) {
+          const c = screen[name];
+          const what = `cut ${cut}: ${name}`;
+          if (from === undefined) {
+            assert.equal(c.ops.image, 0, `${what} left alone`);
+            assert.deepEqual([c.width, c.height], [1, 1], `${what} holds nothing`);
+            continue;
+          }
+          assert.deepEqual([c.width, c.height], [w, height], `${what} size`);
+          assert.ok(c.ops.image > 0, `${what} drawn`);
+          assert.deepEqual([...new Set(c.ops.moved)], from ? [-from] : [], `${what} shows the pane from row ${from}`);
+        }
+        // Read back, the pane is whole, each row from the canvas that shows it.
+        const px = runCommand(r, { t: 'pixels', canvas: id });
+        assert.equal(px.height, { spec: specH, wf: wfH }[id]);
+        const rowOf = Object.fromEntries(parts.filter((p) => p[2] !== undefined).map(([name, , from]) => [name, from]));
+        for (const [name, from] of Object.entries(rowOf)) {
+          assert.equal(px.data[(from * w) * 4], screen[name].tag, `${id}: row ${from} from ${name}`);
+        }
       }
-      assert.equal(runCommand(r, { t: 'pixels', canvas: 'spec' }).height, SIZES.specH);
+    }
+  });
+
+  // A canvas drawn on is composited again: the band is left alone while the trace moves below it.
+  test('with cut corners the band is drawn again only where the trace reaches it', () => {
+    const { r, screen } = renderer();
+    runCommand(r, { t: 'options', v: { reliefLvl: 0, range: 45 } });
+    runCommand(r, { t: 'page', v: { cut: 18 } });
+    send(r, frame(line(-120), LOW, HIGH));
+    let t = 0;
+    for (let k = 0; k < 30; k++) r.animate(t += 16); // settled
+    for (const [what, level, band] of [['a weak carrier', -105, false], ['a carrier over the top', -40, true]]) {
+      const before = [screen.specBody.ops.image, screen.spec.ops.image];
+      for (let k = 0; k < 4; k++) {
+        send(r, frame(line(-120, a.carrier(7074000, level)), LOW, HIGH));
+        for (let j = 0; j < 5; j++) r.animate(t += 16);
+      }
+      assert.ok(screen.specBody.ops.image > before[0], `${what}: the pane drawn`);
+      assert.equal(screen.spec.ops.image > before[1], band, `${what}: the band drawn`);
     }
   });
 });

@@ -8,7 +8,6 @@ import { BINS, ScopeCore } from '../core/scope_core.js';
 import { signalSet } from './palettes.js';
 import { FramePace } from '../core/frame_pace.js';
 import { mergeOptions, frameHeader } from './render_commands.js';
-import { cutCorners } from './pane_kit.js';
 import { SCALE_H, ScalePainter } from './scale_painter.js';
 import { WaterfallPainter } from './waterfall_painter.js';
 import { MarkerPainter } from './marker_painter.js';
@@ -49,8 +48,8 @@ export class ScopeRenderer {
     this.counts = { framesIn: 0, framesDrawn: 0, draws: 0, ticks: 0 };
     this.drawnIn = 0;
     this.shownBase = 0;
-    this.specPane = new ScreenPane(canvases.spec, canvases.specBody);
-    this.wfPane = new ScreenPane(canvases.wf, canvases.wfBody);
+    this.specPane = new ScreenPane(canvases.spec, canvases.specBody, 'top');
+    this.wfPane = new ScreenPane(canvases.wf, canvases.wfBody, 'bottom');
     this.scctx = canvases.scale.getContext('2d');
     this.scale = new ScalePainter(this);
     this.waterfall = new WaterfallPainter(this);
@@ -101,7 +100,7 @@ export class ScopeRenderer {
   // The page's skin, which the grid and the background follow.
   setPage(p) {
     this.page = { ...this.page, ...p };
-    this.specPane.cut = this.wfPane.cut = this.page.cut > 0;
+    this.placePanes();
     this.scale.invalidate();
     this.dirty = true;
   }
@@ -179,11 +178,11 @@ export class ScopeRenderer {
 
   // Pixels of the spectrum, the scale or the waterfall (spec, scale or wf) as the page shows them.
   readPixels(id, x = 0, y = 0, w, h) {
-    const ctxs = { spec: this.specPane.ctx, scale: this.scctx, wf: this.wfPane.ctx };
-    if (!Object.hasOwn(ctxs, id)) return null;
-    const ctx = ctxs[id];
-    const cv = ctx.canvas;
-    const img = ctx.getImageData(x, y, w ?? cv.width, h ?? cv.height);
+    const panes = { spec: this.specPane, wf: this.wfPane };
+    if (Object.hasOwn(panes, id)) return panes[id].pixels(x, y, w, h);
+    if (id !== 'scale') return null;
+    const cv = this.cv.scale;
+    const img = this.scctx.getImageData(x, y, w ?? cv.width, h ?? cv.height);
     return { width: cv.width, height: cv.height, data: img.data };
   }
 
@@ -195,9 +194,8 @@ export class ScopeRenderer {
     if (s.w === w && s.specH === specH && s.wfH === wfH && s.dpr === dpr) return;
     Object.assign(s, { w, specH, wfH, dpr });
     const scH = Math.round(SCALE_H * dpr);
-    this.specPane.resize(w, specH);
+    this.placePanes();
     this.cv.scale.width = w; this.cv.scale.height = scH;
-    this.wfPane.resize(w, wfH);
     this.carpet.invalidate();
     this.scale.invalidate();
     this.waterfall.resize(w, Math.max(1, wfH));
@@ -205,6 +203,13 @@ export class ScopeRenderer {
     clearTimeout(this.bgTimer);
     this.bgTimer = setTimeout(() => { this.backdrop.sky = null; this.dirty = true; this.wake(); }, 300);
     this.dirty = true;
+  }
+
+  placePanes() {
+    const { w, specH, wfH, dpr } = this.sizes;
+    const cut = this.page.cut * dpr;
+    this.specPane.place(w, specH, cut);
+    this.wfPane.place(w, wfH, cut);
   }
 
   // ---- animation ----
@@ -249,16 +254,17 @@ export class ScopeRenderer {
   // all: the whole pane is drawn; else the flat view draws only the strips where the trace
   // moved, and nothing when it moved by less than a pixel since it was last drawn.
   drawSpectrum(dtSec, now, t, all = true) {
-    const ctx = this.specPane.ctx;
     const { w, specH: h, dpr } = this.sizes;
     const core = this.core;
     const carpet = this.opts.reliefLvl >= 1 && this.opts.reliefLvl <= 5 && core.hasData;
     if (carpet) {
-      ctx.fillStyle = '#000';
-      ctx.fillRect(0, 0, w, h);
       const line = core.shapeLine(dtSec, this.mode, now);
-      this.carpet.paint(ctx, w, h, dpr, line, now);
-      this.finishPane(ctx, w, h, dpr, t);
+      this.specPane.paint((ctx) => {
+        ctx.fillStyle = '#000';
+        ctx.fillRect(0, 0, w, h);
+        this.carpet.paint(ctx, w, h, dpr, line, now);
+        this.marks.paint(ctx, w, h, dpr, false, t);
+      });
       return;
     }
     const win = this.window();
@@ -274,37 +280,34 @@ export class ScopeRenderer {
     } else {
       tr.clear(L);
     }
+    const rects = core.hasData ? tr.putTrace(L) : [];
     if (whole) {
-      ctx.drawImage(base.cv, 0, 0);
       this.shownBase = base.drawn;
-      if (core.hasData) tr.showTrace(ctx, L);
-      this.finishPane(ctx, w, h, dpr, t);
+      this.specPane.paint((ctx) => {
+        ctx.drawImage(base.cv, 0, 0);
+        if (core.hasData) tr.showTrace(ctx, L);
+        this.marks.paint(ctx, w, h, dpr, false, t);
+      });
       return;
     }
     // Only the strips that changed: the background, the trace and the markers again there.
-    const rects = tr.putTrace(L);
     if (!rects.length) return;
-    ctx.save();
-    ctx.beginPath();
-    for (const [x, y, rw, rh] of rects) ctx.rect(x, y, rw, rh);
-    ctx.clip();
-    ctx.drawImage(base.cv, 0, 0);
-    for (const [x, y, rw, rh] of rects) ctx.drawImage(L.cv, x, y, rw, rh, x, y, rw, rh);
-    this.finishPane(ctx, w, h, dpr, t);
-    ctx.restore();
-  }
-
-  finishPane(ctx, w, h, dpr, t) {
-    this.marks.paint(ctx, w, h, dpr, false, t);
-    cutCorners(ctx, w, h, this.page.cut * dpr, true, false);
+    this.specPane.paint((ctx) => {
+      ctx.beginPath();
+      for (const [x, y, rw, rh] of rects) ctx.rect(x, y, rw, rh);
+      ctx.clip();
+      ctx.drawImage(base.cv, 0, 0);
+      for (const [x, y, rw, rh] of rects) ctx.drawImage(L.cv, x, y, rw, rh, x, y, rw, rh);
+      this.marks.paint(ctx, w, h, dpr, false, t);
+    }, Math.min(...rects.map((q) => q[1])), Math.max(...rects.map((q) => q[1] + q[3])));
   }
 
   drawWaterfall() {
-    const ctx = this.wfPane.ctx;
     const { w, wfH: h, dpr } = this.sizes;
     if (!this.waterfall.buf) return;
-    this.waterfall.paint(ctx, w);
-    this.marks.paint(ctx, w, h, dpr, true, 0);
-    cutCorners(ctx, w, h, this.page.cut * dpr, false, true);
+    this.wfPane.paint((ctx) => {
+      this.waterfall.paint(ctx, w);
+      this.marks.paint(ctx, w, h, dpr, true, 0);
+    });
   }
 }

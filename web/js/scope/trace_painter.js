@@ -53,10 +53,10 @@ export class TracePainter {
     L.empty = true;
   }
 
-  // The whole layer drawn on ctx, strip by strip from the trace's highest point down.
+  // The whole layer, its changes put (putTrace), drawn on ctx strip by strip from the trace's
+  // highest point down.
   showTrace(ctx, L) {
     const { w, h, layer } = L;
-    this.putTrace(L);
     for (let x0 = 0; x0 < w; x0 += TRACE_STRIP) {
       const x1 = Math.min(w, x0 + TRACE_STRIP);
       let top = h;
