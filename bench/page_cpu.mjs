@@ -13,7 +13,7 @@ import os from 'node:os';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { startProgram, openProbe, probeSend, until, removeDir } from '../tests/browser/harness.mjs';
+import { startProgram, openProbe, probeSend, until, removeDir, chooseSetting } from '../tests/browser/harness.mjs';
 import { servePageFiles } from './page_server.mjs';
 
 const SECONDS = Number(process.argv[2] || 20);
@@ -159,12 +159,7 @@ try {
     await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 30000 });
     if (SKIN) {
       await page.waitForFunction(() => !!document.getElementById('set-skin'), null, { timeout: 30000 });
-      await page.evaluate((skin) => {
-        const el = document.getElementById('set-skin');
-        el.value = skin;
-        if (el.value !== skin) throw new Error(`no skin ${skin}`);
-        el.dispatchEvent(new Event('change', { bubbles: true }));
-      }, SKIN);
+      await chooseSetting(page, 'set-skin', SKIN);
     }
     if (CAP) await page.evaluate((cap) => { window.__scope.setFrameCap(cap); window.__meter?.setFrameCap(cap); }, CAP);
     for (const view of VIEWS) {

@@ -162,6 +162,16 @@ export function snapshot(page) {
 }
 export const probeSend = (page, msg) => page.evaluate((m) => window.__probe.send(m), msg);
 
+// Sets a selector or box of the settings dialog as the operator's choice does, even while the
+// dialog is closed: a new value (checked for a box) and a bubbling change event.
+export const chooseSetting = (page, id, value) => page.evaluate(([i, v]) => {
+  const el = document.getElementById(i);
+  if (typeof v === 'boolean') el.checked = v;
+  else el.value = v;
+  if (el.value !== v && typeof v !== 'boolean') throw new Error(`${i} has no option ${v}`);
+  el.dispatchEvent(new Event('change', { bubbles: true }));
+}, [id, value]);
+
 // Polls a test-side condition until it holds; gives its value.
 export async function waitFor(fn, what, timeout = 8000) {
   const end = Date.now() + timeout;

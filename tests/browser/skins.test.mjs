@@ -4,7 +4,9 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir, waitFor as poll } from './harness.mjs';
+import {
+  startProgram, launchBrowser, openProbe, probeSend, until, removeDir, waitFor as poll, chooseSetting,
+} from './harness.mjs';
 
 const SHOTS = process.env.TAV_SHOTS; // a folder for screenshots of every base skin, when set
 
@@ -39,15 +41,7 @@ describe('skins and colours against the program', () => {
     return file ? JSON.parse(readFileSync(file, 'utf8')).ui || {} : {};
   };
 
-  // The selectors live in the closed settings dialog: set them as the operator's choice does,
-  // a new value and a bubbling change event.
-  const choose = (id, value) => page.evaluate(([i, v]) => {
-    const el = document.getElementById(i);
-    if (typeof v === 'boolean') el.checked = v;
-    else el.value = v;
-    if (el.value !== v && typeof v !== 'boolean') throw new Error(`${i} has no option ${v}`);
-    el.dispatchEvent(new Event('change', { bubbles: true }));
-  }, [id, value]);
+  const choose = (id, value) => chooseSetting(page, id, value);
   const click = (sel) => page.$eval(sel, (el) => el.click());
 
   async function load() {

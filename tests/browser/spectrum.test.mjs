@@ -3,7 +3,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startProgram, launchBrowser, openProbe, probeState, probeSend, until, removeDir,
+  startProgram, launchBrowser, openProbe, probeState, probeSend, until, removeDir, chooseSetting,
 } from './harness.mjs';
 
 describe('spectrum and meters in demonstration mode', () => {
@@ -168,11 +168,7 @@ describe('spectrum and meters in demonstration mode', () => {
   // canvas leaves the band along the view's edge to the pane's own.
   it('the panes are shown on opaque canvases over them, with cut corners short of the view\'s edge', async () => {
     await page.waitForFunction(() => !!document.getElementById('set-skin'), null, { timeout: 15000 });
-    const choose = (v) => page.evaluate((skin) => {
-      const el = document.getElementById('set-skin');
-      el.value = skin;
-      el.dispatchEvent(new Event('change', { bubbles: true }));
-    }, v);
+    const choose = (skin) => chooseSetting(page, 'set-skin', skin);
     const boxes = () => page.evaluate(() => Object.fromEntries(['spec', 'specBody', 'wf', 'wfBody'].map((id) => {
       const r = document.getElementById(id).getBoundingClientRect();
       return [id, { x: r.left, y: r.top, width: r.width, height: r.height }];

@@ -292,6 +292,9 @@ export class ScopeRenderer {
     }
     // Only the strips that changed: the background, the trace and the markers again there.
     if (!rects.length) return;
+    let y0 = h;
+    let y1 = 0;
+    for (const [, y, , rh] of rects) { y0 = Math.min(y0, y); y1 = Math.max(y1, y + rh); }
     this.specPane.paint((ctx) => {
       ctx.beginPath();
       for (const [x, y, rw, rh] of rects) ctx.rect(x, y, rw, rh);
@@ -299,7 +302,7 @@ export class ScopeRenderer {
       ctx.drawImage(base.cv, 0, 0);
       for (const [x, y, rw, rh] of rects) ctx.drawImage(L.cv, x, y, rw, rh, x, y, rw, rh);
       this.marks.paint(ctx, w, h, dpr, false, t);
-    }, Math.min(...rects.map((q) => q[1])), Math.max(...rects.map((q) => q[1] + q[3])));
+    }, y0, y1);
   }
 
   drawWaterfall() {

@@ -20,6 +20,8 @@ export class ScreenPane {
     this.w = 0;
     this.h = 0;
     this.cut = 0;
+    // Rows of the pane on each canvas: [context, first row of the pane it holds, rows].
+    this.parts = [];
   }
 
   // The pane's size and the cut of its corners, in canvas pixels.
@@ -33,20 +35,14 @@ export class ScreenPane {
     };
     size(this.body, Math.max(1, w), Math.max(1, h - c));
     size(this.own, c ? Math.max(1, w) : 1, Math.max(1, c));
-  }
-
-  // Rows of the pane on each canvas: [context, first row of the pane it holds, rows].
-  parts() {
-    const { h, cut: c } = this;
-    const parts = [[this.bodyCtx, this.top ? c : 0, h - c]];
-    if (c) parts.push([this.ownCtx, this.top ? 0 : h - c, c]);
-    return parts.filter(([, , rows]) => rows > 0);
+    this.parts = [[this.bodyCtx, this.top ? c : 0, h - c], [this.ownCtx, this.top ? 0 : h - c, c]]
+      .filter(([, , rows]) => rows > 0);
   }
 
   // draw(ctx) paints the pane in its own coordinates: once per canvas, each showing its rows,
   // on those that show some of rows y0..y1 (what changed), as a canvas drawn on is shown again.
   paint(draw, y0 = 0, y1 = this.h) {
-    for (const [ctx, from, rows] of this.parts()) {
+    for (const [ctx, from, rows] of this.parts) {
       if (y1 <= from || y0 >= from + rows) continue;
       ctx.save();
       if (from) ctx.translate(0, -from);
@@ -59,7 +55,7 @@ export class ScreenPane {
   // The pane's pixels as shown, {width, height, data}, from its canvases.
   pixels(x = 0, y = 0, w = this.w, h = this.h) {
     const data = new Uint8ClampedArray(Math.max(0, w * h * 4));
-    for (const [ctx, from, rows] of this.parts()) {
+    for (const [ctx, from, rows] of this.parts) {
       const y0 = Math.max(y, from);
       const y1 = Math.min(y + h, from + rows);
       if (y1 <= y0 || w <= 0) continue;
