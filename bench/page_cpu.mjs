@@ -7,7 +7,7 @@
 // TAV_BIN overrides the program path; TAV_WEB=web serves the page files from that folder instead
 // of the program (bench/page_server.mjs); TAV_VIEWS=wf,both measures only those views; TAV_CAP=30
 // (or 15) measures with the page's cap on images a second, as the operator may set it; TAV_SKIN=classic
-// with that skin instead of the default. With rounds > 1 the views are measured again in turn and
+// with that skin instead of the default; TAV_RELIEF=3 with the spectrum's relief at that depth. With rounds > 1 the views are measured again in turn and
 // each figure is the median of its rounds, with the lowest and highest beside it.
 import os from 'node:os';
 import { readFileSync, readdirSync } from 'node:fs';
@@ -21,6 +21,7 @@ const SETTLE = Number(process.argv[3] || 8);
 const ROUNDS = Math.max(1, Number(process.argv[4] || 1));
 const CAP = Number(process.env.TAV_CAP || 0);
 const SKIN = process.env.TAV_SKIN || '';
+const RELIEF = Number(process.env.TAV_RELIEF || 0);
 const VIEWS = (process.env.TAV_VIEWS || 'both,spec,wf').split(',').filter((v) => ['both', 'spec', 'wf'].includes(v));
 const BUTTONS = { both: 'viewBoth', spec: 'viewSpec', wf: 'viewWf' };
 // Clock ticks per second of /proc/<pid>/stat: 100 on every Linux this runs on (USER_HZ).
@@ -161,6 +162,7 @@ try {
       await page.waitForFunction(() => !!document.getElementById('set-skin'), null, { timeout: 30000 });
       await chooseSetting(page, 'set-skin', SKIN);
     }
+    if (RELIEF) await page.evaluate((lvl) => window.__scope.setOptions({ reliefLvl: lvl }), RELIEF);
     if (CAP) await page.evaluate((cap) => { window.__scope.setFrameCap(cap); window.__meter?.setFrameCap(cap); }, CAP);
     for (const view of VIEWS) {
       await page.evaluate((id) => document.getElementById(id).click(), BUTTONS[view]);
@@ -196,7 +198,7 @@ try {
 
   const f = (v, d = 1) => (v ?? NaN).toFixed(d);
   console.log(`page_cpu: ${SECONDS} s after ${SETTLE} s of settling, ${ROUNDS} round${ROUNDS > 1 ? 's' : ''}, 1920x1080,`
-    + `${CAP ? ` capped at ${CAP} images a second,` : ''}${SKIN ? ` skin ${SKIN},` : ''}`
+    + `${CAP ? ` capped at ${CAP} images a second,` : ''}${SKIN ? ` skin ${SKIN},` : ''}${RELIEF ? ` relief ${RELIEF},` : ''}`
     + ` ${os.cpus().length} cores; % of one core, all browser processes`);
   console.log(`  software rendering: ${software.software ? 'yes' : 'NO'} (compositing ${software.compositing}, canvas `
     + `${software.canvas}, rasterization ${software.rasterization}; GPU process ${software.gpuProcess ? 'running' : 'absent'})`);
@@ -211,7 +213,7 @@ try {
   }
   console.log(`  load average at start ${load0.map((v) => v.toFixed(2)).join(' ')}, at end ${os.loadavg().map((v) => v.toFixed(2)).join(' ')}`);
   // Last line, for bench/run.
-  console.log(JSON.stringify({ bench: 'pagecpu', seconds: SECONDS, settle: SETTLE, rounds: ROUNDS, cap: CAP, skin: SKIN, software,
+  console.log(JSON.stringify({ bench: 'pagecpu', seconds: SECONDS, settle: SETTLE, rounds: ROUNDS, cap: CAP, skin: SKIN, relief: RELIEF, software,
     blankPercent: summary.blank.percent, bothPercent: summary.both?.percent, specPercent: summary.spec?.percent,
     wfPercent: summary.wf?.percent, views: summary }));
 } finally {

@@ -207,6 +207,48 @@ describe('spectrum and meters in demonstration mode', () => {
     assert.deepEqual(problems, []);
   });
 
+  // The relief's bars are blended in script into a picture of the pane, in the worker.
+  it('the relief slider turns the spectrum into the carpet of bars, and back', async () => {
+    const slide = (v) => page.$eval('#reliefLvl', (el, value) => {
+      el.value = String(value);
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+    }, v);
+    const pane = () => page.evaluate(async () => {
+      const { width, height, data } = await window.__scope.pixels('spec');
+      return { width, height, data: Array.from(data) };
+    });
+    const draws = () => page.evaluate(async () => (await window.__scope.renderStats()).draws);
+    try {
+      const flat = await pane();
+      await slide(3);
+      await page.waitForTimeout(1500);
+      const d0 = await draws();
+      await page.waitForTimeout(1000);
+      assert.ok(await draws() > d0 + 5, 'the carpet goes on being drawn');
+      const { width, height, data } = await pane();
+      assert.deepEqual([width, height], [flat.width, flat.height]);
+      let changed = 0;
+      let bars = 0;
+      let floor = 0;
+      for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x += 3) {
+          const k = (y * width + x) * 4;
+          const sum = data[k] + data[k + 1] + data[k + 2];
+          if (Math.abs(sum - flat.data[k] - flat.data[k + 1] - flat.data[k + 2]) > 30) changed++;
+          // Between the horizon and the noise of the front line: the bars of the last seconds
+          // light over a third of it, the current line and the markers alone about a fifth.
+          if (y > 0.45 * height && y < 0.85 * height) { floor++; if (sum > 60) bars++; }
+        }
+      }
+      assert.ok(changed / (height * Math.ceil(width / 3)) > 0.2, `the pane is another picture (${changed} changed)`);
+      assert.ok(bars / floor > 0.27, `bars stand on the floor (${bars} of ${floor})`);
+    } finally {
+      await slide(0);
+    }
+    assert.deepEqual(problems, []);
+  });
+
   it('a click near a demonstration signal in CW tunes to the signal, Alt+click to the pointer', async () => {
     await page.click('#modes .key[data-mode="CW-U"]');
     await until(page, (s) => s.modeA === 'CW-U', 'CW-U');

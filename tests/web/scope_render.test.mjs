@@ -467,6 +467,36 @@ describe('the panes on the screen', () => {
   });
 });
 
+// The carpet's bars are blended in script into one picture a frame, shown on each of the pane's
+// canvases under the current line.
+test('the carpet is blended once a frame for both canvases, its bars where the signals are', () => {
+  const { r, screen } = renderer();
+  runCommand(r, { t: 'options', v: { reliefLvl: 3 } });
+  runCommand(r, { t: 'page', v: { cut: 18 } });
+  for (let k = 0; k < 6; k++) {
+    send(r, frame(DB, LOW, HIGH));
+    r.draw(k * 85);
+  }
+  const pic = r.carpet.pic;
+  const puts = pic.cv.ops.put;
+  const shown = [screen.specBody.ops.image, screen.spec.ops.image];
+  r.draw(600);
+  assert.equal(pic.cv.ops.put, puts + 1, 'one picture a frame');
+  assert.ok(screen.specBody.ops.image > shown[0] && screen.spec.ops.image > shown[1], 'shown on both canvases');
+  // The lines are a moment old: each bar stands at its signal's place across nearly the whole width.
+  const { w } = SIZES;
+  const h = SIZES.specH;
+  const decor = r.carpet.decor.px;
+  const cols = new Set();
+  for (let p = 0; p < w * h; p++) if (pic.px[p] !== decor[p]) cols.add(p % w);
+  const SIGNALS = [['the carrier', 0.2, 0.3], ['the band', 0.45, 0.58]];
+  for (const [what, lo, hi] of SIGNALS) {
+    assert.ok([...cols].some((c) => c >= lo * w && c <= hi * w), `${what} has bars`);
+  }
+  const stray = [...cols].filter((c) => !SIGNALS.some(([, lo, hi]) => c >= lo * w && c <= hi * w));
+  assert.deepEqual(stray, [], 'no bars over the noise');
+});
+
 describe('what the flat view draws', () => {
   // The instrument background's lines are the floor and every 6 dB above it; the curve that
   // flattens the noise hides the grid's dB labels only.

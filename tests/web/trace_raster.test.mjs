@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
 const tr = await load('scope/trace_raster');
-const { SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows } = tr;
+const { SUB, TraceLayer, lineBuckets, columnSpans, lineAtColumns, solidRows, fadeRows, blendRect } = tr;
 
 const W = 40;
 const H = 30;
@@ -190,4 +190,45 @@ test('the white fade runs from opaque to clear between its rows', () => {
   const alpha = (y) => rows[y * 4 + 3];
   assert.deepEqual([alpha(0), alpha(1), alpha(6), alpha(9)], [255, 255, 0, 0]);
   assert.ok(alpha(3) > alpha(4) && alpha(4) > alpha(5) && alpha(5) > 0);
+});
+
+// The part of pixel (c, row) a rectangle covers, by geometry. A blend is within 1.5 of the exact
+// mix: its weight is in 256ths and its result rounded down.
+const cover = (c, row, x, y, w, h) => Math.max(0, Math.min(c + 1, x + w) - Math.max(c, x))
+  * Math.max(0, Math.min(row + 1, y + h) - Math.max(row, y));
+
+test('a blended rectangle covers its pixels in proportion and leaves the rest, edges and borders included', () => {
+  const w = 8;
+  const h = 6;
+  const BG = [255, 40, 0];
+  const bg = (0xff << 24) | (BG[2] << 16) | (BG[1] << 8) | BG[0];
+  const CASES = [
+    ['whole pixels, opaque', [2, 1, 3, 2], 1],
+    ['whole pixels, half seen', [2, 1, 3, 2], 0.5],
+    ['a quarter pixel off on each side', [1.25, 1.75, 2.5, 2.5], 0.8],
+    ['within one row', [3, 2.2, 2, 0.5], 1],
+    ['within one pixel', [4.3, 3.1, 0.4, 0.6], 0.9],
+    ['over the left and top borders', [-2.5, -1.5, 4, 3], 1],
+    ['over the right and bottom borders', [6.5, 4.5, 4, 4], 0.7],
+    ['wholly outside', [9, 0, 2, 2], 1],
+    ['no opacity', [2, 1, 3, 2], 0],
+  ];
+  for (const Words of [Int32Array, Uint32Array]) {
+    for (const [what, [x, y, rw, rh], alpha] of CASES) {
+      const px = new Words(w * h).fill(bg);
+      // Blue over red: a carry between the colours worked on in one word would show.
+      blendRect(px, w, h, x, y, rw, rh, 0, 200, 255, alpha);
+      for (let row = 0; row < h; row++) {
+        for (let c = 0; c < w; c++) {
+          const k = alpha * cover(c, row, x, y, rw, rh);
+          const want = [BG[0] * (1 - k), BG[1] + (200 - BG[1]) * k, 255 * k];
+          const got = rgba(px[row * w + c]);
+          const at = `${what} (${Words.name}), pixel ${c},${row}: ${got}`;
+          assert.equal(got[3], 255, at);
+          for (let i = 0; i < 3; i++) assert.ok(Math.abs(got[i] - want[i]) <= 1.5, `${at}, want ${want.map(Math.round)}`);
+          if (k === 0) assert.equal(px[row * w + c] >>> 0, bg >>> 0, at);
+        }
+      }
+    }
+  }
 });

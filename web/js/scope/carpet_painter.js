@@ -1,11 +1,17 @@
 // The carpet view: the last seconds of the spectrum as rows of bars running back to a horizon
 // over a floor and walls in perspective, the current line drawn in front.
+// Thousands of translucent bars a frame are too many for the browser's software rasteriser:
+// they are blended in script into a picture of the pane, made once a frame and shown on each of
+// the pane's canvases under the current line.
 import { BINS } from '../core/scope_options.js';
 import { newCanvas } from '../ui/surface.js';
 import { LineReducer } from './pane_kit.js';
+import { blendRect } from './trace_raster.js';
 
 const HISTORY = 160;
 const CARPET_SECONDS = 4;
+// Colours of the bars by height.
+const BUCKETS = 6;
 
 export class CarpetPainter {
   // view: the renderer, read for opts, colors and window().
@@ -16,6 +22,12 @@ export class CarpetPainter {
     this.histHead = 0;
     this.decor = null;
     this.grads = null;
+    // The pane's picture: the floor and the bars, in script (px) and on a canvas to show.
+    this.pic = null;
+    // Points of the current line, reduced for the front (paint).
+    this.front = 0;
+    // The colour of each of the bars' heights, for the line being blended.
+    this.rgb = new Uint8Array(BUCKETS * 3);
   }
 
   // The drawn line of a frame received at now, kept for the rows behind.
@@ -34,6 +46,7 @@ export class CarpetPainter {
   invalidate() {
     this.grads = null;
     this.decor = null;
+    this.pic = null;
   }
 
   gradients(ctx, h) {
@@ -47,7 +60,8 @@ export class CarpetPainter {
     return this.grads;
   }
 
-  paintDecor(ctx, w, h, dpr, horizon, front) {
+  // The floor and the walls, as pixels.
+  decorPixels(w, h, dpr, horizon, front) {
     if (!this.decor || this.decor.w !== w || this.decor.h !== h) {
       const cv = newCanvas(w, h);
       const c = cv.getContext('2d');
@@ -80,16 +94,25 @@ export class CarpetPainter {
         }
         c.stroke();
       }
-      this.decor = { w, h, cv };
+      this.decor = { w, h, px: new Int32Array(c.getImageData(0, 0, w, h).data.buffer) };
     }
-    ctx.drawImage(this.decor.cv, 0, 0);
+    return this.decor.px;
   }
 
-  paint(ctx, w, h, dpr, line, now) {
+  // The picture for the frame at `now`, and the current line reduced for the front.
+  render(w, h, dpr, line, now) {
+    if (!(w >= 1 && h >= 1)) return;
     const lvl = this.view.opts.reliefLvl;
     const horizon = 0.44 * h;
     const front = 0.985 * h;
-    this.paintDecor(ctx, w, h, dpr, horizon, front);
+    if (!this.pic || this.pic.w !== w || this.pic.h !== h) {
+      const cv = newCanvas(w, h);
+      const ctx = cv.getContext('2d');
+      const img = ctx.createImageData(w, h);
+      this.pic = { w, h, cv, ctx, img, px: new Int32Array(img.data.buffer) };
+    }
+    const px = this.pic.px;
+    px.set(this.decorPixels(w, h, dpr, horizon, front));
     const cp = 0.4 + 0.18 * lvl;
     const win = this.view.window();
     const range = win.top - win.bottom;
@@ -98,7 +121,7 @@ export class CarpetPainter {
     const cset = this.view.colors.fillRGB;
     const dark = cset[3];
     const bright = cset[0];
-    const BUCKETS = 6;
+    const rgb = this.rgb;
     for (let back = HISTORY; back >= 1; back--) {
       const hrec = this.history[(this.histHead - back + HISTORY) % HISTORY];
       const a = (now - hrec.at) / 1000;
@@ -113,7 +136,6 @@ export class CarpetPainter {
       const count = this.reducer.reduce(hrec.line, this.view.opts.def, Math.round(lw / Math.max(1, 2 * dpr)));
       const bw = Math.max(1, (lw / count) * 0.7);
       const boost = 1.55 * (0.4 + 0.6 * sc);
-      ctx.globalAlpha = alpha;
       for (let b = 0; b < BUCKETS; b++) {
         const wv = (b + 0.5) / BUCKETS;
         let r = dark[0] + (bright[0] - dark[0]) * wv;
@@ -123,22 +145,33 @@ export class CarpetPainter {
           const k = (0.9 * (wv - 0.72)) / 0.28;
           r += (255 - r) * k; g += (255 - g) * k; bl += (255 - bl) * k;
         }
-        ctx.fillStyle = `rgb(${Math.min(255, r * boost) | 0},${Math.min(255, g * boost) | 0},${Math.min(255, bl * boost) | 0})`;
-        ctx.beginPath();
-        for (let i = 0; i < count; i++) {
-          const hf = Math.min(1, (this.reducer.v[i] - win.bottom) / range);
-          if (hf < thr) continue;
-          const ww = thr < 1 ? (hf - thr) / (1 - thr) : 1;
-          if (Math.min(BUCKETS - 1, Math.floor(ww * BUCKETS)) !== b) continue;
-          const bh = Math.pow(hf, 0.6) * peakH;
-          ctx.rect(x0 + (this.reducer.x[i] / (BINS - 1)) * lw, base - bh, bw, bh);
-        }
-        ctx.fill();
+        rgb[3 * b] = Math.min(255, r * boost);
+        rgb[3 * b + 1] = Math.min(255, g * boost);
+        rgb[3 * b + 2] = Math.min(255, bl * boost);
+      }
+      for (let i = 0; i < count; i++) {
+        const hf = Math.min(1, (this.reducer.v[i] - win.bottom) / range);
+        if (hf < thr) continue;
+        const ww = thr < 1 ? (hf - thr) / (1 - thr) : 1;
+        const b = 3 * Math.min(BUCKETS - 1, Math.floor(ww * BUCKETS));
+        const bh = Math.pow(hf, 0.6) * peakH;
+        blendRect(px, w, h, x0 + (this.reducer.x[i] / (BINS - 1)) * lw, base - bh, bw, bh,
+          rgb[b], rgb[b + 1], rgb[b + 2], alpha);
       }
     }
-    ctx.globalAlpha = 1;
-    // The current line in front, between the front baseline and 12 % from the top.
-    const count = this.reducer.reduce(line, this.view.opts.def, w);
+    this.pic.ctx.putImageData(this.pic.img, 0, 0);
+    this.front = this.reducer.reduce(line, this.view.opts.def, w);
+  }
+
+  // The picture, and the current line in front of it between the front baseline and 12 % from
+  // the top.
+  paint(ctx, w, h, dpr) {
+    if (!this.pic) return;
+    ctx.drawImage(this.pic.cv, 0, 0);
+    const win = this.view.window();
+    const range = win.top - win.bottom;
+    const front = 0.985 * h;
+    const count = this.front;
     const g = this.gradients(ctx, h);
     const top = 0.12 * h;
     const yk = (front - top) / range;

@@ -258,11 +258,9 @@ export class ScopeRenderer {
     const core = this.core;
     const carpet = this.opts.reliefLvl >= 1 && this.opts.reliefLvl <= 5 && core.hasData;
     if (carpet) {
-      const line = core.shapeLine(dtSec, this.mode, now);
+      this.carpet.render(w, h, dpr, core.shapeLine(dtSec, this.mode, now), now);
       this.specPane.paint((ctx) => {
-        ctx.fillStyle = '#000';
-        ctx.fillRect(0, 0, w, h);
-        this.carpet.paint(ctx, w, h, dpr, line, now);
+        this.carpet.paint(ctx, w, h, dpr);
         this.marks.paint(ctx, w, h, dpr, false, t);
       });
       return;

@@ -1,4 +1,5 @@
-// Pixel work for the spectrum trace, done in script on a Uint32Array view of an ImageData.
+// Pixel work for the spectrum trace and the carpet's bars, done in script on a 32-bit view of an
+// ImageData.
 // Without a GPU the browser rasterises a wide anti-aliased stroke of an 850-point line in
 // milliseconds on the page's main thread; walking the pixel columns once costs a fraction.
 // No DOM here. Pixels are little-endian RGBA words with straight alpha, as in an ImageData: the
@@ -220,6 +221,46 @@ export class TraceLayer {
       this.dirtyBot[c] = d0 < d1 ? d1 : 0;
     }
   }
+}
+
+// Blends a rectangle of one colour (r, g, b: 0..255) at opacity `alpha` over the opaque pixels
+// of a picture w × h (words as in an ImageData; an Int32Array view is the fastest), each pixel
+// along its edges by the part of it the rectangle covers, as an anti-aliased fill does; whatever
+// falls outside the picture is left out.
+export function blendRect(px, w, h, x, y, rw, rh, r, g, b, alpha) {
+  const xa = Math.max(0, x);
+  const xb = Math.min(w, x + rw);
+  const ya = Math.max(0, y);
+  const yb = Math.min(h, y + rh);
+  if (!(xb > xa && yb > ya && alpha > 0)) return;
+  const rb = (b << 16) | r;
+  const gg = g << 8;
+  // Rows first..last - 1 are covered whole; the rows above and below them in part.
+  const first = Math.ceil(ya);
+  const last = Math.floor(yb);
+  const c1 = Math.ceil(xb);
+  for (let c = Math.floor(xa); c < c1; c++) {
+    const a = 256 * alpha * (Math.min(c + 1, xb) - Math.max(c, xa));
+    if (first > last) { mix(px, Math.floor(ya) * w + c, rb, gg, (a * (yb - ya) + 0.5) | 0); continue; }
+    if (first > ya) mix(px, (first - 1) * w + c, rb, gg, (a * (first - ya) + 0.5) | 0);
+    const k = (a + 0.5) | 0;
+    const rbk = rb * k;
+    const ggk = gg * k;
+    const keep = 256 - k;
+    for (let p = first * w + c, end = last * w + c; p < end; p += w) {
+      const d = px[p];
+      px[p] = 0xff000000 | ((((d & 0xff00ff) * keep + rbk) >>> 8) & 0xff00ff) | ((((d & 0xff00) * keep + ggk) >>> 8) & 0xff00);
+    }
+    if (yb > last) mix(px, last * w + c, rb, gg, (a * (yb - last) + 0.5) | 0);
+  }
+}
+
+// k/256 of the colour rb (red and blue) and gg (green) over pixel p. Red and blue are worked on
+// side by side in one word: neither product reaches the other's byte.
+function mix(px, p, rb, gg, k) {
+  const d = px[p];
+  px[p] = 0xff000000 | ((((d & 0xff00ff) * (256 - k) + rb * k) >>> 8) & 0xff00ff)
+    | ((((d & 0xff00) * (256 - k) + gg * k) >>> 8) & 0xff00);
 }
 
 // Row colours of one solid colour.
