@@ -188,6 +188,27 @@ describe('spectrum and meters in demonstration mode', () => {
         return n / (d.length / 28);
       }, png.toString('base64'));
     };
+    // The compositor's layers that paint something (canvases and the page's own left out) and how
+    // much of the spectrum's opaque canvas each covers: each is blended over it at every frame.
+    const cdp = await page.context().newCDPSession(page);
+    let layers = [];
+    cdp.on('LayerTree.layerTreeDidChange', (e) => { if (e.layers) layers = e.layers; });
+    await cdp.send('LayerTree.enable');
+    const overSpectrum = async (body) => {
+      const out = [];
+      for (const l of layers) {
+        if (!l.drawsContent || !l.backendNodeId) continue;
+        const { node } = await cdp.send('DOM.describeNode', { backendNodeId: l.backendNodeId }).catch(() => ({}));
+        if (!node || node.nodeName === 'CANVAS' || node.nodeName === '#document') continue;
+        const x = l.offsetX + (l.transform?.[12] ?? 0);
+        const y = l.offsetY + (l.transform?.[13] ?? 0);
+        const w = Math.min(x + l.width, body.x + body.width) - Math.max(x, body.x);
+        const h = Math.min(y + l.height, body.y + body.height) - Math.max(y, body.y);
+        const name = `${node.nodeName}${node.pseudoType ? '::' + node.pseudoType : ''} ${node.attributes?.join(' ') ?? ''}`;
+        if (w > 0 && h > 0) out.push({ share: (w * h) / (body.width * body.height), name, size: [l.width, l.height] });
+      }
+      return out;
+    };
     const first = await page.$eval('#set-skin', (el) => el.value);
     try {
       for (const [skin, cut] of [['classic', false], ['dalleso', true], ['modern', false]]) {
@@ -200,9 +221,14 @@ describe('spectrum and meters in demonstration mode', () => {
         assert.deepEqual(b.wfBody, { ...b.wf, height: b.wf.height - band }, `${skin}: wfBody`);
         assert.ok(await litOnScreen(b.spec) > 0.05, `${skin}: the spectrum on the screen`);
         assert.ok(await litOnScreen(b.wf) > 0.001, `${skin}: the waterfall on the screen`);
+        // The frame's pieces are strips: none is a layer over the whole spectrum.
+        const over = await overSpectrum(b.specBody);
+        assert.ok(over.every((o) => o.share < 0.05), `${skin}: ${JSON.stringify(over)}`);
+        if (cut) assert.ok(over.length >= 2, `${skin}: the frame's sides are layers of their own: ${JSON.stringify(over)}`);
       }
     } finally {
       await choose(first);
+      await cdp.detach();
     }
     assert.deepEqual(problems, []);
   });
