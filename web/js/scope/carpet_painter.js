@@ -12,6 +12,9 @@ const HISTORY = 160;
 const CARPET_SECONDS = 4;
 // Colours of the bars by height.
 const BUCKETS = 6;
+// The horizon and the front baseline, as fractions of the pane's height from its top.
+const HORIZON = 0.44;
+const FRONT = 0.985;
 
 export class CarpetPainter {
   // view: the renderer, read for opts, colors and window().
@@ -103,8 +106,8 @@ export class CarpetPainter {
   render(w, h, dpr, line, now) {
     if (!(w >= 1 && h >= 1)) return;
     const lvl = this.view.opts.reliefLvl;
-    const horizon = 0.44 * h;
-    const front = 0.985 * h;
+    const horizon = HORIZON * h;
+    const front = FRONT * h;
     if (!this.pic || this.pic.w !== w || this.pic.h !== h) {
       const cv = newCanvas(w, h);
       const ctx = cv.getContext('2d');
@@ -170,7 +173,7 @@ export class CarpetPainter {
     ctx.drawImage(this.pic.cv, 0, 0);
     const win = this.view.window();
     const range = win.top - win.bottom;
-    const front = 0.985 * h;
+    const front = FRONT * h;
     const count = this.front;
     const g = this.gradients(ctx, h);
     const top = 0.12 * h;
