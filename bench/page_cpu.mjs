@@ -7,8 +7,9 @@
 // TAV_BIN overrides the program path; TAV_WEB=web serves the page files from that folder instead
 // of the program (bench/page_server.mjs); TAV_VIEWS=wf,both measures only those views; TAV_CAP=30
 // (or 15) measures with the page's cap on images a second, as the operator may set it; TAV_SKIN=classic
-// with that skin instead of the default; TAV_RELIEF=3 with the spectrum's relief at that depth. With rounds > 1 the views are measured again in turn and
-// each figure is the median of its rounds, with the lowest and highest beside it.
+// with that skin instead of the default; TAV_RELIEF=3 with the spectrum's relief at that depth.
+// With rounds > 1 the views are measured again in turn and each figure is the median of its
+// rounds, with the lowest and highest beside it.
 import os from 'node:os';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
