@@ -134,7 +134,7 @@ bool waitListening(int port) {
 // Our flrig server alone, one and eight kept connections.
 void flrigRun(tav::NetLoop& loop, const std::shared_ptr<tav::rigctl::RigAccess>& rig,
               int perClient) {
-    auto server = tav::FlrigServer::start(loop.context(), 0, rig, {});
+    auto server = tav::FlrigServer::start(loop.context(), 0, tav::rigctl::sharedAccess(rig), {});
     const Exchange x = flrigExchange();
     std::printf("flrig round trip of rig.get_vfo (%d requests per client after 200 of warm-up)\n",
                 perClient);
@@ -163,14 +163,19 @@ int main(int argc, char** argv) {
     engine->start();
     tav::NetLoop loop;
     if (argc > 2 && std::string(argv[2]) == "flrig") {
-        flrigRun(loop, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }),
-                 perClient);
+        flrigRun(
+            loop,
+            std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }, tav::Keyer{}),
+            perClient);
         engine->close();
         return 0;
     }
-    auto server = tav::RigCtl::start(
-        loop.context(), 0, std::make_shared<tav::rigctl::EngineRig>([engine] { return engine; }),
-        {});
+    auto server = tav::RigCtl::start(loop.context(), 0,
+                                     [engine](const std::string&) {
+                                         return std::make_shared<tav::rigctl::EngineRig>(
+                                             [engine] { return engine; }, tav::Keyer{});
+                                     },
+                                     {});
     int ours = server->port();
 
     int theirs = freePort();

@@ -6,6 +6,7 @@
 #include "app/log.h"
 #include "app/page_key.h"
 #include "app/update_watcher.h"
+#include "app/ws_client.h"
 #include "cat/engine.h"
 #include "util/strf.h"
 
@@ -43,8 +44,14 @@ bool App::listen(std::string& error) {
     PageHooks hooks;
     hooks.keyAccepted = [this](std::string_view target) { return pageKeyAccepted(target); };
     hooks.hello = [this](const std::shared_ptr<Client>& c) { protocol_.sendHello(c); };
-    hooks.message = [this](const std::string& text) { protocol_.onMessage(text); };
-    hooks.left = [this] { armIdleQuit(); };
+    hooks.message = [this](const std::shared_ptr<Client>& c, const std::string& text) {
+        protocol_.onMessage(text, c->keyer());
+    };
+    hooks.left = [this](const std::shared_ptr<Client>& c) {
+        const uint64_t id = c->keyer().id;
+        link_.withEngine([id](Engine& e) { e.release(id); });
+        armIdleQuit();
+    };
     http_ = std::make_unique<HttpServer>(net_, pages_, std::move(hooks));
     if (http_->listen(error)) return true;
     http_.reset();

@@ -16,17 +16,14 @@ void AppLog::logf(const char* fmt, ...) {
 }
 
 void AppLog::logLine(const std::string& line) {
+    // On the console too: beside station programs alone, no page may be open to show it.
+    slog("%s", line.c_str());
     {
         std::lock_guard lk(mu_);
         lines_.push_back(line);
         while (lines_.size() > kLogLines) lines_.pop_front();
     }
     if (show_) show_(line);
-}
-
-void AppLog::logAndConsole(const std::string& line) {
-    slog("%s", line.c_str());
-    logLine(line);
 }
 
 std::vector<std::string> AppLog::lines() const {

@@ -1,6 +1,6 @@
 #pragma once
 // The application log: the last lines, for a page that opens, and each new line shown to the
-// pages already open.
+// pages already open and printed on the console.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -21,9 +21,7 @@ public:
     AppLog& operator=(const AppLog&) = delete;
 
     void logf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    void logLine(const std::string& line);  // already formatted
-    // Also on the console: for what the operator must fix outside the program.
-    void logAndConsole(const std::string& line);
+    void logLine(const std::string& line);   // already formatted; the console gets it too
     std::vector<std::string> lines() const;  // the last kLogLines, oldest first
 
 private:

@@ -62,7 +62,6 @@ bool ConfigStore::keepAside(const std::string& path, const char* problem) {
         const std::string line =
             strf("config.json inutilisable (%s) : gardé sous %s — réglages par défaut", problem,
                  aside.c_str());
-        slog("%s", line.c_str());
         log_.logLine(line);
         return true;
     }
@@ -70,7 +69,6 @@ bool ConfigStore::keepAside(const std::string& path, const char* problem) {
         "config.json inutilisable (%s) et impossible à mettre de côté (%s) — réglages par "
         "défaut, non enregistrés",
         problem, error.c_str());
-    slog("%s", line.c_str());
     log_.logLine(line);
     return false;
 }

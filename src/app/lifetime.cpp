@@ -79,10 +79,7 @@ void App::startUpdateWatcher() {
     if (exe.empty()) return;
     UpdateHooks hooks;
     hooks.log = [this](const std::string& line) { log_.logLine(line); };
-    hooks.notice = [this](const std::string& line) {
-        slog("%s", line.c_str());
-        log_.logLine(line);
-    };
+    hooks.notice = [this](const std::string& line) { log_.logLine(line); };
     hooks.beforeStart = [this] {
         // The new copy knows nothing of a transmission keyed here: end it, and keep what the
         // operator changed.

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/paths.h"
 #include "util/strf.h"
@@ -21,9 +25,50 @@ std::tm localTime(std::time_t t) {
 
 namespace {
 
-std::mutex& outMu() {
-    static std::mutex m;
-    return m;
+// The console's lines wait here for a thread of their own: a console nobody reads (a paused
+// terminal, a pipe whose reader stalls) must never hold up the thread that logs, and the
+// radio's writer is one of them.
+struct Console {
+    std::mutex mu;  // a leaf: lines, dropped, busy, started
+    std::condition_variable wake, idle;
+    std::deque<std::string> lines;
+    size_t dropped = 0;
+    bool busy = false;  // the writer holds lines it has not yet written
+    bool started = false;
+};
+
+constexpr size_t kConsoleBacklog = 4000;
+
+// Never destroyed: the writer may still run while the process exits.
+Console& console() {
+    static Console* c = new Console;
+    return *c;
+}
+
+void writeOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void writeLines(Console& c) {
+    std::unique_lock lk(c.mu);
+    for (;;) {
+        c.wake.wait(lk, [&] { return !c.lines.empty() || c.dropped > 0; });
+        std::string text;
+        for (auto& l : c.lines) text += l;
+        c.lines.clear();
+        if (c.dropped > 0)
+            text +=
+                slogPrefix(std::chrono::system_clock::now()) +
+                strf("(%zu lignes de console perdues : la console ne lisait plus)\n", c.dropped);
+        c.dropped = 0;
+        c.busy = true;
+        lk.unlock();
+        writeOut(text);
+        lk.lock();
+        c.busy = false;
+        if (c.lines.empty()) c.idle.notify_all();
+    }
 }
 
 }  // namespace
@@ -48,18 +93,36 @@ void slog(const char* fmt, ...) {
     std::string line = vstrf(fmt, ap);
     va_end(ap);
     line = slogPrefix(std::chrono::system_clock::now()) + line + "\n";
-    std::lock_guard lk(outMu());
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    Console& c = console();
+    std::unique_lock lk(c.mu);
+    if (!c.started) {
+        try {
+            std::thread([&c] { writeLines(c); }).detach();
+            c.started = true;
+        } catch (const std::system_error&) {
+            writeOut(line);  // no thread to be had: written here, as it comes
+            return;
+        }
+    }
+    if (c.lines.size() >= kConsoleBacklog) {
+        ++c.dropped;
+        return;
+    }
+    c.lines.push_back(std::move(line));
+    c.wake.notify_one();
+}
+
+bool flushConsole(std::chrono::milliseconds within) {
+    Console& c = console();
+    std::unique_lock lk(c.mu);
+    return c.idle.wait_for(lk, within,
+                           [&] { return c.lines.empty() && c.dropped == 0 && !c.busy; });
 }
 
 void fatal(const std::string& msg) {
-    {
-        std::lock_guard lk(outMu());
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", msg.c_str());
-        std::fflush(stderr);
-    }
+    flushConsole();
+    std::fprintf(stderr, "%s\n", msg.c_str());
+    std::fflush(stderr);
     // Only APPDATA: without it there is no agreed place for the file.
     const std::string appdata = platform::envVar("APPDATA");
     if (!appdata.empty()) {

@@ -6,8 +6,14 @@
 
 namespace tav {
 
-// One console line on standard output, prefixed with the local time "HH:MM:SS.mmm ".
+// One console line on standard output, prefixed with the local time "HH:MM:SS.mmm ". Never
+// waits for the console: lines are written in order by a thread of their own, and when the
+// console stops taking them the excess is dropped and counted.
 void slog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Waits until every line given so far is written, at most `within`; false when the console
+// did not take them in time.
+bool flushConsole(std::chrono::milliseconds within = std::chrono::seconds(2));
 
 // Local calendar time of `t`; safe from any thread.
 std::tm localTime(std::time_t t);

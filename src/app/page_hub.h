@@ -20,8 +20,9 @@ class Client;
 struct PageHooks {
     std::function<bool(std::string_view target)> keyAccepted;     // a "/ws" target's page key
     std::function<void(const std::shared_ptr<Client>& c)> hello;  // a page just registered
-    std::function<void(const std::string& text)> message;  // a page's text, on a dispatch thread
-    std::function<void()> left;                            // a page's connection ended
+    // A page's text, on a dispatch thread.
+    std::function<void(const std::shared_ptr<Client>& c, const std::string& text)> message;
+    std::function<void(const std::shared_ptr<Client>& c)> left;  // a page's connection ended
 };
 
 class PageHub {

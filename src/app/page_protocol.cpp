@@ -73,7 +73,7 @@ const PageProtocol::Message PageProtocol::kMessages[] = {
     {"detectCancel", &PageProtocol::onDetectCancel, false},
 };
 
-void PageProtocol::onMessage(const std::string& bytes) {
+void PageProtocol::onMessage(const std::string& bytes, const Keyer& from) {
     // Deeper nesting has no use here and would overflow the stack of any walk over it.
     if (!nestingWithin(bytes, kMaxJsonDepth)) return;
     Json msg = Json::parse(bytes, nullptr, false);
@@ -86,31 +86,35 @@ void PageProtocol::onMessage(const std::string& bytes) {
     for (const auto& row : kMessages) {
         if (t != row.t) continue;
         if (!row.own) {
-            (this->*row.handle)(msg);
+            (this->*row.handle)(msg, from);
         } else {
             // Link operations take seconds; the page's reader goes on meanwhile.
-            link_.postLink([this, h = row.handle, m = std::move(msg)] { (this->*h)(m); });
+            link_.postLink(
+                [this, h = row.handle, m = std::move(msg), from] { (this->*h)(m, from); });
         }
         return;
     }
 }
 
-void PageProtocol::onSet(const Json& msg) {
+void PageProtocol::onSet(const Json& msg, const Keyer& from) {
     auto v = msg.find("v");
-    handleSet(textOr(msg, "k", kEmpty), numbersAsReals(v != msg.end() ? *v : Json()));
+    handleSet(textOr(msg, "k", kEmpty), numbersAsReals(v != msg.end() ? *v : Json()), from);
 }
 
-void PageProtocol::onAct(const Json& msg) {
-    handleAct(textOr(msg, "a", kEmpty), numbersAsReals(msg));
+void PageProtocol::onAct(const Json& msg, const Keyer& from) {
+    handleAct(textOr(msg, "a", kEmpty), numbersAsReals(msg), from);
 }
 
-void PageProtocol::onRaw(const Json& msg) {
+void PageProtocol::onRaw(const Json& msg, const Keyer& from) {
     auto c = msg.find("c");
     if (c == msg.end() || !c->is_string()) return;
-    link_.withEngine([&](Engine& e) { e.send(c->get_ref<const std::string&>()); });
+    link_.withEngine([&](Engine& e) {
+        if (!e.send(c->get_ref<const std::string&>(), from))
+            log_.logf("console : file d'envoi pleine, commande refusée");
+    });
 }
 
-void PageProtocol::onMonitor(const Json& msg) {
+void PageProtocol::onMonitor(const Json& msg, const Keyer&) {
     auto on = msg.find("on");
     bool flag = on != msg.end() && on->is_boolean() && on->get<bool>();
     link_.withEngine([&](Engine& e) { e.setMonitor(flag); });
@@ -131,29 +135,29 @@ void PageProtocol::storePageValue(std::string Config::*field, const std::string&
     settings_.saveConfig();
 }
 
-void PageProtocol::onConfig(const Json& msg) {
+void PageProtocol::onConfig(const Json& msg, const Keyer&) {
     auto d = msg.find("data");
     settings_.applyConfig(d != msg.end() ? *d : Json());
 }
 
-void PageProtocol::onScope(const Json& msg) {
+void PageProtocol::onScope(const Json& msg, const Keyer&) {
     const std::string& lib = textOr(msg, "lib", kEmpty);
     // Saved with the next change of the configuration.
     if (!lib.empty()) settings_.set(&Config::ft4222Lib, lib);
     scope_.scopeCmd(textOr(msg, "a", kEmpty));
 }
 
-void PageProtocol::onPorts(const Json&) {
+void PageProtocol::onPorts(const Json&, const Keyer&) {
     link_.sendPorts();
 }
-void PageProtocol::onDetect(const Json&) {
+void PageProtocol::onDetect(const Json&, const Keyer&) {
     link_.detect();
 }
-void PageProtocol::onDetectCancel(const Json&) {
+void PageProtocol::onDetectCancel(const Json&, const Keyer&) {
     link_.cancelDetect();
 }
 
-void PageProtocol::onConnect(const Json& msg) {
+void PageProtocol::onConnect(const Json& msg, const Keyer&) {
     int baud;
     auto b = msg.find("baud");
     if (b != msg.end() && b->is_number()) {
@@ -164,26 +168,26 @@ void PageProtocol::onConnect(const Json& msg) {
     link_.connect(textOr(msg, "port", kEmpty), baud);
 }
 
-void PageProtocol::onDisconnect(const Json&) {
+void PageProtocol::onDisconnect(const Json&, const Keyer&) {
     link_.disconnect();
 }
-void PageProtocol::onDemo(const Json&) {
+void PageProtocol::onDemo(const Json&, const Keyer&) {
     link_.startDemo();
 }
-void PageProtocol::onQuit(const Json&) {
+void PageProtocol::onQuit(const Json&, const Keyer&) {
     quit_();
 }
 
 // ---- settings and actions
 
-void PageProtocol::handleSet(const std::string& key, const Json& value) {
+void PageProtocol::handleSet(const std::string& key, const Json& value, const Keyer& from) {
     // The page's own scope display settings; the radio has nothing to do with them.
     if (key == "scopeLevel" || key == "scopeSpeed") return;
     if (key == "scopeSpan") {
         if (auto idx = num::fromJson(value, num::Rounding::TowardZero))
             scope_.setScopeSpan(static_cast<int>(std::clamp(*idx, 0LL, 9LL)));
     }
-    link_.withEngine([&](Engine& e) { e.set(key, value); });
+    link_.withEngine([&](Engine& e) { e.set(key, value, from); });
 }
 
 namespace {
@@ -210,14 +214,14 @@ const AppAction kAppActions[] = {
 
 }  // namespace
 
-void PageProtocol::handleAct(const std::string& name, const Json& msg) {
+void PageProtocol::handleAct(const std::string& name, const Json& msg, const Keyer& from) {
     for (const auto& a : kAppActions) {
         if (name == a.name) {
             a.run(link_, log_);
             return;
         }
     }
-    link_.withEngine([&](Engine& e) { e.act(name, msg); });
+    link_.withEngine([&](Engine& e) { e.act(name, msg, from); });
 }
 
 // ---- hello

@@ -8,6 +8,7 @@
 
 #include "app/config.h"
 #include "cat/state.h"
+#include "cat/transmitter.h"
 
 namespace tav {
 
@@ -27,34 +28,35 @@ public:
     PageProtocol& operator=(const PageProtocol&) = delete;
 
     void sendHello(const std::shared_ptr<Client>& c);
-    // One text message of a page, on a dispatch thread.
-    void onMessage(const std::string& bytes);
-    void handleSet(const std::string& key, const Json& value);
-    void handleAct(const std::string& name, const Json& msg);
+    // One text message of a page, on a dispatch thread; `from` is the page as a keyer of the
+    // transmitter.
+    void onMessage(const std::string& bytes, const Keyer& from = {});
+    void handleSet(const std::string& key, const Json& value, const Keyer& from = {});
+    void handleAct(const std::string& name, const Json& msg, const Keyer& from = {});
 
 private:
-    using Handler = void (PageProtocol::*)(const Json& msg);
+    using Handler = void (PageProtocol::*)(const Json& msg, const Keyer& from);
     struct Message {
         const char* t;
         Handler handle;
         bool own;  // runs on the link thread, not the page's reader
     };
     static const Message kMessages[];
-    void onSet(const Json& msg);
-    void onAct(const Json& msg);
-    void onRaw(const Json& msg);
-    void onMonitor(const Json& msg);
+    void onSet(const Json& msg, const Keyer& from);
+    void onAct(const Json& msg, const Keyer& from);
+    void onRaw(const Json& msg, const Keyer& from);
+    void onMonitor(const Json& msg, const Keyer& from);
     // "ui" and "memories": the page's value stored as it wrote it, its key order kept.
     void storePageValue(std::string Config::*field, const std::string& bytes);
-    void onConfig(const Json& msg);
-    void onScope(const Json& msg);
-    void onPorts(const Json& msg);
-    void onDetect(const Json& msg);
-    void onDetectCancel(const Json& msg);
-    void onConnect(const Json& msg);
-    void onDisconnect(const Json& msg);
-    void onDemo(const Json& msg);
-    void onQuit(const Json& msg);
+    void onConfig(const Json& msg, const Keyer& from);
+    void onScope(const Json& msg, const Keyer& from);
+    void onPorts(const Json& msg, const Keyer& from);
+    void onDetect(const Json& msg, const Keyer& from);
+    void onDetectCancel(const Json& msg, const Keyer& from);
+    void onConnect(const Json& msg, const Keyer& from);
+    void onDisconnect(const Json& msg, const Keyer& from);
+    void onDemo(const Json& msg, const Keyer& from);
+    void onQuit(const Json& msg, const Keyer& from);
 
     ConfigStore& settings_;
     AppLog& log_;

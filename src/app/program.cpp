@@ -68,9 +68,30 @@ int serve(const RunOptions& opt) {
     }
 
     slog("ouverture de la fenêtre (Edge/Chrome)…");
+    platform::WindowResult window;
     if (opt.openBrowser)
-        platform::openWindow(address, [](const std::string& line) { slog("%s", line.c_str()); });
-    slog("fenêtre lancée — en service. (gardez cette console ouverte)");
+        window = platform::openWindow(address,
+                                      [](const std::string& line) { slog("%s", line.c_str()); });
+    else
+        window.way = platform::WindowWay::Disabled;
+    // Said as it happened: with nothing opened, the user needs the address.
+    switch (window.way) {
+        case platform::WindowWay::Disabled:
+            slog(
+                "aucune fenêtre ouverte (BROWSER=none) : ouvrez %s — en service. (gardez cette "
+                "console ouverte)",
+                address.c_str());
+            break;
+        case platform::WindowWay::Failed:
+            slog(
+                "aucune fenêtre n'a pu s'ouvrir : ouvrez %s — en service. (gardez cette console "
+                "ouverte)",
+                address.c_str());
+            break;
+        default:
+            slog("fenêtre lancée — en service. (gardez cette console ouverte)");
+            break;
+    }
 
     if (opt.onServing) opt.onServing(app);
     app.waitQuit();
@@ -81,7 +102,7 @@ int serve(const RunOptions& opt) {
 void crashReport(const std::string& what, const std::string& trace) {
     slog("PANIC: %s\n%s", what.empty() ? "exception inconnue" : what.c_str(), trace.c_str());
     slog("(une erreur a arrêté le programme — envoyez ce fichier)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    flushConsole();
 }
 
 }  // namespace
@@ -89,7 +110,9 @@ void crashReport(const std::string& what, const std::string& trace) {
 int runProgram(const RunOptions& opt) {
     // Not caught here: by then the stack that raised it would be gone from the trace.
     platform::onFatalError(crashReport);
-    return serve(opt);
+    const int status = serve(opt);
+    flushConsole();
+    return status;
 }
 
 }  // namespace tav

@@ -113,8 +113,7 @@ void RadioLink::connect(const std::string& port, int baud) {
                                 {"error", "ouverture impossible : " + error}}}});
         // The fix lies outside the program: said in the log too, where a console user looks.
         if (error == platform::kSerialAccessDenied)
-            log_.logAndConsole(
-                strf("Connexion CAT impossible sur %s : %s", port.c_str(), error.c_str()));
+            log_.logLine(strf("Connexion CAT impossible sur %s : %s", port.c_str(), error.c_str()));
         return;
     }
     auto e = std::make_shared<Engine>(std::move(stream), kRadioName, baud, false);
@@ -334,7 +333,7 @@ void RadioLink::detect() {
     }
     if (count > 0 && denied == count) {
         // Every port refused this user: the fix is the group, not the cable.
-        log_.logAndConsole(strf("Détection : %s", platform::kSerialAccessDenied));
+        log_.logLine(strf("Détection : %s", platform::kSerialAccessDenied));
         pages_.broadcast(
             Json{{"t", "detect"},
                  {"result", {{"found", false}, {"message", platform::kSerialAccessDenied}}}});

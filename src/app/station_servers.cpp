@@ -17,10 +17,15 @@ namespace {
 
 template <class Server>
 std::shared_ptr<LocalServer> startServer(boost::asio::io_context& io, int port,
-                                         std::shared_ptr<rigctl::RigAccess> rig,
+                                         const rigctl::RigAccessMaker& makeRig,
                                          LocalServerHooks hooks) {
-    return Server::start(io, port, std::move(rig), std::move(hooks));
+    return Server::start(io, port, makeRig, std::move(hooks));
 }
+
+// flrig's clients may use a connection per call, so the server cannot see one leave: a
+// transmission keyed through it ends when no call at all comes for this long (every client
+// polls far more often).
+constexpr auto kFlrigDeadMan = std::chrono::seconds(15);
 
 }  // namespace
 
@@ -36,8 +41,8 @@ struct StationServers::Kind {
     int Config::*port = nullptr;  // 0 in the configuration: `defaultPort`
     int defaultPort = 0;
     std::shared_ptr<LocalServer> (*make)(boost::asio::io_context&, int,
-                                         std::shared_ptr<rigctl::RigAccess>,
-                                         LocalServerHooks) = nullptr;
+                                         const rigctl::RigAccessMaker&, LocalServerHooks) = nullptr;
+    std::chrono::milliseconds deadMan{0};  // of the clients' transmissions
 };
 
 const StationServers::Kind StationServers::kRigctl{
@@ -59,7 +64,8 @@ const StationServers::Kind StationServers::kFlrig{
     &StationServers::flrigs_,
     &Config::flrigPort,
     kDefaultFlrigPort,
-    &startServer<FlrigServer>};
+    &startServer<FlrigServer>,
+    kFlrigDeadMan};
 const StationServers::Kind StationServers::kVcat{
     "vcat", &StationServers::startVcat, &StationServers::stopVcat, &StationServers::vcatStatus,
     [](const ConfigStore& s) { return s.get(&Config::vcatOn); }};
@@ -95,8 +101,10 @@ void StationServers::startListener(const Kind& kind) {
     };
     hooks.clientLeft = clientLeft_;
     // Started outside any lock: it logs and tells the pages.
-    auto s = kind.make(net_.context(), port, std::make_shared<rigctl::EngineRig>(engine_),
-                       std::move(hooks));
+    const auto makeRig = [engine = engine_, deadMan = kind.deadMan](const std::string& who) {
+        return std::make_shared<rigctl::EngineRig>(engine, Keyer{newKeyerId(), who, deadMan});
+    };
+    auto s = kind.make(net_.context(), port, makeRig, std::move(hooks));
     if (slot.keep(s)) pages_.broadcast({{"t", kind.t}, {"d", (this->*kind.status)()}});
 }
 
@@ -188,7 +196,7 @@ void StationServers::startVcat() {
     if (port)
         log_.logf("port CAT virtuel : %s", path.c_str());
     else
-        log_.logAndConsole(strf("port CAT virtuel impossible : %s", error.c_str()));
+        log_.logLine(strf("port CAT virtuel impossible : %s", error.c_str()));
     pages_.broadcast({{"t", kVcat.t}, {"d", vcatStatus()}});
 }
 

@@ -14,8 +14,17 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace websocket = beast::websocket;
 
+namespace {
+std::string pageLabel(const net::ip::tcp::socket& s) {
+    boost::system::error_code ec;
+    const auto ep = s.remote_endpoint(ec);
+    if (ec) return "page";
+    return "page " + ep.address().to_string() + ":" + std::to_string(ep.port());
+}
+}  // namespace
+
 Client::Client(net::ip::tcp::socket&& socket, std::shared_ptr<HttpState> state)
-    : c_(std::move(socket)), state_(std::move(state)) {}
+    : keyer_{newKeyerId(), pageLabel(socket)}, c_(std::move(socket)), state_(std::move(state)) {}
 
 void Client::run(beast::http::request<beast::http::string_body> req) {
     websocket::permessage_deflate pmd;
@@ -59,7 +68,7 @@ void Client::onRead(beast::error_code ec, std::size_t) {
     // The next read waits for this message to be handled: one page's messages stay in order,
     // and a slow handler never stalls the loop (nor the rigctl and flrig clients on it).
     net::post(state_->dispatch, [self = shared_from_this(), text = std::move(text)] {
-        self->state_->hooks.message(text);
+        self->state_->hooks.message(self, text);
         net::post(self->c_.get_executor(), [self] { self->doRead(); });
     });
 }
@@ -69,7 +78,7 @@ void Client::fail() {
     failed_ = true;
     if (state_->stopped) return;  // the server's stop took the page out of the hub
     state_->hub.leave(shared_from_this());
-    state_->hooks.left();
+    state_->hooks.left(shared_from_this());
 }
 
 bool Client::deliver(WsMsg m) {

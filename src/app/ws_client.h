@@ -13,6 +13,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "app/ws_message.h"
+#include "cat/transmitter.h"
 
 namespace tav {
 
@@ -38,6 +39,8 @@ public:
     void closeQueue();
     // Closes the connection at once, without a closing handshake. Any thread.
     void close();
+    // The page as a keyer of the transmitter: what it keys ends when it leaves.
+    const Keyer& keyer() const { return keyer_; }
 
 private:
     void onAccept(boost::beast::error_code ec);
@@ -47,6 +50,7 @@ private:
     void onWrite(boost::beast::error_code ec, std::size_t n);
     void fail();
 
+    const Keyer keyer_;
     boost::beast::websocket::stream<boost::beast::tcp_stream> c_;
     const std::shared_ptr<HttpState> state_;
     boost::beast::flat_buffer in_;

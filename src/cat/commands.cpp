@@ -49,7 +49,9 @@ long long clampLL(long long v, long long lo, long long hi) {
 }
 
 struct SetRow;
-using Encoder = std::optional<std::string> (*)(const SetRow&, const Json&, const SetContext&);
+// Each encoder may replace `stored` (the value as given) by the value it actually sends.
+using Encoder = std::optional<std::string> (*)(const SetRow&, const Json&, const SetContext&,
+                                               Json& stored);
 
 // lo and hi bound the value as a page or rigctl gives it (Hz, ms, levels), before any scaling
 // to the radio's units; the page draws its sliders from them.
@@ -66,42 +68,61 @@ long long clamped(const SetRow& r, const Json& v) {
     return clampLL(intOf(v), r.lo, r.hi);
 }
 
-std::optional<std::string> encInt(const SetRow& r, const Json& v, const SetContext&) {
-    return strf(r.fmt, clamped(r, v));
+// What the state stores for a number the command carries as `sent`: the value as given when
+// the command carries exactly that, else `sent`, a real when the given value was one.
+Json storedAs(const Json& given, long long sent) {
+    const bool same = (given.is_number() && given.get<double>() == static_cast<double>(sent)) ||
+                      (given.is_boolean() && (given.get<bool>() ? 1 : 0) == sent);
+    if (same) return given;
+    if (given.is_number_float()) return static_cast<double>(sent);
+    return sent;
 }
 
-std::optional<std::string> encBool(const SetRow& r, const Json& v, const SetContext&) {
+std::optional<std::string> encInt(const SetRow& r, const Json& v, const SetContext&, Json& stored) {
+    const long long n = clamped(r, v);
+    stored = storedAs(v, n);
+    return strf(r.fmt, n);
+}
+
+std::optional<std::string> encBool(const SetRow& r, const Json& v, const SetContext&, Json&) {
     return strf(r.fmt, boolOf(v) ? 1 : 0);
 }
 
-std::optional<std::string> encMode(const SetRow& r, const Json& v, const SetContext&) {
+std::optional<std::string> encMode(const SetRow& r, const Json& v, const SetContext&, Json&) {
     if (!v.is_string()) return std::nullopt;
     auto ch = modeChar(v.get_ref<const std::string&>());
     if (!ch) return std::nullopt;
     return strf(r.fmt, *ch);
 }
 
-std::optional<std::string> encWidth(const SetRow& r, const Json& v, const SetContext& c) {
+std::optional<std::string> encWidth(const SetRow& r, const Json& v, const SetContext& c,
+                                    Json& stored) {
     bool ssb = r.key == "widthIdx" ? c.ssbLike : c.ssbLikeB;
     long long top = ssb ? static_cast<long long>(kWidthsSsb.size()) - 1
                         : static_cast<long long>(kWidthsNarrow.size()) - 1;
-    return strf(r.fmt, clampLL(intOf(v), 1, top));
+    const long long n = clampLL(intOf(v), 1, top);
+    stored = storedAs(v, n);
+    return strf(r.fmt, n);
 }
 
-std::optional<std::string> encShift(const SetRow& r, const Json& v, const SetContext&) {
+std::optional<std::string> encShift(const SetRow& r, const Json& v, const SetContext&,
+                                    Json& stored) {
     long long q = clamped(r, v) / 20 * 20;
+    stored = storedAs(v, q);
     if (q == 0) return std::string("IS00+0000;");
     return strf("IS01%s%04lld;", q < 0 ? "-" : "+", q < 0 ? -q : q);
 }
 
-std::optional<std::string> encClar(const SetRow& r, const Json& v, const SetContext& c) {
+std::optional<std::string> encClar(const SetRow& r, const Json& v, const SetContext& c, Json&) {
     bool rx = r.key == "clarRx" ? boolOf(v) : c.clarRx;
     bool tx = r.key == "clarTx" ? boolOf(v) : c.clarTx;
     return strf("CF000%d%d000;", rx ? 1 : 0, tx ? 1 : 0);
 }
 
-std::optional<std::string> encClarOffset(const SetRow& r, const Json& v, const SetContext&) {
+std::optional<std::string> encClarOffset(const SetRow& r, const Json& v, const SetContext&,
+                                         Json& stored) {
     long long o = clamped(r, v);
+    stored = storedAs(v, o);
     return strf("CF001%s%04lld;", o < 0 ? "-" : "+", o < 0 ? -o : o);
 }
 
@@ -137,10 +158,12 @@ constexpr bool formatFits(const Setting& s) {
 }
 static_assert(std::ranges::all_of(kSettings, formatFits));
 
-std::string encodeSetting(const Setting& s, const Json& v) {
+std::string encodeSetting(const Setting& s, const Json& v, Json& stored) {
     if (s.reply == ReplyKind::Flag) return strf(s.fmt, boolOf(v) ? 1 : 0);
     long long n = (clampLL(intOf(v), s.lo, s.hi) - s.add) / s.mul;
-    return strf(s.fmt, n / s.step * s.step);
+    n = n / s.step * s.step;
+    stored = storedAs(v, n * s.mul + s.add);
+    return strf(s.fmt, n);
 }
 
 }  // namespace
@@ -150,16 +173,20 @@ std::optional<SetCommand> encodeSet(const std::string& key, const Json& value,
     if (isMenuKey(key)) {
         std::string digits = key.substr(1);
         std::string text = value.is_string() ? value.get<std::string>() : "";
-        return SetCommand{"EX" + digits + text + ";EX" + digits + ";", SetEffect::Menu};
+        return SetCommand{"EX" + digits + text + ";EX" + digits + ";", SetEffect::Menu, Json(text)};
     }
+    Json stored = value;
     for (const SetRow& r : kSetRows) {
         if (r.key != key) continue;
-        auto cmd = r.enc(r, value, ctx);
+        auto cmd = r.enc(r, value, ctx, stored);
         if (!cmd) return std::nullopt;
-        return SetCommand{std::move(*cmd), r.effect};
+        return SetCommand{std::move(*cmd), r.effect, std::move(stored)};
     }
-    for (const Setting& s : kSettings)
-        if (s.key == key) return SetCommand{encodeSetting(s, value), s.effect};
+    for (const Setting& s : kSettings) {
+        if (s.key != key) continue;
+        std::string cmd = encodeSetting(s, value, stored);
+        return SetCommand{std::move(cmd), s.effect, std::move(stored)};
+    }
     return std::nullopt;
 }
 
@@ -309,7 +336,7 @@ constexpr auto kSetHold = std::chrono::seconds(3);
 constexpr auto kPowerOnWake = std::chrono::milliseconds(1200);
 }  // namespace
 
-bool Engine::Impl::set(const std::string& key, const Json& value) {
+bool Engine::Impl::set(const std::string& key, const Json& value, const Keyer& who) {
     std::string cmd;
     StateMap echo;  // what the state now holds, so that other pages and rigctl users see it too
     {
@@ -343,46 +370,47 @@ bool Engine::Impl::set(const std::string& key, const Json& value) {
                 echo[target] = value;
                 break;
             }
-            case SetEffect::Tx: {
-                long long t = std::clamp(intOf(value), 0LL, 1LL);
-                if (t != 0 && tx == 0) txSince = now;
-                tx = t;
+            // The polls follow at once; the book learns of it when "TX1;" is queued below.
+            case SetEffect::Tx:
+                tx = intOf(enc->stored);
                 break;
-            }
             case SetEffect::Mic:
                 if (!isVoiceMode(mode)) {
-                    state[key] = value;
-                    echo[key] = value;
+                    state[key] = enc->stored;
+                    echo[key] = enc->stored;
                     lk.unlock();
                     update(std::move(echo));
                     return true;
                 }
                 break;
+            // Empty until the radio's read-back says what it took.
             case SetEffect::Menu:
-                state[key] = value.is_string() ? value : Json("");
+                enc->stored = value.is_string() ? value : Json("");
                 holdKey = false;
                 break;
             case SetEffect::None:
                 break;
         }
-        if (enc->effect != SetEffect::Menu) state[key] = value;
+        state[key] = std::move(enc->stored);
         if (holdKey) hold[key] = now + kSetHold;
         echo[key] = state[key];
         cmd = std::move(enc->cmd);
+        // Queued under the same lock as the state change: a close or a cut in between would
+        // otherwise miss a keying command.
+        queueLocked(key, cmd, SendQueue::Admit::Always, who);
     }
-    queue(key, cmd);
     update(std::move(echo));
     return true;
 }
 
-bool Engine::Impl::act(const std::string& name, const Json& args) {
+bool Engine::Impl::act(const std::string& name, const Json& args, const Keyer& who) {
     auto enc = encodeAct(name, args);
     if (!enc) return false;
-    if (enc->powerOn)
+    if (enc->powerOn) {
         powerOn();
-    else if (!enc->cmd.empty())
-        queue("", enc->cmd);
-    return true;
+        return true;
+    }
+    return enc->cmd.empty() || queue("", enc->cmd, SendQueue::Admit::IfRoom, who);
 }
 
 void Engine::Impl::powerOn() {

@@ -31,6 +31,9 @@ struct SetContext {
 struct SetCommand {
     std::string cmd;
     SetEffect effect = SetEffect::None;
+    // The value the command carries, as the state stores it: clamped to the row's range and
+    // rounded to the radio's step where the row says so, else the value as given.
+    Json stored;
 };
 
 // Nothing for an unknown key or a mode name the radio does not have.

@@ -21,14 +21,37 @@ constexpr auto kWrittenHold = std::chrono::milliseconds(300);
 constexpr auto kCloseTxPause = std::chrono::milliseconds(80);
 
 const char* const kOpening[] = {"AI0;", "ID;", "FA;", "FB;", "MD0;", "IF;", "EX010114;"};
+// The transmit meters at their zero reading, applied when a transmission ends.
+constexpr std::string_view kMetersAtRest[] = {"RM3000", "RM4000", "RM5000", "RM6000", "RM7000"};
 }  // namespace
 
 Engine::Impl::Impl(std::unique_ptr<ByteStream> p, int baud, const Clock& c)
     : port(std::move(p)), baud(baud), clock(c) {}
 
-void Engine::Impl::queue(const std::string& key, const std::string& cmd) {
+bool Engine::Impl::queue(const std::string& key, const std::string& cmd, SendQueue::Admit admit,
+                         const Keyer& who) {
     std::lock_guard lk(mu);
-    sets.push(key, cmd);
+    return queueLocked(key, cmd, admit, who);
+}
+
+bool Engine::Impl::queueLocked(const std::string& key, const std::string& cmd,
+                               SendQueue::Admit admit, const Keyer& who) {
+    const bool all = sets.push(key, cmd, admit);
+    const auto now = clock.now();
+    forEachPiece(cmd, [&](std::string_view piece) {
+        // An unkeying piece is always queued; a keying one only with the rest.
+        if (auto c = txCommand(piece); c && (all || !c->on)) book.requested(who, *c, now);
+    });
+    return all;
+}
+
+std::string Engine::Impl::applyCut(std::optional<Transmitter::Cut> cut) {
+    if (!cut) return {};
+    // The radio's next answer says whether it obeyed; a keying setting's hold must not hide it.
+    hold.erase("tx");
+    for (std::string_view c : cut->cmds)
+        queueLocked("", std::string(c), SendQueue::Admit::Always, {});
+    return std::move(cut->log);
 }
 
 Queued Engine::Impl::next() {
@@ -77,8 +100,11 @@ void Engine::Impl::handle(const std::string& line) {
         if (auto it = entries.find("narrowB"); it != entries.end())
             narrowB = it->second.get<bool>();
         if (auto it = entries.find("tx"); it != entries.end()) {
-            auto v = it->second.get<long long>();
-            if (v != 0 && tx == 0) txSince = now;
+            const auto v = it->second.get<long long>();
+            book.reported(v, now);
+            // Meters keep their last transmit reading otherwise, which station programs show.
+            if (v == 0 && tx != 0)
+                for (std::string_view rest : kMetersAtRest) entries.merge(decodeReply(rest, vfo));
             tx = v;
         }
         for (auto& [key, value] : entries) {
@@ -112,23 +138,38 @@ void Engine::Impl::checkAlive() {
 
 void Engine::Impl::housekeeping() {
     std::optional<bool> changed;
-    bool over = false;
-    std::chrono::seconds limit{};
+    std::string cut;
     {
         std::lock_guard lk(mu);
-        auto now = clock.now();
         changed = livenessChange();
-        if (tx == 1 && txLimit.count() > 0 && now - txSince > txLimit) {
-            over = true;
-            limit = txLimit;
-            txSince = now;
-        }
+        cut = applyCut(book.overTime(clock.now(), txLimit));
     }
     if (changed) alive(*changed);
-    if (over) {
-        logf(strf("Émission coupée au bout de %s (sécurité)", durationText(limit.count()).c_str()));
-        queue("tx", "TX0;");
+    if (!cut.empty()) logf(cut);
+}
+
+void Engine::Impl::checkKeyer() {
+    std::string cut;
+    {
+        std::lock_guard lk(mu);
+        cut = applyCut(book.deadManDue(clock.now()));
     }
+    if (!cut.empty()) logf(cut);
+}
+
+void Engine::Impl::release(uint64_t keyerId) {
+    std::string cut;
+    {
+        std::lock_guard lk(mu);
+        if (closing) return;  // the close unkeys by itself
+        cut = applyCut(book.keyerGone(keyerId));
+    }
+    if (!cut.empty()) logf(cut);
+}
+
+void Engine::Impl::seen(uint64_t keyerId) {
+    std::lock_guard lk(mu);
+    book.seen(keyerId, clock.now());
 }
 
 bool Engine::Impl::waitStop(std::chrono::nanoseconds d) {
@@ -191,6 +232,7 @@ void Engine::Impl::writer() {
         } else {
             checkAlive();
         }
+        checkKeyer();
         if (lastWrite) {
             auto since = Steady::now() - *lastWrite;
             if (since < kWriteFloor && waitHalt(kWriteFloor - since)) break;
@@ -204,10 +246,13 @@ void Engine::Impl::writer() {
             gotLine = 0;
         }
         std::string err = port->write(q.cmd);
+        const auto keying = txCommand(q.cmd);
         if (!err.empty()) {
             {
                 std::lock_guard lk(mu);
                 if (stop || closing) break;
+                // An unkey that did not go out is tried again first, not dropped.
+                if (keying && !keying->on) sets.push(q.key, q.cmd);
             }
             if (err == kWriteTimedOut) {
                 // A port that takes nothing is as dead as one that hung up.
@@ -226,6 +271,7 @@ void Engine::Impl::writer() {
             // A menu setting is followed by its own read-back, which must be applied: the
             // radio may refuse or clamp the value.
             if (!q.key.empty() && !isMenuKey(q.key)) hold[q.key] = clock.now() + kWrittenHold;
+            if (keying) book.written(*keying, clock.now());
             mon = monitor;
         }
         if (mon) traffic("tx", q.cmd.ends_with(';') ? q.cmd : q.cmd + ";");
@@ -325,18 +371,17 @@ void Engine::Impl::close() {
         // A writer stuck in a write to a port that takes nothing gives up now.
         port->wakeWriter();
         // The writer ends first, so that nothing still queued ("TX1;" among it) can follow
-        // the "TX0;" below and leave the transmitter keyed.
+        // the unkeying below and leave the transmitter keyed.
         cv.wait(lk, [&] { return !writerRunning || writerId == self; });
     }
-    long long txNow;
+    // From what was written, not from what was asked: an unkey still queued was never sent.
+    std::vector<std::string_view> last;
     {
         std::lock_guard lk(mu);
-        txNow = tx;
+        last = book.closing();
     }
-    if (txNow != 0) {
-        port->write("TX0;");
-        std::this_thread::sleep_for(kCloseTxPause);
-    }
+    for (std::string_view c : last) port->write(std::string(c));
+    if (!last.empty()) std::this_thread::sleep_for(kCloseTxPause);
     std::vector<std::thread> done;
     {
         std::lock_guard lk(mu);
@@ -354,12 +399,13 @@ void Engine::Impl::close() {
 }
 
 std::optional<std::string> Engine::Impl::request(const std::string& cmd, const std::string& prefix,
-                                                 std::chrono::milliseconds timeout) {
+                                                 std::chrono::milliseconds timeout,
+                                                 const Keyer& who) {
     Awaited a{prefix, std::nullopt};
     std::unique_lock lk(mu);
     if (stop || closing) return std::nullopt;
+    if (!queueLocked("", cmd, SendQueue::Admit::IfRoom, who)) return std::nullopt;
     awaited.push_back(&a);
-    sets.push("", cmd);
     cv.wait_for(lk, timeout, [&] { return a.line || stop || closing; });
     std::erase(awaited, &a);
     return a.line;
@@ -406,8 +452,14 @@ void Engine::start() {
 void Engine::close() {
     impl_->close();
 }
-void Engine::send(const std::string& cmd) {
-    impl_->queue("", cmd);
+bool Engine::send(const std::string& cmd, const Keyer& who) {
+    return impl_->queue("", cmd, SendQueue::Admit::IfRoom, who);
+}
+void Engine::release(uint64_t keyerId) {
+    impl_->release(keyerId);
+}
+void Engine::seen(uint64_t keyerId) {
+    impl_->seen(keyerId);
 }
 
 StateMap Engine::snapshot() const {
@@ -430,15 +482,15 @@ void Engine::setMonitor(bool on) {
     impl_->monitor = on;
 }
 
-bool Engine::set(const std::string& key, const Json& value) {
-    return impl_->set(key, value);
+bool Engine::set(const std::string& key, const Json& value, const Keyer& who) {
+    return impl_->set(key, value, who);
 }
-bool Engine::act(const std::string& name, const Json& args) {
-    return impl_->act(name, args);
+bool Engine::act(const std::string& name, const Json& args, const Keyer& who) {
+    return impl_->act(name, args, who);
 }
 std::optional<std::string> Engine::request(const std::string& cmd, const std::string& prefix,
-                                           std::chrono::milliseconds timeout) {
-    return impl_->request(cmd, prefix, timeout);
+                                           std::chrono::milliseconds timeout, const Keyer& who) {
+    return impl_->request(cmd, prefix, timeout, who);
 }
 
 }  // namespace tav

@@ -10,6 +10,7 @@
 
 #include "cat/engine.h"
 #include "cat/send_queue.h"
+#include "cat/transmitter.h"
 
 namespace tav {
 
@@ -39,8 +40,8 @@ struct Engine::Impl {
     std::string mode;
     std::string modeB;
     bool narrowB = false;
-    long long tx = 0;
-    SteadyTime txSince{};
+    long long tx = 0;  // as the radio reports it, or as last set
+    Transmitter book;  // who keys, what was written, the time-out and the dead-man
     std::chrono::seconds txLimit{0};
     bool monitor = false;
     int gotLine = 0;  // pending line signals, at most kGotLineCap
@@ -70,18 +71,29 @@ struct Engine::Impl {
     static constexpr size_t kReadBuf = 512;
     static constexpr size_t kMaxLine = 200;
 
-    void queue(const std::string& key, const std::string& cmd);
+    // Queues `cmd` and notes its keying commands in the book; false when loose pieces were
+    // refused (IfRoom and the queue full).
+    bool queue(const std::string& key, const std::string& cmd,
+               SendQueue::Admit admit = SendQueue::Admit::Always, const Keyer& who = {});
+    bool queueLocked(const std::string& key, const std::string& cmd, SendQueue::Admit admit,
+                     const Keyer& who);
+    // Queues what ends a transmission; its log line is written after the lock is released.
+    std::string applyCut(std::optional<Transmitter::Cut> cut);
     Queued next();
     void handle(const std::string& line);
     void housekeeping();
+    // The dead-man of the keyer of the current transmission; every writer turn.
+    void checkKeyer();
+    void release(uint64_t keyerId);
+    void seen(uint64_t keyerId);
     // Judges liveness now and reports a change; the writer runs it on every turn, so a silent
     // radio is seen within one reply time-out of its window's end, not at the next tick.
     void checkAlive();
     std::optional<bool> livenessChange();  // under mu: the new liveness when it changed
-    bool set(const std::string& key, const Json& value);
-    bool act(const std::string& name, const Json& args);
+    bool set(const std::string& key, const Json& value, const Keyer& who = {});
+    bool act(const std::string& name, const Json& args, const Keyer& who = {});
     std::optional<std::string> request(const std::string& cmd, const std::string& prefix,
-                                       std::chrono::milliseconds timeout);
+                                       std::chrono::milliseconds timeout, const Keyer& who);
 
     void start();
     void close();

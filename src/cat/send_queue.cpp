@@ -1,35 +1,47 @@
 #include "cat/send_queue.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "cat/transmitter.h"
 
 namespace tav {
 
 std::string trimSpace(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
+    return std::string(trimView(s));
 }
 
-void SendQueue::push(const std::string& key, const std::string& cmd) {
-    if (!key.empty()) std::erase_if(items_, [&](const Queued& q) { return q.key == key; });
-    size_t start = 0;
-    while (start < cmd.size()) {
-        size_t semi = cmd.find(';', start);
-        size_t end = semi == std::string::npos ? cmd.size() : semi + 1;
-        std::string piece = trimSpace(cmd.substr(start, end - start));
-        if (!piece.empty()) items_.push_back({key, std::move(piece)});
-        start = end;
+bool SendQueue::push(const std::string& key, const std::string& cmd, Admit admit) {
+    std::vector<std::string> unkeys;
+    std::vector<std::string> rest;
+    forEachPiece(cmd, [&](std::string_view piece) {
+        const auto c = txCommand(piece);
+        (c && !c->on ? unkeys : rest).emplace_back(piece);
+    });
+    for (const auto& u : unkeys) {
+        const TxFamily fam = txCommand(u)->family;
+        const auto keysAgain = [&](const Queued& q) {
+            const auto c = txCommand(q.cmd);
+            return c && c->family == fam;
+        };
+        std::erase_if(items_, keysAgain);
+        std::erase_if(first_, keysAgain);
+        first_.push_back({key, u});
     }
-    while (items_.size() > kCap) items_.pop_front();
+    if (!key.empty()) std::erase_if(items_, [&](const Queued& q) { return q.key == key; });
+    if (admit == Admit::IfRoom && size() + rest.size() > kCap) return rest.empty();
+    for (auto& piece : rest) items_.push_back({key, std::move(piece)});
+    return true;
 }
 
 std::optional<Queued> SendQueue::pop() {
-    if (items_.empty()) return std::nullopt;
-    Queued q = std::move(items_.front());
-    items_.pop_front();
-    return q;
+    for (auto* lane : {&first_, &items_}) {
+        if (lane->empty()) continue;
+        Queued q = std::move(lane->front());
+        lane->pop_front();
+        return q;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tav

@@ -285,7 +285,7 @@ const Method kMethods[] = {
      [](RigAccess& r, const Params& p) {
          const std::string* s = textAt(p, 0);
          if (!s) return bad("commande CAT attendue");
-         r.send(*s);
+         if (!r.send(*s)) return Outcome{Json("poste absent ou file d'envoi pleine"), true, kBusy};
          return done();
      }},
     {"system.listMethods",

@@ -14,6 +14,7 @@ namespace tav::flrig {
 // server lacks, so only an unknown method's fault says that word.
 constexpr int kUnknownMethod = -1;
 constexpr int kBadParams = -2;
+constexpr int kBusy = -3;  // no radio, or its send queue is full
 
 struct Outcome {
     Json value;  // the result, or the fault's message when `fault`

@@ -17,6 +17,11 @@ namespace http = beast::http;
 using asio::ip::tcp;
 using boost::system::error_code;
 
+namespace {
+constexpr auto kKeepAlive = std::chrono::seconds(60);
+constexpr auto kRequestTime = std::chrono::seconds(10);
+}  // namespace
+
 namespace flrig {
 
 bool loopbackHost(std::string_view host) {
@@ -77,6 +82,8 @@ Response respond(rigctl::RigAccess& rig, const Request& req) {
     std::string why;
     const auto call = flrig::parseCall(req.body(), &why);
     if (!call) return refusal(req, http::status::bad_request, "400 Bad Request: " + why);
+    // Every client polls: a transmission keyed here ends when the calls stop.
+    rig.seen();
     const flrig::Outcome out = flrig::call(rig, *call);
     return answer(req, http::status::ok, "text/xml",
                   out.fault ? flrig::formatFault(out.code, out.value.get<std::string>())
@@ -96,15 +103,29 @@ public:
     void begin() override { read(); }
 
 private:
+    // Between requests a client may stay silent up to kKeepAlive; once it starts one, the whole
+    // request must come within kRequestTime, so a slow sender cannot hold a slot for long.
     void read() {
         parser_.emplace();
         parser_->header_limit(16 * 1024);
         parser_->body_limit(kMaxBody);
+        if (buf_.size() > 0) return readRequest();
+        expireAfter(kKeepAlive, shared_from_this());
+        sock_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+            if (ec) return self->end();
+            self->readRequest();
+        });
+    }
+
+    void readRequest() {
+        expireAfter(kRequestTime, shared_from_this());
         http::async_read(sock_, buf_, *parser_,
                          [self = shared_from_this()](error_code ec, size_t) { self->onRead(ec); });
     }
 
     void onRead(error_code ec) {
+        noDeadline();
+        touch();
         if (!ec) {
             const Request& req = parser_->get();
             return write(respond(*server_->rig_, req), req.keep_alive());
@@ -138,19 +159,19 @@ private:
     Response res_;
 };
 
-FlrigServer::FlrigServer(Private, asio::io_context& io, std::shared_ptr<rigctl::RigAccess> rig,
+FlrigServer::FlrigServer(Private, asio::io_context& io, const rigctl::RigAccessMaker& makeRig,
                          LocalServerHooks hooks)
-    : LocalServer(io, "flrig", "flrig XML-RPC", std::move(hooks)), rig_(std::move(rig)) {}
+    : LocalServer(io, "flrig", "flrig XML-RPC", std::move(hooks)), rig_(makeRig("flrig")) {}
 
 std::shared_ptr<FlrigServer> FlrigServer::start(asio::io_context& io, int port,
-                                                std::shared_ptr<rigctl::RigAccess> rig,
+                                                const rigctl::RigAccessMaker& makeRig,
                                                 LocalServerHooks hooks) {
-    auto self = std::make_shared<FlrigServer>(Private{}, io, std::move(rig), std::move(hooks));
+    auto self = std::make_shared<FlrigServer>(Private{}, io, makeRig, std::move(hooks));
     self->open(port);
     return self;
 }
 
-std::shared_ptr<LocalServer::Connection> FlrigServer::accepted(tcp::socket sock) {
+std::shared_ptr<LocalServer::SocketConnection> FlrigServer::accepted(tcp::socket sock) {
     return std::make_shared<Session>(std::static_pointer_cast<FlrigServer>(shared_from_this()),
                                      std::move(sock));
 }

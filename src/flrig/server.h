@@ -19,8 +19,10 @@ public:
     // Listens on 127.0.0.1:port (0: a port the system picks) and starts accepting on `io`,
     // whose loop must outlive the server (see LocalServer::open). The hooks are called on the
     // loop's thread.
+    // XML-RPC clients may open a connection per call: all of them share one access to the
+    // radio, made once by `makeRig` for "flrig".
     static std::shared_ptr<FlrigServer> start(boost::asio::io_context& io, int port,
-                                              std::shared_ptr<rigctl::RigAccess> rig,
+                                              const rigctl::RigAccessMaker& makeRig,
                                               LocalServerHooks hooks);
 
 private:
@@ -28,11 +30,11 @@ private:
     class Session;
 
 public:
-    FlrigServer(Private, boost::asio::io_context& io, std::shared_ptr<rigctl::RigAccess> rig,
+    FlrigServer(Private, boost::asio::io_context& io, const rigctl::RigAccessMaker& makeRig,
                 LocalServerHooks hooks);
 
 private:
-    std::shared_ptr<Connection> accepted(boost::asio::ip::tcp::socket sock) override;
+    std::shared_ptr<SocketConnection> accepted(boost::asio::ip::tcp::socket sock) override;
 
     const std::shared_ptr<rigctl::RigAccess> rig_;
 };

@@ -25,8 +25,10 @@ void useUtf8Console();
 // Nothing to do on Windows.
 void raiseDescriptorLimit();
 
-// Calls `onQuit` once (from a thread of its own) on SIGTERM/SIGINT, or a console close on Windows.
-// After that first request the default handling is back, so a second Ctrl-C ends the process.
+// Calls `onQuit` once (from a thread of its own) on SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1 or
+// SIGUSR2, or on Windows a console close, log-off or shutdown; SIGPIPE is ignored. After that
+// first request the default handling of SIGTERM and SIGINT is back, so a second Ctrl-C ends
+// the process.
 void onTerminationRequest(std::function<void()> onQuit);
 
 // Given what the error says (empty when it is not a standard exception, or not an exception at

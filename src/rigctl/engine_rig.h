@@ -1,6 +1,6 @@
 #pragma once
 // The radio as the rigctl and flrig servers see it in the program: the App's current engine, if
-// any.
+// any, acting for one keyer (a rigctl connection, the flrig server).
 #include <functional>
 #include <memory>
 
@@ -13,22 +13,32 @@ namespace tav::rigctl {
 // followed at once.
 class EngineRig final : public RigAccess {
 public:
-    explicit EngineRig(std::function<std::shared_ptr<Engine>()> provider)
-        : provider_(std::move(provider)) {}
+    EngineRig(std::function<std::shared_ptr<Engine>()> provider, Keyer keyer)
+        : provider_(std::move(provider)), keyer_(std::move(keyer)) {}
 
     StateMap snapshot() override {
-        auto engine = provider_ ? provider_() : nullptr;
+        auto engine = current();
         return engine ? engine->snapshot() : StateMap{};
     }
     void set(const std::string& key, const Json& value) override {
-        if (auto engine = provider_ ? provider_() : nullptr) engine->set(key, value);
+        if (auto engine = current()) engine->set(key, value, keyer_);
     }
-    void send(const std::string& cat) override {
-        if (auto engine = provider_ ? provider_() : nullptr) engine->send(cat);
+    bool send(const std::string& cat) override {
+        auto engine = current();
+        return engine && engine->send(cat, keyer_);
+    }
+    void release() override {
+        if (auto engine = current()) engine->release(keyer_.id);
+    }
+    void seen() override {
+        if (auto engine = current()) engine->seen(keyer_.id);
     }
 
 private:
+    std::shared_ptr<Engine> current() const { return provider_ ? provider_() : nullptr; }
+
     std::function<std::shared_ptr<Engine>()> provider_;
+    const Keyer keyer_;
 };
 
 }  // namespace tav::rigctl

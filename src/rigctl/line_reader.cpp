@@ -1,5 +1,9 @@
 #include "rigctl/line_reader.h"
 
+#include <algorithm>
+
+#include "util/text.h"
+
 namespace tav::rigctl {
 
 bool LineReader::deliver(std::string_view line,
@@ -50,12 +54,33 @@ bool LineReader::finish(const std::function<bool(std::string_view)>& onLine) {
 }
 
 std::string_view trimLine(std::string_view s) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
+    return trimView(s);
+}
+
+namespace {
+
+// RFC 9110's token characters.
+bool tokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool token(std::string_view s) {
+    return !s.empty() && std::ranges::all_of(s, tokenChar);
+}
+
+}  // namespace
+
+bool browserLine(std::string_view line) {
+    line = trimView(line);
+    if (const size_t colon = line.find(':');
+        colon != std::string_view::npos && token(line.substr(0, colon)))
+        return true;
+    // METHOD target HTTP/x
+    const size_t sp1 = line.find(' ');
+    const size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    if (sp2 == std::string_view::npos) return false;
+    return token(line.substr(0, sp1)) && line.substr(sp2 + 1).starts_with("HTTP/");
 }
 
 }  // namespace tav::rigctl

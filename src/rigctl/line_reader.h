@@ -22,6 +22,8 @@ public:
     bool finish(const std::function<bool(std::string_view)>& onLine);
 
     bool tooLong() const { return tooLong_; }
+    // Bytes of a line begun and not yet ended.
+    size_t pending() const { return pending_.size(); }
 
 private:
     bool deliver(std::string_view line, const std::function<bool(std::string_view)>& onLine);
@@ -33,5 +35,9 @@ private:
 
 // A command line without the white space around it (what `handle` expects).
 std::string_view trimLine(std::string_view line);
+
+// An HTTP request line ("POST / HTTP/1.1") or header ("Origin: http://…"): what a browser
+// sends when a page posts to the port. No rigctl command has either shape.
+bool browserLine(std::string_view line);
 
 }  // namespace tav::rigctl

@@ -19,21 +19,21 @@ public:
     // Listens on 127.0.0.1:port (0: a port the system picks) and starts accepting on `io`,
     // whose loop must outlive the server (see LocalServer::open). The hooks are called on the
     // loop's thread.
+    // `makeRig` gives each connection its own access to the radio, which knows the client.
     static std::shared_ptr<RigCtl> start(boost::asio::io_context& io, int port,
-                                         std::shared_ptr<rigctl::RigAccess> rig, RigCtlHooks hooks);
+                                         rigctl::RigAccessMaker makeRig, RigCtlHooks hooks);
 
 private:
     struct Private {};
     class Session;
 
 public:
-    RigCtl(Private, boost::asio::io_context& io, std::shared_ptr<rigctl::RigAccess> rig,
-           RigCtlHooks hooks);
+    RigCtl(Private, boost::asio::io_context& io, rigctl::RigAccessMaker makeRig, RigCtlHooks hooks);
 
 private:
-    std::shared_ptr<Connection> accepted(boost::asio::ip::tcp::socket sock) override;
+    std::shared_ptr<SocketConnection> accepted(boost::asio::ip::tcp::socket sock) override;
 
-    const std::shared_ptr<rigctl::RigAccess> rig_;
+    const rigctl::RigAccessMaker makeRig_;
 };
 
 // The status record the page shows for a local server (rigctl, flrig): "on", and with a server

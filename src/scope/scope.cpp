@@ -41,7 +41,8 @@ struct Scope::Run {
     TickGrid grid;  // on real time, whatever the clock
     SteadyTime lastRate;
     SteadyTime lastStats;
-    int count = 0;  // frames sent since lastRate
+    int count = 0;     // frames sent since lastRate
+    int failures = 0;  // ticks in a row that threw
 };
 
 Scope::Scope(ScopeHost h, HwSource& source, boost::asio::io_context& io, const Clock& c)
@@ -219,10 +220,32 @@ void Scope::arm(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run
         };
         {
             Done done{*shared};
-            scope->tick(*run);
+            // Handled while the tick still counts as under way: the scope cannot go meanwhile.
+            try {
+                scope->tick(*run);
+                run->failures = 0;
+            } catch (const std::exception& e) {
+                if (!scope->tickFailed(*run, e.what())) return;
+            }
         }
         arm(shared, run, run->grid.after(std::chrono::steady_clock::now()));
     });
+}
+
+bool Scope::tickFailed(Run& run, const std::string& why) {
+    if (++run.failures == 1) log(strf("Spectre : image manquée (%s)", why.c_str()));
+    if (run.failures < kTickFailuresStop) return true;
+    // Said as stopped, with the reason: a status that says running over no frames misleads.
+    log(strf("Spectre arrêté : %d images manquées de suite (%s)", run.failures, why.c_str()));
+    {
+        std::lock_guard lk(mu_);
+        if (!running_ || run_.get() != &run) return false;
+        running_ = false;
+        stop_->fire();
+        run_.reset();
+    }
+    if (host_.broadcastStatus) host_.broadcastStatus(Json{{"state", "idle"}, {"error", why}});
+    return false;
 }
 
 void Scope::cmd(const std::string& a) {

@@ -111,6 +111,10 @@ private:
                     SteadyTime wake);
     // One frame to the pages, the rate each second, the statistics every 3 s.
     void tick(Run& run);
+    // A tick threw: logged once per run of failures; after kTickFailuresStop in a row the run
+    // stops and says why. False when the run is over.
+    bool tickFailed(Run& run, const std::string& why);
+    static constexpr int kTickFailuresStop = 20;
     // Ends `run`'s ticks at once instead of at its next one.
     void cancelTicks(std::shared_ptr<Run> run);
     void hwReader(std::shared_ptr<OneShot> stop);

@@ -26,9 +26,8 @@ LocalServer::~LocalServer() = default;
 
 void LocalServer::open(int port) {
     bool ok = listen(port);
-    std::string msg = ok ? strf("%s sur %s", what_.c_str(), status().addr.c_str())
-                         : strf("%s : %s", name_.c_str(), status().lastErr.c_str());
-    if (hooks_.logf) hooks_.logf(msg);
+    log(ok ? strf("%s sur %s", what_.c_str(), status().addr.c_str())
+           : strf("%s : %s", name_.c_str(), status().lastErr.c_str()));
     // On the loop's thread, like every later use of the acceptor.
     if (ok) asio::post(io_, [self = shared_from_this()] { self->acceptNext(); });
 }
@@ -53,7 +52,8 @@ bool LocalServer::listen(int port) {
         error_code ignored;
         acceptor_.close(ignored);
         port_ = port;
-        lastErr_ = strf("port %d occupé", port);
+        lastErr_ = ec == asio::error::invalid_argument ? strf("port %d invalide (1 à 65535)", port)
+                                                       : strf("port %d occupé", port);
     } else {
         port_ = acceptor_.local_endpoint(ec).port();
     }
@@ -81,17 +81,19 @@ void LocalServer::admit(tcp::socket sock) {
     error_code ignored;
     if (ending_) return;  // the socket closes as it goes
     // A local process opening connections without end must not take the program's
-    // descriptors with it.
+    // descriptors with it, nor lock the station programs out by holding every slot.
     if (static_cast<int>(sessions_.size()) >= kMaxClients) {
-        if (!fullTold_ && hooks_.logf)  // once per run of refusals, so the log is not flooded
-            hooks_.logf(strf("%s : %d clients déjà connectés, connexion refusée", name_.c_str(),
-                             kMaxClients));
+        if (!fullTold_)  // once per run, so the log is not flooded
+            log(strf("%s : %d clients déjà connectés, le plus inactif est fermé", name_.c_str(),
+                     kMaxClients));
         fullTold_ = true;
-        return;
+        evictIdlest();
+    } else {
+        fullTold_ = false;
     }
-    fullTold_ = false;
     sock.set_option(tcp::no_delay(true), ignored);
     auto session = accepted(std::move(sock));
+    session->touch();
     sessions_.push_back(session.get());
     {
         std::lock_guard lk(mu_);
@@ -102,6 +104,25 @@ void LocalServer::admit(tcp::socket sock) {
     session->begin();
 }
 
+void LocalServer::evictIdlest() {
+    // Ended ones stay listed until their end runs on this loop: skip those already shut.
+    SocketConnection* idlest = nullptr;
+    for (SocketConnection* c : sessions_)
+        if (c->sock_.is_open() && (!idlest || c->active_ < idlest->active_)) idlest = c;
+    if (idlest) {
+        idlest->shutdown();
+        error_code ignored;
+        idlest->sock_.close(ignored);  // marks it ended for the next eviction; its read fails
+    }
+}
+
+void LocalServer::log(const std::string& line) const {
+    if (hooks_.logf) hooks_.logf(line);
+}
+
+LocalServer::SocketConnection::SocketConnection(LocalServer& owner, tcp::socket sock)
+    : sock_(std::move(sock)), owner_(owner), deadline_(sock_.get_executor()) {}
+
 void LocalServer::SocketConnection::shutdown() {
     error_code ignored;
     sock_.shutdown(tcp::socket::shutdown_both, ignored);
@@ -111,10 +132,38 @@ void LocalServer::SocketConnection::end() {
     shutdown();
     error_code ignored;
     sock_.close(ignored);
+    noDeadline();
     owner_.ended(this);
 }
 
-void LocalServer::ended(Connection* c) {
+std::string LocalServer::SocketConnection::peerName() const {
+    error_code ec;
+    const auto ep = sock_.remote_endpoint(ec);
+    if (ec) return "?";
+    return strf("%s:%u", ep.address().to_string().c_str(), unsigned(ep.port()));
+}
+
+void LocalServer::SocketConnection::touch() {
+    active_ = std::chrono::steady_clock::now();
+}
+
+void LocalServer::SocketConnection::expireAfter(std::chrono::steady_clock::duration d,
+                                                std::shared_ptr<Connection> self) {
+    deadlineArmed_ = true;
+    deadline_.expires_after(d);
+    deadline_.async_wait([this, self = std::move(self)](error_code ec) {
+        if (ec || !deadlineArmed_) return;
+        deadlineArmed_ = false;
+        shutdown();
+    });
+}
+
+void LocalServer::SocketConnection::noDeadline() {
+    deadlineArmed_ = false;
+    deadline_.cancel();
+}
+
+void LocalServer::ended(SocketConnection* c) {
     std::erase(sessions_, c);
     {
         std::lock_guard lk(mu_);
@@ -148,7 +197,7 @@ void LocalServer::endConnections() {
     // Past this point no connection is admitted, so waitIdle cannot miss one.
     runOnLoop(io_, [this] {
         ending_ = true;
-        for (Connection* c : sessions_) c->shutdown();
+        for (SocketConnection* c : sessions_) c->shutdown();
     });
 }
 

@@ -30,7 +30,7 @@ struct LocalServerStatus {
 
 class LocalServer : public std::enable_shared_from_this<LocalServer> {
 public:
-    // Connections served at once; the next is closed at once.
+    // Connections served at once; the next one takes the place of the connection idle longest.
     static constexpr int kMaxClients = 64;
 
     // One accepted client. It calls LocalServer::ended once, on the loop's thread, when it is
@@ -49,15 +49,27 @@ public:
         void shutdown() override;
 
     protected:
-        SocketConnection(LocalServer& owner, boost::asio::ip::tcp::socket sock)
-            : sock_(std::move(sock)), owner_(owner) {}
+        SocketConnection(LocalServer& owner, boost::asio::ip::tcp::socket sock);
         // Closes the socket and reports the connection over: once, on the loop's thread.
         void end();
+        // "127.0.0.1:50412": the peer, for the log.
+        std::string peerName() const;
+        // The client did something: it is not the idlest one when the server is full.
+        void touch();
+        // Ends the connection after `d` unless noDeadline() comes first; `self` keeps the
+        // connection alive until then.
+        void expireAfter(std::chrono::steady_clock::duration d, std::shared_ptr<Connection> self);
+        void noDeadline();
+        bool deadlineArmed() const { return deadlineArmed_; }
 
         boost::asio::ip::tcp::socket sock_;
 
     private:
+        friend class LocalServer;
         LocalServer& owner_;  // kept alive by the subclass's reference to it
+        boost::asio::steady_timer deadline_;
+        bool deadlineArmed_ = false;
+        std::chrono::steady_clock::time_point active_;  // the loop's thread only
     };
 
     // A server lives until it is stopped and its last connection has ended.
@@ -81,7 +93,7 @@ public:
     bool waitIdle(std::chrono::milliseconds timeout) const;
 
     // Called by a connection that is over, on the loop's thread.
-    void ended(Connection* c);
+    void ended(SocketConnection* c);
 
 protected:
     // `name` starts the log lines ("rigctl"), `what` says what listens ("rigctl Hamlib NET").
@@ -93,14 +105,17 @@ protected:
     // Logs the outcome; does not broadcast (the owner stores the server first, then does).
     void open(int port);
 
-    virtual std::shared_ptr<Connection> accepted(boost::asio::ip::tcp::socket sock) = 0;
+    virtual std::shared_ptr<SocketConnection> accepted(boost::asio::ip::tcp::socket sock) = 0;
 
     boost::asio::io_context& io() { return io_; }
+    void log(const std::string& line) const;
 
 private:
     bool listen(int port);
     void acceptNext();
     void admit(boost::asio::ip::tcp::socket sock);
+    // Full: the connection idle longest makes room.
+    void evictIdlest();
 
     const std::string name_;
     const std::string what_;
@@ -110,7 +125,7 @@ private:
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_;
-    std::vector<Connection*> sessions_;  // those being served, for endConnections
+    std::vector<SocketConnection*> sessions_;  // those being served, for endConnections
     bool ending_ = false;
     bool fullTold_ = false;  // the refusal of a client over the cap was logged
 

@@ -6,6 +6,7 @@
 #include "cat/decode.h"
 #include "cat/polls.h"
 #include "cat/tables.h"
+#include "cat/transmitter.h"
 #include "util/strf.h"
 
 namespace tav::vcat {
@@ -211,9 +212,10 @@ Answer answer(std::string_view cmd, const StateMap& st) {
         if (encodeSet(key, value, ctx)) set.sets.emplace_back(key, value);
     if (!set.sets.empty()) return set;
 
-    // Unknown: a bare command (two letters, perhaps a selector digit) is taken for a query.
+    // Unknown: a bare command (two letters, perhaps a selector digit) is taken for a query;
+    // a keying command ("MX1") never is: the radio answers nothing to it.
     Answer pass;
-    pass.route = cmd.size() <= 3 ? Route::Ask : Route::Send;
+    pass.route = cmd.size() <= 3 && !txCommand(cmd) ? Route::Ask : Route::Send;
     return pass;
 }
 

@@ -3,7 +3,6 @@
 #include <system_error>
 #include <vector>
 
-#include "cat/commands.h"
 #include "cat/engine.h"
 #include "util/strf.h"
 
@@ -15,7 +14,10 @@ constexpr auto kIdleRetry = std::chrono::milliseconds(100);
 }  // namespace
 
 Port::Port(std::unique_ptr<ByteStream> stream, EngineFn engine, PortHooks hooks)
-    : stream_(std::move(stream)), engine_(std::move(engine)), hooks_(std::move(hooks)) {}
+    : stream_(std::move(stream)),
+      engine_(std::move(engine)),
+      hooks_(std::move(hooks)),
+      keyer_{newKeyerId(), "port CAT virtuel"} {}
 
 Port::~Port() {
     stop();
@@ -64,7 +66,7 @@ void Port::run() {
             continue;
         }
         if (r.n == 0) continue;
-        present_ = true;
+        if (!present_.exchange(true)) hooks_.logf("port CAT virtuel : client présent");
         cmds.clear();
         splitter_.feed(std::string_view(buf, r.n), cmds);
         for (const auto& c : cmds) serve(c);
@@ -74,13 +76,9 @@ void Port::run() {
 void Port::clientGone() {
     splitter_.reset();
     if (!present_.exchange(false)) return;
-    if (keyed_) {
-        keyed_ = false;
-        if (auto e = engine_()) {
-            e->set("tx", 0);
-            hooks_.logf("port CAT virtuel : client parti en émission, émission coupée");
-        }
-    }
+    // Whatever it keyed, by a setting or by raw text, ends with it (the engine says so).
+    if (auto e = engine_()) e->release(keyer_.id);
+    hooks_.logf("port CAT virtuel : client parti");
     hooks_.clientLeft();
 }
 
@@ -91,11 +89,8 @@ void Port::serve(const std::string& cmd) {
         return;
     }
     Answer a = answer(cmd, engine->snapshot());
-    for (const auto& [key, value] : a.sets) {
-        engine->set(key, value);
-        if (key == "tx") keyed_ = intOf(value) != 0;
-    }
-    if (!a.act.empty()) engine->act(a.act, a.actArgs);
+    for (const auto& [key, value] : a.sets) engine->set(key, value, keyer_);
+    if (!a.act.empty()) engine->act(a.act, a.actArgs, keyer_);
     if (a.route != Route::Local) {
         const auto next = lastPass_ + kPassSpacing;
         const auto now = std::chrono::steady_clock::now();
@@ -107,11 +102,13 @@ void Port::serve(const std::string& cmd) {
         case Route::Local:
             break;
         case Route::Send:
-            engine->send(cmd + ";");
+            // Refused when the radio's queue is full: the client hears the radio's refusal.
+            if (!engine->send(cmd + ";", keyer_)) a.reply = kRefused;
             break;
         case Route::Ask:
             // No answer in time: the client hears nothing, as from a radio that did not answer.
-            if (auto line = engine->request(cmd + ";", cmd, kAskTimeout)) a.reply = *line + ";";
+            if (auto line = engine->request(cmd + ";", cmd, kAskTimeout, keyer_))
+                a.reply = *line + ";";
             break;
     }
     if (!a.reply.empty()) stream_->write(a.reply);

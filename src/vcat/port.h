@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cat/byte_stream.h"
+#include "cat/transmitter.h"
 #include "vcat/answers.h"
 
 namespace tav {
@@ -64,8 +65,8 @@ private:
     std::unique_ptr<ByteStream> stream_;
     const EngineFn engine_;
     const PortHooks hooks_;
-    CommandSplitter splitter_;  // the port's thread only
-    bool keyed_ = false;        // the port's thread only: the client's last TX was on
+    CommandSplitter splitter_;                          // the port's thread only
+    const Keyer keyer_;                                 // the client, for what it keys
     std::chrono::steady_clock::time_point lastPass_{};  // the port's thread only
     std::atomic<bool> present_{false};
 

@@ -39,12 +39,12 @@ protected:
             note();
             hub_.sendTo(c, {{"t", "hello"}});
         };
-        hooks.message = [this](const std::string&) {
+        hooks.message = [this](const std::shared_ptr<Client>&, const std::string&) {
             note();
             ++messages_;
             std::this_thread::sleep_for(1ms);  // a handler slow enough for messages to queue
         };
-        hooks.left = [this] { note(); };
+        hooks.left = [this](const std::shared_ptr<Client>&) { note(); };
         server_ = std::make_unique<HttpServer>(loop_, hub_, std::move(hooks));
         std::string error;
         ASSERT_TRUE(server_->listen(error)) << error;
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(HttpLoop, StopMidTrafficCallsNothingLaterAndTheLoopServesRigctlOn) {
     auto rig = std::make_shared<FakeRig>(StateMap{{"vfo", 0}, {"freqA", 7074000}});
-    auto rigctl = RigCtl::start(loop_.context(), 0, rig, {});
+    auto rigctl = RigCtl::start(loop_.context(), 0, rigctl::sharedAccess(rig), {});
     ASSERT_TRUE(rigctl->listening());
     TcpClient station(rigctl->port());
     ASSERT_TRUE(station.connected());

@@ -75,6 +75,7 @@ TEST(ConsoleLog, PrefixIsLocalTimeWithMilliseconds) {
 TEST(ConsoleLog, LineGoesToStandardOutputWithPrefixAndNewline) {
     testing::internal::CaptureStdout();
     slog("config lue : %s (port=%s baud=%d)", "/x/config.json", "COM5", 9600);
+    ASSERT_TRUE(flushConsole());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::regex_match(
         out,

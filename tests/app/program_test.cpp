@@ -110,17 +110,26 @@ TEST(ProgramBlackBox, StartsServesAndSavesOnQuit) {
     // The key is the configuration folder's, readable by its owner only.
     EXPECT_EQ(std::filesystem::status(cfgDir / "page.key").permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    ASSERT_FALSE(prog.until("fenêtre lancée").empty());
+    ASSERT_FALSE(prog.until("en service.").empty());
 
-    ASSERT_GE(prog.lines.size(), 6u);
-    EXPECT_EQ(text(prog.lines[0]), "=== démarrage 710 Tavrin2 2.2 ===");
-    EXPECT_EQ(text(prog.lines[1]), "instance unique OK");
-    EXPECT_EQ(text(prog.lines[2]),
-              "config lue : " + (cfgDir / "config.json").string() + " (port= baud=38400)");
-    EXPECT_EQ(text(prog.lines[3]), servedText);
-    EXPECT_EQ(text(prog.lines[4]), "ouverture de la fenêtre (Edge/Chrome)…");
-    EXPECT_EQ(text(prog.lines.back()),
-              "fenêtre lancée — en service. (gardez cette console ouverte)");
+    // The start-up lines in order; the application log's lines come between them.
+    const std::string http = servedText.substr(std::string("serveur web : ").size());
+    const std::vector<std::string> startUp = {
+        "=== démarrage 710 Tavrin2 2.2 ===",
+        "instance unique OK",
+        "config lue : " + (cfgDir / "config.json").string() + " (port= baud=38400)",
+        servedText,
+        "710 Tavrin2 2.2 démarré (" + http + ")",
+        "ouverture de la fenêtre (Edge/Chrome)…",
+        // BROWSER=none: nothing opened, so the console gives the address to open.
+        "aucune fenêtre ouverte (BROWSER=none) : ouvrez " + http +
+            " — en service. (gardez cette console ouverte)",
+    };
+    size_t next = 0;
+    for (const auto& l : prog.lines)
+        if (next < startUp.size() && text(l) == startUp[next]) ++next;
+    EXPECT_EQ(next, startUp.size()) << "missing: " << startUp[std::min(next, startUp.size() - 1)];
+    EXPECT_EQ(text(prog.lines.back()), startUp.back());
 
     std::string type;
     EXPECT_EQ(getStatus(port, "/", &type), 200);

@@ -1,4 +1,5 @@
 // The program on a real serial line: a pseudo-terminal whose other end plays the radio.
+#include "app/log.h"
 #include "app_fixture.h"
 #include "pty_radio.h"
 
@@ -122,9 +123,11 @@ TEST_F(PtyLinkTest, CloseWhileTransmittingSendsTxOff) {
 
 TEST_F(PtyLinkTest, HangUpIsALostLinkEveryTime) {
     WsTestClient& p = page();
-    // The link thread lives as long as the App; start it before counting.
+    // The link thread lives as long as the App and the console's writer as long as the
+    // process; start both before counting.
     app_->link().postLink([] {});
     drainLinks(*app_);
+    slog("threads counted from here");
     const size_t baseline = threadCount();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);

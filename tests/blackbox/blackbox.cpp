@@ -130,6 +130,8 @@ TestRadio::TestRadio() : radio_([this](const std::string& cmd) { return answer(c
 
 std::string TestRadio::answer(const std::string& cmd) {
     if (cmd == "TX0" && !stuck) transmitting = false;
+    if (cmd == "TX1") transmitting = true;
+    if (cmd == "MX1" || cmd == "MX0") mox = cmd == "MX1";
     if (cmd.size() == 11 && cmd.rfind("FA", 0) == 0) freqA = std::stoll(cmd.substr(2));
     const Mood m = mood;
     if (m == Mood::Silent) return {};
@@ -147,7 +149,8 @@ std::string TestRadio::answer(const std::string& cmd) {
     else if (cmd == "SM0")
         reply = "SM0050;";
     else if (cmd == "TX") {
-        reply = transmitting ? "TX1;" : "TX0;";
+        // MOX and the radio's own PTT are the radio's keying: it reports them as 2.
+        reply = transmitting ? "TX1;" : (mox || ownPtt) ? "TX2;" : "TX0;";
         Steady::rep none = 0;
         if (transmitting)
             firstTx1.compare_exchange_strong(none, Steady::now().time_since_epoch().count());
@@ -201,7 +204,10 @@ Json BlackBox::radioConfig(const TestRadio& r) {
 
 std::unique_ptr<RunningProgram> BlackBox::start(const platform::EnvChanges& env,
                                                 const std::string& exe) {
-    auto prog = std::make_unique<RunningProgram>(exe, home_, env);
+    // TAV_BB_PROGRAM runs the scenarios against another build, an older one to show a fault.
+    const char* other = std::getenv("TAV_BB_PROGRAM");
+    const std::string program = other && exe == TAV_PROGRAM ? other : exe;
+    auto prog = std::make_unique<RunningProgram>(program, home_, env);
     if (!prog->started()) return nullptr;
     port_ = prog->waitPort();
     EXPECT_NE(port_, 0) << "no \"serveur web\" line";

@@ -60,7 +60,9 @@ public:
 
     std::atomic<long long> freqA{14074000};
     std::atomic<bool> transmitting{false};
-    std::atomic<bool> stuck{false};  // keeps transmitting whatever it is told
+    std::atomic<bool> stuck{false};   // keeps transmitting whatever it is told
+    std::atomic<bool> mox{false};     // keyed by "MX1;", reported as TX2
+    std::atomic<bool> ownPtt{false};  // the operator's microphone PTT, reported as TX2
     std::atomic<Mood> mood{Mood::Normal};
     // When the radio first answered "TX1;" since `transmitting` was last set; zero when not yet.
     std::atomic<Steady::rep> firstTx1{0};

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <map>
 
 #include "cat/engine.h"
@@ -274,6 +277,46 @@ TEST_F(EngineLink, CloseWhileTransmittingSendsTx0First) {
     auto t0 = std::chrono::steady_clock::now();
     engine->close();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms);
+}
+
+// "tx 0" accepted and its "TX0;" still queued when the link closes: the close writes it,
+// since what counts is what reached the wire, not what was asked.
+TEST_F(EngineLink, CloseAfterAnUnsentUnkeyStillUnkeys) {
+    make();
+    std::mutex gateMu;
+    std::condition_variable gateCv;
+    bool held = false, open = false;
+    std::atomic<bool> keyed{false};
+    port->responder = [&](const std::string& c) {
+        if (c == "TX1;") keyed = true;
+        // The writer is held in its next write after the key, as on a busy line.
+        if (keyed && c != "TX1;" && c != "TX0;") {
+            std::unique_lock lk(gateMu);
+            held = true;
+            gateCv.notify_all();
+            gateCv.wait(lk, [&] { return open; });
+        }
+        return answer(c);
+    };
+    engine->start();
+    engine->set("tx", J(1));
+    ASSERT_TRUE(port->waitForCommand("TX1;"));
+    {
+        std::unique_lock lk(gateMu);
+        ASSERT_TRUE(gateCv.wait_for(lk, 3s, [&] { return held; }));
+    }
+    engine->set("tx", J(0));  // queued behind the held write
+    std::thread closer([&] { engine->close(); });
+    std::this_thread::sleep_for(50ms);  // the close has begun: the writer will stop
+    {
+        std::lock_guard lk(gateMu);
+        open = true;
+    }
+    gateCv.notify_all();
+    closer.join();
+    const auto cmds = port->commands();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.back(), "TX0;");
 }
 
 TEST_F(EngineLink, CloseInReceiveSendsNothingMore) {

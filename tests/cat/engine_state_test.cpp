@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "cat/decode.h"
 #include "cat/engine_impl.h"
 #include "fake_port.h"
 #include "support/fake_clock.h"
@@ -114,20 +115,6 @@ TEST_F(EngineSteps, EngineFieldsFollowTheRadioEvenWhileHeld) {
     EXPECT_EQ(stateOf("widthIdx"), 10);
 }
 
-TEST_F(EngineSteps, TxSinceStartsOnlyWhenTransmitBegins) {
-    e.handle("TX1");
-    auto first = e.txSince;
-    EXPECT_EQ(first, clock.now());
-    clock.advance(5s);
-    e.handle("TX2");
-    EXPECT_EQ(e.txSince, first);
-    EXPECT_EQ(e.tx, 2);
-    e.handle("TX0");
-    clock.advance(5s);
-    e.handle("TX1");
-    EXPECT_EQ(e.txSince, clock.now());
-}
-
 TEST_F(EngineSteps, RefusalIsCountedAndChangesNothingElse) {
     e.handle("?");
     e.handle("?");
@@ -137,12 +124,12 @@ TEST_F(EngineSteps, RefusalIsCountedAndChangesNothingElse) {
     EXPECT_TRUE(e.lastRx.has_value());
 }
 
-TEST_F(EngineSteps, SetStoresTheRequestAndQueuesTheClampedCommand) {
+TEST_F(EngineSteps, SetStoresTheRequestAndQueuesTheCommand) {
     ASSERT_TRUE(e.set("freqA", J(14074000.0)));
     EXPECT_TRUE(stateOf("freqA").is_number_float());
-    ASSERT_TRUE(e.set("power", J(150)));
-    EXPECT_EQ(stateOf("power"), 150);  // the request, not the clamped value
-    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"freqA|FA014074000;", "power|PC100;"}));
+    ASSERT_TRUE(e.set("power", J(50)));
+    EXPECT_EQ(stateOf("power"), 50);
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"freqA|FA014074000;", "power|PC050;"}));
     EXPECT_EQ(e.hold.at("freqA"), clock.now() + 3s);
 }
 
@@ -209,14 +196,37 @@ TEST_F(EngineSteps, NarrowSettingDecodesTheNextDefaultWidth) {
     }
 }
 
-TEST_F(EngineSteps, SetTxStartsTheTimerAtOnce) {
-    ASSERT_TRUE(e.set("tx", J(true)));
-    EXPECT_EQ(e.tx, 1);
-    EXPECT_EQ(e.txSince, clock.now());
-    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"tx|TX1;"}));
+// What the engine stores and shows is what it sends: the command's value, clamped.
+TEST_F(EngineSteps, SetStoresAndEchoesTheValueSent) {
+    const struct {
+        const char* key;
+        J given;
+        J stored;
+        const char* cmd;
+    } cases[] = {
+        {"tx", J(-1), J(0), "TX0;"},
+        {"tx", J(3.0), J(1.0), "TX1;"},
+        {"tx", J(true), J(true), "TX1;"},
+        {"freqA", J(9223372036854775807LL), J(56000000), "FA056000000;"},
+        {"freqB", J(-1e20), J(30000.0), "FB000030000;"},
+        {"power", J(128.0), J(100.0), "PC100;"},
+        {"power", J(150), J(100), "PC100;"},
+        {"voxDelay", J(1234.0), J(1230.0), "VD1230;"},
+        {"apfFreq", J(999.0), J(250.0), "CO030050;"},
+        {"shift", J(-1250.0), J(-1200.0), "IS01-1200;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        updates.clear();
+        e.sets = {};
+        ASSERT_TRUE(e.set(c.key, c.given));
+        EXPECT_TRUE(sameValue(stateOf(c.key), c.stored)) << stateOf(c.key);
+        ASSERT_EQ(updates.size(), 1u);
+        EXPECT_TRUE(sameValue(updates[0].at(c.key), c.stored));
+        EXPECT_EQ(queuedCmds(), (std::vector<std::string>{std::string(c.key) + "|" + c.cmd}));
+    }
 }
 
-// The flag that decides the "TX0;" on closing believes the radio, not the held request.
 TEST_F(EngineSteps, TransmitFlagFollowsTheRadioWhileTheKeyIsHeld) {
     e.handle("TX1");
     ASSERT_TRUE(e.set("tx", J(false)));
@@ -224,6 +234,30 @@ TEST_F(EngineSteps, TransmitFlagFollowsTheRadioWhileTheKeyIsHeld) {
     e.handle("TX1");  // still transmitting: the "TX0;" did not take, or has not yet
     EXPECT_EQ(e.tx, 1);
     EXPECT_EQ(stateOf("tx"), false);  // the page keeps the request until the hold ends
+}
+
+// After a transmission the meters read their rest, not the last power and SWR.
+TEST_F(EngineSteps, TransmitMetersRestWhenTheTransmissionEnds) {
+    e.handle("TX1");
+    e.handle("RM5100");
+    e.handle("RM6080");
+    ASSERT_NE(stateOf("poW"), J(0.0));
+    updates.clear();
+    e.handle("TX0");
+    ASSERT_EQ(updates.size(), 1u);
+    const struct {
+        const char* key;
+        const char* zeroReading;
+    } meters[] = {{"compDb", "RM3000"},
+                  {"mAlc", "RM4000"},
+                  {"poW", "RM5000"},
+                  {"swr", "RM6000"},
+                  {"idA", "RM7000"}};
+    for (const auto& m : meters) {
+        SCOPED_TRACE(m.key);
+        ASSERT_TRUE(updates[0].contains(m.key));
+        EXPECT_EQ(updates[0].at(m.key), decodeReply(m.zeroReading, {}).at(m.key));
+    }
 }
 
 TEST_F(EngineSteps, ClarifierCommandCarriesTheOtherFlag) {
@@ -311,7 +345,7 @@ TEST_F(EngineSteps, TxTimeOutCutsState1AfterTheLimitAndRepeats) {
     clock.advance(1s);
     e.housekeeping();
     ASSERT_EQ(logs, (std::vector<std::string>{"Émission coupée au bout de 1m0s (sécurité)"}));
-    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"tx|TX0;"}));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"|TX0;"}));
     EXPECT_EQ(e.tx, 1);  // only the radio's answer clears it
     e.sets.pop();
     clock.advance(30s);
@@ -319,7 +353,7 @@ TEST_F(EngineSteps, TxTimeOutCutsState1AfterTheLimitAndRepeats) {
     EXPECT_TRUE(e.sets.empty());
     clock.advance(31s);
     e.housekeeping();
-    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"tx|TX0;"}));
+    EXPECT_EQ(queuedCmds(), (std::vector<std::string>{"|TX0;"}));
     EXPECT_EQ(logs.size(), 2u);
 }
 

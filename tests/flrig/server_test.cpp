@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         rig_ = std::make_shared<rigctl::test::FakeRig>(
             StateMap{{"vfo", 0}, {"freqA", 7074000}, {"freqB", 14074000}, {"modeA", "USB"}});
-        server_ = FlrigServer::start(loop_.context(), 0, rig_, {});
+        server_ = FlrigServer::start(loop_.context(), 0, rigctl::sharedAccess(rig_), {});
         ASSERT_TRUE(server_->listening());
         port_ = server_->port();
     }

@@ -45,7 +45,9 @@ public:
         return engine_.state;
     }
     void set(const std::string& key, const tav::Json& value) override { engine_.set(key, value); }
-    void send(const std::string& cat) override { engine_.queue("", cat); }
+    bool send(const std::string& cat) override {
+        return engine_.queue("", cat, tav::SendQueue::Admit::IfRoom);
+    }
 
 private:
     tav::FakeClock clock_;

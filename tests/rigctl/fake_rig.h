@@ -1,6 +1,7 @@
 #pragma once
 // A radio for the rigctl and flrig tests: a state map that settings change the way the engine
 // stores them, and a record of every setting.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -30,10 +31,16 @@ public:
         }
     }
 
-    void send(const std::string& cat) override {
+    bool send(const std::string& cat) override {
         std::lock_guard lk(mu_);
         sent_.push_back(cat);
+        return true;
     }
+
+    void release() override { ++released_; }
+    void seen() override { ++seen_; }
+    int released() const { return released_.load(); }
+    int seenCount() const { return seen_.load(); }
 
     std::vector<std::pair<std::string, Json>> sets() {
         std::lock_guard lk(mu_);
@@ -53,6 +60,8 @@ private:
     StateMap state_;
     std::vector<std::pair<std::string, Json>> sets_;
     std::vector<std::string> sent_;
+    std::atomic<int> released_{0};
+    std::atomic<int> seen_{0};
 };
 
 }  // namespace tav::rigctl::test

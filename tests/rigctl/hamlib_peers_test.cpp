@@ -34,8 +34,12 @@ protected:
         engine_->start();
         // the first poll answers fill the state
         ASSERT_TRUE(eventually([&] { return state().count("freqA") && state().count("modeB"); }));
-        auto access = std::make_shared<rigctl::EngineRig>([this] { return engine_; });
-        server_ = RigCtl::start(loop_.context(), 0, access, {});
+        server_ = RigCtl::start(loop_.context(), 0,
+                                [this](const std::string& who) {
+                                    return std::make_shared<rigctl::EngineRig>(
+                                        [this] { return engine_; }, Keyer{newKeyerId(), who});
+                                },
+                                {});
         ASSERT_TRUE(server_->listening());
         addr_ = server_->status().addr;
     }

@@ -79,5 +79,18 @@ TEST(LineReader, LineLimit) {
     }
 }
 
+// What a browser's request looks like line by line, against every rigctl command shape.
+TEST(BrowserLine, RequestLinesAndHeadersButNoCommand) {
+    for (const char* line :
+         {"POST / HTTP/1.1", "GET /index.html HTTP/1.0", "OPTIONS * HTTP/1.1",
+          "Host: 127.0.0.1:4532", "Content-Type: text/plain;charset=UTF-8",
+          "Origin: http://localhost:8000", "sec-fetch-mode:no-cors", "Content-Length:13"})
+        EXPECT_TRUE(rigctl::browserLine(line)) << line;
+    for (const char* line :
+         {"F 7123000", "T 1", "\\dump_state", "+\\get_vfo_info VFOA", "V VFOB", "f",
+          "set_freq VFOA 14074000", "M PKTUSB 3000", "q", "X HTTP/1.1", "GET", "a: b c"})
+        EXPECT_EQ(rigctl::browserLine(line), std::string_view(line) == "a: b c") << line;
+}
+
 }  // namespace
 }  // namespace tav::rigctl

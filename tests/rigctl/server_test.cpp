@@ -54,7 +54,7 @@ protected:
         };
         hooks.statusChanged = [this] { ++broadcasts_; };
         hooks.clientLeft = [this] { ++left_; };
-        auto s = RigCtl::start(loop_.context(), p, rig_, hooks);
+        auto s = RigCtl::start(loop_.context(), p, rigctl::sharedAccess(rig_), hooks);
         servers_.push_back(s);
         return s;
     }
@@ -148,32 +148,40 @@ TEST_F(Server, CountsClientsAndBroadcastsEachChange) {
     EXPECT_TRUE(eventually([&] { return broadcasts_.load() >= 4; }));
 }
 
-// Each client costs a descriptor: past the cap the next one is closed at once, said once in the
-// log, and a place freed by a leaving client is taken again.
-TEST_F(Server, ClientsOverTheCapAreRefusedWithOneLogLine) {
+// Each client costs a descriptor, so they are capped; past the cap the client idle longest
+// makes room (a station program polls, a connection left open and silent does not), said once
+// in the log.
+TEST_F(Server, ClientsOverTheCapDisplaceTheIdlest) {
     std::vector<std::unique_ptr<TcpClient>> held;
     for (int i = 0; i < RigCtl::kMaxClients; ++i) {
         held.push_back(std::make_unique<TcpClient>(port_));
         ASSERT_TRUE(held.back()->connected());
     }
     ASSERT_TRUE(eventually([&] { return server_->clients() == RigCtl::kMaxClients; }));
-    for (int i = 0; i < 3; ++i) {
-        TcpClient extra(port_);
-        EXPECT_TRUE(extra.closedByPeer());
+    // All but the first were heard from since.
+    for (size_t i = 1; i < held.size(); ++i) {
+        held[i]->send("f\n");
+        ASSERT_EQ(held[i]->read(8), "7074000\n");
     }
-    EXPECT_EQ(server_->clients(), RigCtl::kMaxClients);
-    auto refusals = [&] {
+    for (int i = 0; i < 2; ++i) {
+        TcpClient extra(port_);
+        extra.send("f\n");
+        EXPECT_EQ(extra.read(8), "7074000\n");
+        if (i == 0) EXPECT_TRUE(held.front()->closedByPeer());
+    }
+    EXPECT_TRUE(eventually([&] { return server_->clients() <= RigCtl::kMaxClients; }));
+    auto displaced = [&] {
         auto lines = logLines();
         return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.find("connexion refusée") != std::string::npos;
+            return l.find("le plus inactif est fermé") != std::string::npos;
         });
     };
-    EXPECT_EQ(refusals(), 1);
-    held.front()->close();
-    ASSERT_TRUE(eventually([&] { return server_->clients() == RigCtl::kMaxClients - 1; }));
-    TcpClient again(port_);
-    again.send("f\n");
-    EXPECT_EQ(again.read(8), "7074000\n");
+    EXPECT_EQ(displaced(), 1);
+    // The polling clients kept their place.
+    for (size_t i = 2; i < held.size(); ++i) {
+        held[i]->send("f\n");
+        EXPECT_EQ(held[i]->read(8), "7074000\n") << i;
+    }
 }
 
 #if defined(__linux__)
@@ -183,6 +191,57 @@ size_t threadCount() {
 }
 
 // Connections are asynchronous on the owner's loop: twenty clients add no thread.
+// A page in the operator's browser can post to the port (fetch with no-cors, sendBeacon, a
+// form): the request is refused at its first line, before any line of its body runs.
+TEST_F(Server, BrowserRequestsEndTheConnectionAndRunNothing) {
+    const std::string body = "F 7123000\nT 1\n";
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"fetch no-cors",
+         "POST / HTTP/1.1\r\nHost: 127.0.0.1:4532\r\nContent-Type: text/plain;charset=UTF-8\r\n"
+         "Origin: http://localhost:8000\r\nContent-Length: 16\r\n\r\n" +
+             body},
+        {"beacon",
+         "POST /x HTTP/1.1\r\nHost: rig.example:4532\r\nContent-Length: 16\r\n\r\n" + body},
+        {"form, body first in the read", "POST / HTTP/1.1\r\n\r\ncmd=T 1\r\n" + body},
+        {"headers only then body", "Host: 127.0.0.1\n" + body},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpClient client(port_);
+        client.send(c.request);
+        EXPECT_TRUE(client.closedByPeer());
+    }
+    EXPECT_TRUE(rig_->sets().empty());
+    const auto lines = logLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("requête de navigateur refusée") != std::string::npos;
+                            }),
+              4);
+    // A station program is still served.
+    TcpClient program(port_);
+    program.send("F 7123000\nf\n");
+    EXPECT_EQ(program.read(15), "RPRT 0\n7123000\n");
+}
+
+// What a client keyed ends when it goes, however it goes.
+TEST_F(Server, EveryConnectionReleasesItsKeyingWhenItEnds) {
+    {
+        TcpClient quits(port_);
+        quits.send("T 1\nq\n");
+        EXPECT_TRUE(quits.closedByPeer());
+    }
+    {
+        TcpClient closes(port_);
+        closes.send("T 1\n");
+        EXPECT_EQ(closes.read(7), "RPRT 0\n");
+    }
+    EXPECT_TRUE(eventually([&] { return rig_->released() == 2; }));
+}
+
 TEST_F(Server, ClientsCostNoThread) {
     const size_t before = threadCount();
     std::vector<std::unique_ptr<TcpClient>> held;
@@ -348,7 +407,7 @@ TEST_F(Server, BusyPortReportedInStatusAndLog) {
     EXPECT_EQ(serverStatusRecord(false, nullptr), Json({{"on", false}}));
 
     auto outOfRange = start(70000);
-    EXPECT_EQ(outOfRange->status().lastErr, "port 70000 occupé");
+    EXPECT_EQ(outOfRange->status().lastErr, "port 70000 invalide (1 à 65535)");
 }
 
 TEST_F(Server, ListensOnLoopbackAddressOnly) {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "scope/scope.h"
@@ -91,6 +92,7 @@ struct Recorder {
     bool demo = true;
     bool tx = false;
     std::optional<StateMap> state;  // nothing: no engine
+    int failFrames = 0;             // frames whose sending throws; -1: every one
 
     ScopeHost host() {
         ScopeHost h;
@@ -108,6 +110,10 @@ struct Recorder {
         };
         h.pushFrame = [this](std::string f) {
             std::lock_guard lk(m);
+            if (failFrames != 0) {
+                if (failFrames > 0) --failFrames;
+                throw std::runtime_error("page hub refused the frame");
+            }
             frames.emplace_back(f.begin(), f.end());
         };
         h.broadcastStatus = [this](const Json& d) {

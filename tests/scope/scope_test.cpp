@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 
@@ -279,6 +280,40 @@ TEST_F(ScopeTest, QuickStopAndStartLeavesOneRunning) {
     const std::size_t before = rec.frameCount();
     std::this_thread::sleep_for(1s);
     EXPECT_LE(rec.frameCount() - before, 18u);
+}
+
+// A tick that throws is said once and the run goes on; a run whose ticks keep throwing stops
+// and says why, rather than showing "running" over no frames.
+TEST_F(ScopeTest, TicksThatThrowAreReportedAndAPersistentFailureStopsTheRun) {
+    {
+        std::lock_guard lk(rec.m);
+        rec.failFrames = 3;
+    }
+    scope.start();
+    ASSERT_TRUE(eventually([&] { return rec.frameCount() >= 3; }));
+    auto logs = rec.logCopy();
+    EXPECT_EQ(std::count(logs.begin(), logs.end(),
+                         "Spectre : image manquée (page hub refused the frame)"),
+              1);
+    EXPECT_EQ(scope.status()["state"], "running");
+
+    {
+        std::lock_guard lk(rec.m);
+        rec.failFrames = -1;
+    }
+    ASSERT_TRUE(eventually([&] {
+        const auto st = rec.statusCopy();
+        return !st.empty() && st.back()["state"] == "idle";
+    }));
+    EXPECT_EQ(rec.statusCopy().back()["error"], "page hub refused the frame");
+    EXPECT_EQ(scope.status()["state"], "idle");
+    logs = rec.logCopy();
+    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                            [](const std::string& l) { return l.starts_with("Spectre arrêté"); }),
+              1);
+    scope.start();  // a new run starts as ever
+    EXPECT_EQ(scope.status()["state"], "running");
+    scope.stopScope();
 }
 
 // The grid, from 0 with 85 ms ticks: when each tick ends and when the next one fires.

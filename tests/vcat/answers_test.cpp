@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"RM5", Route::Ask},     // a query the state does not hold
                       Case{"KM1", Route::Ask},     // held, but no setting writes it back
                       Case{"QQ", Route::Ask},      // unknown and bare: taken for a query
-                      Case{"KY CQ TEST", Route::Send}, Case{"KM1CQ DE F1XXX", Route::Send}));
+                      Case{"MX1", Route::Send},    // keying is never a question
+                      Case{"MX0", Route::Send}, Case{"KY CQ TEST", Route::Send},
+                      Case{"KM1CQ DE F1XXX", Route::Send}));
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, Answers,

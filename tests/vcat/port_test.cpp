@@ -136,7 +136,7 @@ TEST_F(VirtualPort, StopUnkeysAndRemovesTheLink) {
     ASSERT_TRUE(client.line) << client.error;
     EXPECT_EQ(client.talk("TX1;TX;", 1), "TX1;");
     port_->stop();
-    EXPECT_FALSE(engine_->txOn());
+    EXPECT_TRUE(eventually([&] { return !engine_->txOn(); }));
     EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
     // the client's line is dead, not hanging
     EXPECT_EQ(client.read(1, 500ms), "");

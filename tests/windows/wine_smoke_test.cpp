@@ -169,7 +169,7 @@ TEST_F(WineSmoke, DemonstrationRoadRigctlScopeSingleCopyAndQuit) {
         << *cfgLine;
     const uint16_t port = prog->waitPort(kReply);
     ASSERT_NE(port, 0) << dumpLines(*prog);
-    ASSERT_TRUE(prog->waitLine("fenêtre lancée — en service.", kReply)) << dumpLines(*prog);
+    ASSERT_TRUE(prog->waitLine("— en service.", kReply)) << dumpLines(*prog);
     // BROWSER=none: the address is given, nothing is started.
     EXPECT_TRUE(
         prog->saw("fenêtre : si rien ne s'ouvre, ouvre ton navigateur et va à http://127.0.0.1:"));

@@ -141,6 +141,11 @@ TermState& termState() {
 
 std::atomic<int> gTermPipe{-1};
 
+// Every signal whose default would end the program with the transmitter possibly keyed: the
+// console window closed (HUP), Ctrl-C, quit from the keyboard, a service manager's stop, a user
+// signal.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
+
 void onSignal(int) {
     int saved = errno;
     int fd = gTermPipe.load();
@@ -178,8 +183,9 @@ void onTerminationRequest(std::function<void()> onQuit) {
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    for (int sig : kQuitSignals) ::sigaction(sig, &sa, nullptr);
+    // A peer gone mid-write is an error on that socket or pipe, not the program's end.
+    ::signal(SIGPIPE, SIG_IGN);
     std::thread([&s] {
         char c;
         for (;;) {
@@ -193,6 +199,8 @@ void onTerminationRequest(std::function<void()> onQuit) {
                 s.fired = true;
                 cb = s.onQuit;
             }
+            // A second Ctrl-C or SIGTERM is the user insisting; the others stay handled, so a
+            // console that sends HUP twice cannot cut the shutdown short.
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGINT, SIG_DFL);
             if (cb) cb();
