@@ -8,6 +8,7 @@ want=(g++ cmake make pkg-config libboost1.81-dev nlohmann-json3-dev libserialpor
       librsvg2-bin dpkg-dev)  # the Debian package: its icons, its dependencies
 if [ "${1:-}" = "--test" ]; then
   want+=(libgtest-dev socat libhamlib-utils libhamlib-dev chromium clang libclang-rt-dev procps
+         fldigi xvfb  # fldigi itself on the flrig path, headless
          desktop-file-utils  # the package's check
          g++-mingw-w64-x86-64-posix wine64)  # the Windows build and its run under Wine
 fi

@@ -15,11 +15,16 @@ namespace tav {
 
 namespace {
 
-template <class Server>
-std::shared_ptr<LocalServer> startServer(boost::asio::io_context& io, int port,
-                                         const rigctl::RigAccessMaker& makeRig,
-                                         LocalServerHooks hooks) {
-    return Server::start(io, port, makeRig, std::move(hooks));
+std::shared_ptr<LocalServer> makeRigctl(boost::asio::io_context& io, int port,
+                                        const rigctl::RigAccessMaker& makeRig,
+                                        LocalServerHooks hooks, boost::asio::any_io_executor) {
+    return RigCtl::start(io, port, makeRig, std::move(hooks));
+}
+
+std::shared_ptr<LocalServer> makeFlrig(boost::asio::io_context& io, int port,
+                                       const rigctl::RigAccessMaker& makeRig,
+                                       LocalServerHooks hooks, boost::asio::any_io_executor calls) {
+    return FlrigServer::start(io, port, makeRig, std::move(hooks), std::move(calls));
 }
 
 // flrig's clients may use a connection per call, so the server cannot see one leave: a
@@ -41,7 +46,8 @@ struct StationServers::Kind {
     int Config::*port = nullptr;  // 0 in the configuration: `defaultPort`
     int defaultPort = 0;
     std::shared_ptr<LocalServer> (*make)(boost::asio::io_context&, int,
-                                         const rigctl::RigAccessMaker&, LocalServerHooks) = nullptr;
+                                         const rigctl::RigAccessMaker&, LocalServerHooks,
+                                         boost::asio::any_io_executor) = nullptr;
     std::chrono::milliseconds deadMan{0};  // of the clients' transmissions
 };
 
@@ -54,7 +60,7 @@ const StationServers::Kind StationServers::kRigctl{
     &StationServers::rigs_,
     &Config::rigctlPort,
     kDefaultRigctlPort,
-    &startServer<RigCtl>};
+    &makeRigctl};
 const StationServers::Kind StationServers::kFlrig{
     "flrig",
     &StationServers::startFlrig,
@@ -64,7 +70,7 @@ const StationServers::Kind StationServers::kFlrig{
     &StationServers::flrigs_,
     &Config::flrigPort,
     kDefaultFlrigPort,
-    &startServer<FlrigServer>,
+    &makeFlrig,
     kFlrigDeadMan};
 const StationServers::Kind StationServers::kVcat{
     "vcat", &StationServers::startVcat, &StationServers::stopVcat, &StationServers::vcatStatus,
@@ -104,7 +110,7 @@ void StationServers::startListener(const Kind& kind) {
     const auto makeRig = [engine = engine_, deadMan = kind.deadMan](const std::string& who) {
         return std::make_shared<rigctl::EngineRig>(engine, Keyer{newKeyerId(), who, deadMan});
     };
-    auto s = kind.make(net_.context(), port, makeRig, std::move(hooks));
+    auto s = kind.make(net_.context(), port, makeRig, std::move(hooks), calls_.get_executor());
     if (slot.keep(s)) pages_.broadcast({{"t", kind.t}, {"d", (this->*kind.status)()}});
 }
 

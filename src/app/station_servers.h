@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include <boost/asio/thread_pool.hpp>
+
 #include "app/radio_link.h"
 #include "app/server_slot.h"
 #include "cat/state.h"
@@ -71,6 +73,9 @@ private:
 
     ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
     ServerSlot flrigs_;  // flrig servers, the same way
+    // Where flrig's calls run: one may wait for the radio's read-back, which the network loop
+    // must not. Declared after the slots, so it goes first: pending calls are dropped.
+    boost::asio::thread_pool calls_{1};
 
     std::mutex mu_;  // a leaf: vcat_, vcatErr_, vcatTurn_
     std::shared_ptr<vcat::Port> vcat_;

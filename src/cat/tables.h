@@ -3,6 +3,7 @@
 // steps and meter calibration points. Built once, never changed.
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "cat/state.h"
@@ -135,6 +136,20 @@ inline constexpr std::array<CalPoint, 8> kPowerPoints{{
     {230, 90},
     {255, 110},
 }};
+
+// A calibration read backwards: the meter reading that gives `value`, between the table's
+// points (the table rises in both columns). Header-only for the servers that do not link the
+// engine.
+inline double rawReading(std::span<const CalPoint> points, double value) {
+    if (value <= points.front().value) return points.front().raw;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const CalPoint& a = points[i - 1];
+        const CalPoint& b = points[i];
+        if (value <= b.value)
+            return a.raw + (value - a.value) * (b.raw - a.raw) / (b.value - a.value);
+    }
+    return points.back().raw;
+}
 
 // The tables the page gets in its "hello" message, under "tables".
 Json tablesJSON();

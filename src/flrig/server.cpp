@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -127,8 +128,21 @@ private:
         noDeadline();
         touch();
         if (!ec) {
-            const Request& req = parser_->get();
-            return write(respond(*server_->rig_, req), req.keep_alive());
+            if (!server_->calls_) {
+                const Request& req = parser_->get();
+                return write(respond(*server_->rig_, req), req.keep_alive());
+            }
+            // A call may wait for the radio's read-back: off the loop, which serves every page
+            // and station program. The session waits meanwhile; nothing else touches it.
+            return asio::post(server_->calls_, [self = shared_from_this()] {
+                const Request& req = self->parser_->get();
+                Response res = respond(*self->server_->rig_, req);
+                const bool keep = req.keep_alive();
+                asio::post(self->sock_.get_executor(),
+                           [self, res = std::move(res), keep]() mutable {
+                               self->write(std::move(res), keep);
+                           });
+            });
         }
         // Text that is not HTTP is told so once; the connection ends after the answer.
         if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
@@ -160,13 +174,17 @@ private:
 };
 
 FlrigServer::FlrigServer(Private, asio::io_context& io, const rigctl::RigAccessMaker& makeRig,
-                         LocalServerHooks hooks)
-    : LocalServer(io, "flrig", "flrig XML-RPC", std::move(hooks)), rig_(makeRig("flrig")) {}
+                         LocalServerHooks hooks, asio::any_io_executor calls)
+    : LocalServer(io, "flrig", "flrig XML-RPC", std::move(hooks)),
+      rig_(makeRig("flrig")),
+      calls_(std::move(calls)) {}
 
 std::shared_ptr<FlrigServer> FlrigServer::start(asio::io_context& io, int port,
                                                 const rigctl::RigAccessMaker& makeRig,
-                                                LocalServerHooks hooks) {
-    auto self = std::make_shared<FlrigServer>(Private{}, io, makeRig, std::move(hooks));
+                                                LocalServerHooks hooks,
+                                                asio::any_io_executor calls) {
+    auto self =
+        std::make_shared<FlrigServer>(Private{}, io, makeRig, std::move(hooks), std::move(calls));
     self->open(port);
     return self;
 }

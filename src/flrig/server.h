@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "rigctl/rig_access.h"
@@ -20,10 +21,12 @@ public:
     // whose loop must outlive the server (see LocalServer::open). The hooks are called on the
     // loop's thread.
     // XML-RPC clients may open a connection per call: all of them share one access to the
-    // radio, made once by `makeRig` for "flrig".
+    // radio, made once by `makeRig` for "flrig". Calls run on `calls` (a call may wait for the
+    // radio), or on the loop when none is given; its executor must outlive the connections.
     static std::shared_ptr<FlrigServer> start(boost::asio::io_context& io, int port,
                                               const rigctl::RigAccessMaker& makeRig,
-                                              LocalServerHooks hooks);
+                                              LocalServerHooks hooks,
+                                              boost::asio::any_io_executor calls = {});
 
 private:
     struct Private {};
@@ -31,12 +34,13 @@ private:
 
 public:
     FlrigServer(Private, boost::asio::io_context& io, const rigctl::RigAccessMaker& makeRig,
-                LocalServerHooks hooks);
+                LocalServerHooks hooks, boost::asio::any_io_executor calls);
 
 private:
     std::shared_ptr<SocketConnection> accepted(boost::asio::ip::tcp::socket sock) override;
 
     const std::shared_ptr<rigctl::RigAccess> rig_;
+    const boost::asio::any_io_executor calls_;
 };
 
 namespace flrig {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "cat/tables.h"
 #include "rigctl/modes.h"
 #include "rigctl/state_read.h"
 #include "util/numbers.h"
@@ -19,22 +20,6 @@ namespace tav::rigctl {
 namespace {
 
 using Args = std::span<const std::string_view>;
-
-constexpr std::string_view kCapabilityBlock =
-    "0\n"
-    "2\n"
-    "1\n"
-    "30000 56000000 0xffffffff -1 -1 0x3 0x0\n"
-    "0 0 0 0 0 0 0\n"
-    "1800000 54000000 0xffffffff 5000 100000 0x3 0x0\n"
-    "0 0 0 0 0 0 0\n"
-    "0xffffffff 1\n"
-    "0 0\n"
-    "0xffffffff 2700\n"
-    "0xffffffff 500\n"
-    "0 0\n"
-    "0\n0\n0\n0\n0\n0\n"
-    "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n";
 
 std::string rprt(int code) {
     return strf("RPRT %d\n", code);
@@ -171,13 +156,248 @@ std::string setMode(RigAccess& rig, Args args, Target fallback) {
     return rprt(0);
 }
 
+// --- levels and functions ---
+
+// How a Hamlib level reads the state: the units are Hamlib's (what its FT-710 backend answers
+// for the same radio), the state's are the page's.
+enum class Scale {
+    Fraction,  // a real 0..1: the state number over `full`
+    Number,    // the state number itself (Hz, dB, WPM, watts, a ratio)
+    Steps,     // the state number indexes `steps`, Hamlib's values (dB, AGC kinds)
+    SMeterRaw  // the radio's own S-meter reading, from the calibrated level
+};
+
+struct Level {
+    std::string_view name;  // Hamlib's
+    int bit;                // in Hamlib's level mask
+    const char* key;        // the state's
+    Scale scale;
+    bool real;        // Hamlib sends and reads it as a real number
+    double full = 1;  // Fraction: the state number that reads 1.0
+    std::span<const int> steps{};
+    bool settable = true;
+    // A transmit meter keeps its last reading in the state; in receive it reads this.
+    std::optional<double> idle{};
+};
+
+constexpr std::array kPreampDb{0, 10, 20};
+constexpr std::array kAttDb{0, 6, 12, 18};
+// The radio's AGC setting (off, fast, mid, slow, auto) as Hamlib's agc_level_e.
+constexpr std::array kAgcKinds{0, 2, 5, 3, 6};
+
+const std::array<Level, 23> kLevels{{
+    {"PREAMP", 0, "preamp", Scale::Steps, false, 1, kPreampDb},
+    {"ATT", 1, "att", Scale::Steps, false, 1, kAttDb},
+    {"AF", 3, "af", Scale::Fraction, true, 255},
+    {"RF", 4, "rf", Scale::Fraction, true, 255},
+    {"SQL", 5, "sql", Scale::Fraction, true, 100},
+    {"IF", 6, "shift", Scale::Number, false},
+    {"NR", 8, "dnrLevel", Scale::Fraction, true, 15},
+    {"CWPITCH", 11, "keyPitch", Scale::Number, false},
+    {"RFPOWER", 12, "power", Scale::Fraction, true, 100},
+    {"MICGAIN", 13, "mic", Scale::Fraction, true, 100},
+    {"KEYSPD", 14, "keySpeed", Scale::Number, false},
+    {"NOTCHF", 15, "notchFreq", Scale::Number, false},
+    {"COMP", 16, "procLevel", Scale::Fraction, true, 100},
+    {"AGC", 17, "agc", Scale::Steps, false, 1, kAgcKinds},
+    {"VOXGAIN", 21, "voxGain", Scale::Fraction, true, 100},
+    {"RAWSTR", 26, "sDb", Scale::SMeterRaw, false, 1, {}, false},
+    {"SWR", 28, "swr", Scale::Number, true, 1, {}, false, 1.0},
+    // Hamlib's FT-710 backend reads the ALC meter's 64 as full scale.
+    {"ALC", 29, "mAlc", Scale::Fraction, true, 64, {}, false, 0.0},
+    {"STRENGTH", 30, "sDb", Scale::Number, false, 1, {}, false},
+    {"RFPOWER_METER", 32, "poW", Scale::Fraction, true, 100, {}, false, 0.0},
+    {"MONITOR_GAIN", 37, "monLevel", Scale::Fraction, true, 100},
+    {"NB", 38, "nbLevel", Scale::Fraction, true, 10},
+    {"RFPOWER_METER_WATTS", 39, "poW", Scale::Number, true, 1, {}, false, 0.0},
+}};
+
+struct Func {
+    std::string_view name;  // Hamlib's
+    int bit;                // in Hamlib's function mask
+    const char* key;        // the state's on/off setting
+};
+
+const std::array<Func, 11> kFuncs{{
+    {"NB", 1, "nb"},
+    {"COMP", 2, "proc"},
+    {"VOX", 3, "vox"},
+    {"FBKIN", 7, "breakIn"},
+    {"ANF", 8, "dnf"},
+    {"NR", 9, "dnr"},
+    {"APF", 11, "apf"},
+    {"MON", 12, "monitor"},
+    {"MN", 13, "notch"},
+    {"LOCK", 16, "lock"},
+    {"TUNER", 30, "tuner"},
+}};
+
+template <class Row, size_t N>
+const Row* named(const std::array<Row, N>& rows, std::string_view name) {
+    for (const Row& r : rows)
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+// Hamlib's names for the rows, each followed by a space, as rigctld lists them.
+template <class Row, size_t N>
+std::string namesOf(const std::array<Row, N>& rows, bool (*keep)(const Row&)) {
+    std::string out;
+    for (const Row& r : rows)
+        if (keep(r)) out += std::string(r.name) + " ";
+    return out + "\n";
+}
+
+template <class Row, size_t N>
+uint64_t maskOf(const std::array<Row, N>& rows, bool (*keep)(const Row&)) {
+    uint64_t mask = 0;
+    for (const Row& r : rows)
+        if (keep(r)) mask |= uint64_t{1} << r.bit;
+    return mask;
+}
+
+bool anyLevel(const Level&) {
+    return true;
+}
+bool settableLevel(const Level& l) {
+    return l.settable;
+}
+bool anyFunc(const Func&) {
+    return true;
+}
+
+double levelValue(const Level& l, const StateMap& st) {
+    if (l.idle && numOf(st, "tx") == 0) return *l.idle;
+    const Json& v = valueOf(st, l.key);
+    const double x = v.is_number() ? v.get<double>() : 0;
+    switch (l.scale) {
+        case Scale::Fraction:
+            return std::clamp(x / l.full, 0.0, 1.0);
+        case Scale::Steps: {
+            const auto i = numOf(st, l.key);
+            return i >= 0 && static_cast<size_t>(i) < l.steps.size()
+                       ? l.steps[static_cast<size_t>(i)]
+                       : 0;
+        }
+        case Scale::SMeterRaw:
+            return v.is_number() ? rawReading(kSMeterPoints, x) : 0;
+        case Scale::Number:
+            break;
+    }
+    return x;
+}
+
+// The setting for a value in Hamlib's units; nothing for a value the row cannot take.
+std::optional<Json> levelSetting(const Level& l, double x) {
+    switch (l.scale) {
+        case Scale::Fraction:
+            return Json(num::fromReal(x * l.full, num::Rounding::Nearest));
+        case Scale::Steps:
+            for (size_t i = 0; i < l.steps.size(); ++i)
+                if (l.steps[i] == num::fromReal(x, num::Rounding::Nearest))
+                    return Json(static_cast<long long>(i));
+            return std::nullopt;
+        case Scale::Number:
+            return Json(num::fromReal(x, num::Rounding::Nearest));
+        case Scale::SMeterRaw:
+            break;
+    }
+    return std::nullopt;
+}
+
+// The row a level or function command names, after any VFO token. Nothing, with the reply in
+// `out`, for "?" (the rows `listed` keeps), a missing name, or an unknown one (`unknown`).
+template <class Row, size_t N>
+const Row* rowFor(Args& a, const std::array<Row, N>& rows, bool (*listed)(const Row&), int unknown,
+                  std::string& out) {
+    takeVfo(a, Target::InUse);
+    const Row* row = a.empty() ? nullptr : named(rows, a.front());
+    if (a.empty())
+        out = rprt(-1);
+    else if (a.front() == "?")
+        out = namesOf(rows, listed);
+    else if (!row || !listed(*row))
+        out = rprt(unknown);
+    return out.empty() ? row : nullptr;
+}
+
+std::string getLevel(RigAccess& rig, Args a) {
+    std::string out;
+    const Level* l = rowFor(a, kLevels, anyLevel, -1, out);
+    if (!l) return out;
+    const double x = levelValue(*l, rig.snapshot());
+    if (l->real) return strf("%f\n", x);
+    return strf("%lld\n", num::fromReal(x, num::Rounding::Nearest));
+}
+
+std::string setLevel(RigAccess& rig, Args a) {
+    std::string out;
+    const Level* l = rowFor(a, kLevels, settableLevel, -11, out);
+    if (!l) return out;
+    const auto x = a.size() < 2 ? std::nullopt : num::parseReal(a[1]);
+    auto value = x ? levelSetting(*l, *x) : std::nullopt;
+    if (!value) return rprt(-1);
+    rig.set(l->key, *value);
+    return rprt(0);
+}
+
+std::string getFunc(RigAccess& rig, Args a) {
+    std::string out;
+    const Func* f = rowFor(a, kFuncs, anyFunc, -1, out);
+    if (!f) return out;
+    return flagOn(rig.snapshot(), f->key) ? "1\n" : "0\n";
+}
+
+std::string setFunc(RigAccess& rig, Args a) {
+    std::string out;
+    const Func* f = rowFor(a, kFuncs, anyFunc, -11, out);
+    if (!f) return out;
+    const auto on = a.size() < 2 ? std::nullopt : num::parseInteger(a[1]);
+    if (!on) return rprt(-1);
+    rig.set(f->key, Json(*on != 0 ? 1 : 0));
+    return rprt(0);
+}
+
+// What rigctld's "dump_state" says of the radio (protocol 0, as Hamlib's network model reads
+// it): ranges, steps, filters, then the preamplifier and attenuator steps and what levels and
+// functions the clients may ask for.
+std::string capabilityBlock() {
+    auto dbList = [](std::span<const int> steps) {
+        std::string out;
+        for (int db : steps.subspan(1)) out += (out.empty() ? "" : " ") + std::to_string(db);
+        return out + "\n";
+    };
+    return "0\n2\n1\n"
+           "30000 56000000 0xffffffff -1 -1 0x3 0x0\n"
+           "0 0 0 0 0 0 0\n"
+           "1800000 54000000 0xffffffff 5000 100000 0x3 0x0\n"
+           "0 0 0 0 0 0 0\n"
+           "0xffffffff 1\n"
+           "0 0\n"
+           "0xffffffff 2700\n"
+           "0xffffffff 500\n"
+           "0 0\n"
+           "0\n0\n0\n0\n" +
+           dbList(kPreampDb) + dbList(kAttDb) +
+           strf("0x%llx\n0x%llx\n0x%llx\n0x%llx\n0x0\n0x0\n",
+                static_cast<unsigned long long>(maskOf(kFuncs, anyFunc)),
+                static_cast<unsigned long long>(maskOf(kFuncs, anyFunc)),
+                static_cast<unsigned long long>(maskOf(kLevels, anyLevel)),
+                static_cast<unsigned long long>(maskOf(kLevels, settableLevel)));
+}
+
+const std::string& capabilityText() {
+    static const std::string text = capabilityBlock();
+    return text;
+}
+
 struct Command {
     std::string_view shortName;  // empty when there is none
     std::string_view longName;
     std::string (*run)(RigAccess& rig, Args args);
 };
 
-const std::array<Command, 21> kCommands{{
+const std::array<Command, 25> kCommands{{
     {"f", "get_freq", [](RigAccess& rig, Args a) { return getFreq(rig, a, Target::InUse); }},
     {"F", "set_freq", [](RigAccess& rig, Args a) { return setFreq(rig, a, Target::InUse); }},
     {"m", "get_mode", [](RigAccess& rig, Args a) { return getMode(rig, a, Target::InUse); }},
@@ -208,8 +428,11 @@ const std::array<Command, 21> kCommands{{
          rig.set("tx", Json(intOrZero(a.back())));
          return rprt(0);
      }},
+    // As Hamlib's FT-710 backend and rigctld answer: the transmit VFO is A without split.
     {"s", "get_split_vfo",
-     [](RigAccess& rig, Args) { return strf("%d\nVFOB\n", splitOn(rig.snapshot()) ? 1 : 0); }},
+     [](RigAccess& rig, Args) {
+         return std::string(splitOn(rig.snapshot()) ? "1\nVFOB\n" : "0\nVFOA\n");
+     }},
     {"S", "set_split_vfo",
      [](RigAccess& rig, Args a) {
          takeVfo(a, Target::InUse);
@@ -220,7 +443,11 @@ const std::array<Command, 21> kCommands{{
     {"", "get_powerstat", [](RigAccess&, Args) { return std::string("1\n"); }},
     {"", "set_powerstat", [](RigAccess&, Args) { return rprt(0); }},
     {"", "chk_vfo", [](RigAccess&, Args) { return std::string("CHKVFO 0\n"); }},
-    {"1", "dump_state", [](RigAccess&, Args) { return std::string(kCapabilityBlock); }},
+    {"l", "get_level", getLevel},
+    {"L", "set_level", setLevel},
+    {"u", "get_func", getFunc},
+    {"U", "set_func", setFunc},
+    {"1", "dump_state", [](RigAccess&, Args) { return capabilityText(); }},
     // Hamlib 4.5 asks for the lock mode before every mode change and silently drops the
     // change when the answer is an error.
     {"", "get_lock_mode", [](RigAccess&, Args) { return std::string("0\n"); }},
@@ -290,7 +517,7 @@ Reply handle(RigAccess& rig, std::string_view line) {
 }
 
 std::string_view capabilities() {
-    return kCapabilityBlock;
+    return capabilityText();
 }
 
 }  // namespace tav::rigctl

@@ -1,6 +1,7 @@
 #pragma once
 // The radio as the rigctl and flrig servers see it in the program: the App's current engine, if
 // any, acting for one keyer (a rigctl connection, the flrig server).
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,10 @@ namespace tav::rigctl {
 // followed at once.
 class EngineRig final : public RigAccess {
 public:
+    // How long a read-back waits for the radio; the radio answers a query within a few tens
+    // of milliseconds, so this only bounds a radio that has stopped answering.
+    static constexpr std::chrono::milliseconds kRequestWait{500};
+
     EngineRig(std::function<std::shared_ptr<Engine>()> provider, Keyer keyer)
         : provider_(std::move(provider)), keyer_(std::move(keyer)) {}
 
@@ -32,6 +37,15 @@ public:
     }
     void seen() override {
         if (auto engine = current()) engine->seen(keyer_.id);
+    }
+    bool act(const std::string& name, const Json& args) override {
+        auto engine = current();
+        return engine && engine->act(name, args, keyer_);
+    }
+    std::optional<std::string> request(const std::string& cat, const std::string& prefix) override {
+        auto engine = current();
+        if (!engine) return std::nullopt;
+        return engine->request(cat, prefix, kRequestWait, keyer_);
     }
 
 private:

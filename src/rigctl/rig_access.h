@@ -1,9 +1,10 @@
 #pragma once
 // What a station program's connection (rigctl, flrig) needs of the radio: a state snapshot,
-// settings, and CAT text passed through. The servers never talk to the serial port; behind this
-// sits the current engine (or a test's fake).
+// settings, actions, and CAT text passed through. The servers never talk to the serial port;
+// behind this sits the current engine (or a test's fake).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cat/state.h"
@@ -20,6 +21,17 @@ public:
     // CAT text queued as the page's raw command is. False when there is no radio or its queue
     // is full (nothing queued then).
     virtual bool send(const std::string& cat) = 0;
+    // One of the engine's actions (swap, tune, CW text...), as a page asks for it: whatever
+    // keys the transmitter goes through here or `set("tx", ...)`, never through `send`. False
+    // when there is no radio or the engine does not know the action.
+    virtual bool act(const std::string& /*name*/, const Json& /*args*/) { return false; }
+    // Queues the query `cat` and waits for the radio's answer beginning with `prefix` (the line
+    // without ";"); nothing when there is no radio or no answer came in time. It waits: a
+    // server calls it off its network loop.
+    virtual std::optional<std::string> request(const std::string& /*cat*/,
+                                               const std::string& /*prefix*/) {
+        return std::nullopt;
+    }
     // The client behind this access went away: a transmission it keyed ends.
     virtual void release() {}
     // The client was heard from: a transmission it keyed lives on under its dead-man.

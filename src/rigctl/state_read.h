@@ -25,12 +25,16 @@ inline bool onB(const StateMap& st) {
     return numOf(st, "vfo") == 1;
 }
 
-// Split as the engine holds it: a boolean from the radio's answer, a number from a setting
-// made a moment ago (before the radio confirms it).
+// An on/off setting as the engine holds it: a boolean from the radio's answer, a number from a
+// setting made a moment ago (before the radio confirms it).
+inline bool flagOn(const StateMap& st, const char* key) {
+    const Json& v = valueOf(st, key);
+    if (v.is_boolean()) return v.get<bool>();
+    return v.is_number() && v.get<double>() != 0;
+}
+
 inline bool splitOn(const StateMap& st) {
-    const Json& split = valueOf(st, "split");
-    if (split.is_boolean()) return split.get<bool>();
-    return split.is_number() && split.get<double>() != 0;
+    return flagOn(st, "split");
 }
 
 }  // namespace tav::rigctl

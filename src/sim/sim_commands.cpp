@@ -1,7 +1,9 @@
 #include "sim/sim_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "cat/commands.h"
 #include "cat/tables.h"
@@ -63,7 +65,7 @@ Answer readInfoA(Call& c) {
     return "IF" + info(c.m, c.m.freqA, val(c.m, "MD0"));
 }
 Answer readInfoB(Call& c) {
-    return "OI" + info(c.m, c.m.freqB, val(c.m, "MDB"));
+    return "OI" + info(c.m, c.m.freqB, val(c.m, "MD1"));
 }
 
 bool receiving(SimModel& m) {
@@ -113,19 +115,27 @@ Answer txMeter(Call& c) {
     return strf("RM%c%03d", meter, value);
 }
 
+// What a VFO carries besides its frequency: mode, filter width, narrow flag; A's key, B's key.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kVfoKeys{{
+    {"MD0", "MD1"},
+    {"SH0", "SH1"},
+    {"NA0", "NA1"},
+}};
+
 Answer copyAtoB(Call& c) {
     c.m.freqB = c.m.freqA;
-    val(c.m, "MDB") = val(c.m, "MD0");
+    for (const auto& [a, b] : kVfoKeys) val(c.m, std::string(b)) = val(c.m, std::string(a));
     return std::nullopt;
 }
 Answer copyBtoA(Call& c) {
     c.m.freqA = c.m.freqB;
-    val(c.m, "MD0") = val(c.m, "MDB");
+    for (const auto& [a, b] : kVfoKeys) val(c.m, std::string(a)) = val(c.m, std::string(b));
     return std::nullopt;
 }
 Answer swapVfos(Call& c) {
     std::swap(c.m.freqA, c.m.freqB);
-    std::swap(val(c.m, "MD0"), val(c.m, "MDB"));
+    for (const auto& [a, b] : kVfoKeys)
+        std::swap(val(c.m, std::string(a)), val(c.m, std::string(b)));
     return std::nullopt;
 }
 

@@ -12,7 +12,9 @@ SimModel initialSimModel() {
         {"GT0", "4"},
         {"TX", "0"},
         {"ST", "0"},
-        {"MDB", "1"},
+        {"MD1", "1"},
+        {"SH1", "014"},
+        {"NA1", "0"},
         {"AC", "000"},
         {"VS", "0"},
         {"CF000", "00000"},  // clarifier on in receive, in transmit, then "000"

@@ -25,8 +25,8 @@ SimModel initialSimModel();
 // Command keys that read or write one `v` entry, tried in this order (first match wins, so a
 // key must come after any longer key it is a prefix of): the simulator's own, then every
 // kSettings prefix.
-inline constexpr std::array<std::string_view, 10> kOwnGenericKeys = {
-    "VS", "MD0", "SH0", "NA0", "IS0", "GT0", "CF000", "AC", "ST", "TX"};
+inline constexpr std::array<std::string_view, 13> kOwnGenericKeys = {
+    "VS", "MD0", "SH0", "NA0", "MD1", "SH1", "NA1", "IS0", "GT0", "CF000", "AC", "ST", "TX"};
 inline constexpr auto kGenericKeys = [] {
     std::array<std::string_view, kOwnGenericKeys.size() + kSettings.size()> all{};
     auto end = std::ranges::copy(kOwnGenericKeys, all.begin()).out;

@@ -1,7 +1,5 @@
 #include "vcat/answers.h"
 
-#include <span>
-
 #include "cat/commands.h"
 #include "cat/decode.h"
 #include "cat/polls.h"
@@ -125,15 +123,7 @@ Answer txVfo(const Call& c) {
 Answer sMeter(const Call& c) {
     const Json* db = find(c.st, "sDb");
     if (!db || !db->is_number()) return ask();
-    const double v = db->get<double>();
-    std::span<const CalPoint> p = kSMeterPoints;
-    double raw = v <= p.front().value ? p.front().raw : p.back().raw;
-    for (size_t i = 1; i < p.size(); ++i) {
-        if (v > p[i].value || v < p[i - 1].value) continue;
-        raw = p[i - 1].raw +
-              (v - p[i - 1].value) * (p[i].raw - p[i - 1].raw) / (p[i].value - p[i - 1].value);
-        break;
-    }
+    const double raw = rawReading(kSMeterPoints, db->get<double>());
     return reply(strf("SM0%03d", static_cast<int>(raw + 0.5)) + ";");
 }
 

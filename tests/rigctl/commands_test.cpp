@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"split true", {{"split", true}}, "s", "1\nVFOB\n", {}},
         // set_split_vfo stores a number until the radio's answer replaces it with a boolean.
         Case{"split just set", {{"split", 1}}, "get_split_vfo", "1\nVFOB\n", {}},
-        Case{"split just cleared", {{"split", 0}}, "s", "0\nVFOB\n", {}},
+        // without split, Hamlib's FT-710 backend and rigctld name A the transmit VFO
+        Case{"split just cleared", {{"split", 0}}, "s", "0\nVFOA\n", {}},
+        Case{"split off", {{"split", false}}, "s", "0\nVFOA\n", {}},
         Case{"split with token", {{"split", true}}, "s VFOA", "1\nVFOB\n", {}},
         Case{"split freq on A is B's", kOnA, "i", "14074000\n", {}},
         Case{"split freq on B is A's", kOnB, "get_split_freq VFOB", "7074000\n", {}},
@@ -165,6 +167,101 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"lock mode set", {}, "\\set_lock_mode 1", "RPRT 0\n", {}}),
     caseName);
 
+// Levels and functions in Hamlib's units: reals 0..1 of the radio's range, dB, Hz, WPM.
+const StateMap kLevels{
+    {"power", 50},     {"af", 128},      {"rf", 255},     {"sql", 10},       {"mic", 50},
+    {"procLevel", 30}, {"keySpeed", 22}, {"dnrLevel", 5}, {"nbLevel", 3},    {"voxGain", 40},
+    {"monLevel", 60},  {"sDb", -6},      {"swr", 1.5},    {"mAlc", 32},      {"poW", 48},
+    {"preamp", 1},     {"att", 2},       {"agc", 2},      {"keyPitch", 600}, {"notchFreq", 1500},
+    {"shift", -100},   {"tx", 0},        {"nb", true},    {"dnr", 1},        {"tuner", false}};
+StateMap onAir() {
+    StateMap st = kLevels;
+    st["tx"] = 1;
+    return st;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CommandTable,
+    ::testing::Values(
+        Case{"power", kLevels, "l RFPOWER", "0.500000\n", {}},
+        Case{"af", kLevels, "get_level AF", "0.501961\n", {}},
+        Case{"rf", kLevels, "l RF", "1.000000\n", {}},
+        Case{"squelch", kLevels, "l SQL", "0.100000\n", {}},
+        Case{"mic", kLevels, "l MICGAIN", "0.500000\n", {}},
+        Case{"compressor", kLevels, "l COMP", "0.300000\n", {}},
+        Case{"keyer speed", kLevels, "l KEYSPD", "22\n", {}},
+        Case{"noise reduction", kLevels, "l NR", "0.333333\n", {}},
+        Case{"noise blanker", kLevels, "l NB", "0.300000\n", {}},
+        Case{"vox gain", kLevels, "l VOXGAIN", "0.400000\n", {}},
+        Case{"monitor", kLevels, "l MONITOR_GAIN", "0.600000\n", {}},
+        Case{"strength", kLevels, "l STRENGTH", "-6\n", {}},
+        Case{"raw strength", kLevels, "l RAWSTR", "112\n", {}},
+        Case{"preamp dB", kLevels, "l PREAMP", "10\n", {}},
+        Case{"attenuator dB", kLevels, "l ATT", "12\n", {}},
+        Case{"preamp off the list", {{"preamp", 7}}, "l PREAMP", "0\n", {}},
+        Case{"agc mid", kLevels, "l AGC", "5\n", {}},
+        Case{"pitch", kLevels, "l CWPITCH", "600\n", {}},
+        Case{"notch", kLevels, "l NOTCHF", "1500\n", {}},
+        Case{"shift", kLevels, "l IF", "-100\n", {}},
+        Case{"with vfo token", kLevels, "l VFOA AF", "0.501961\n", {}},
+        // transmit meters read what the radio reads in receive, not their last reading
+        Case{"swr in receive", kLevels, "l SWR", "1.000000\n", {}},
+        Case{"swr on the air", onAir(), "l SWR", "1.500000\n", {}},
+        Case{"alc on the air", onAir(), "l ALC", "0.500000\n", {}},
+        Case{"alc in receive", kLevels, "l ALC", "0.000000\n", {}},
+        Case{"power meter", onAir(), "l RFPOWER_METER", "0.480000\n", {}},
+        Case{"power meter in receive", kLevels, "l RFPOWER_METER", "0.000000\n", {}},
+        Case{"power meter watts", onAir(), "l RFPOWER_METER_WATTS", "48.000000\n", {}},
+        Case{"no radio", {}, "l RFPOWER", "0.000000\n", {}},
+        Case{"unknown level", kLevels, "l BALANCE", "RPRT -1\n", {}},
+        Case{"level missing", kLevels, "l", "RPRT -1\n", {}},
+        Case{"set power", kLevels, "L RFPOWER 0.35", "RPRT 0\n", {{"power", 35}}},
+        Case{"set power rounds", kLevels, "set_level RFPOWER 0.054", "RPRT 0\n", {{"power", 5}}},
+        Case{"set af", kLevels, "L AF 0.5", "RPRT 0\n", {{"af", 128}}},
+        Case{"set keyer speed", kLevels, "L KEYSPD 30", "RPRT 0\n", {{"keySpeed", 30}}},
+        Case{"set nb", kLevels, "L NB 0.3", "RPRT 0\n", {{"nbLevel", 3}}},
+        Case{"set nr", kLevels, "L NR 1.000000", "RPRT 0\n", {{"dnrLevel", 15}}},
+        Case{"set preamp", kLevels, "L PREAMP 20", "RPRT 0\n", {{"preamp", 2}}},
+        Case{"set attenuator off", kLevels, "L ATT 0", "RPRT 0\n", {{"att", 0}}},
+        Case{"set preamp off the list", kLevels, "L PREAMP 15", "RPRT -1\n", {}},
+        Case{"set agc auto", kLevels, "L AGC 6", "RPRT 0\n", {{"agc", 4}}},
+        Case{"set shift", kLevels, "L IF -200", "RPRT 0\n", {{"shift", -200}}},
+        Case{"set with vfo token", kLevels, "L VFOA MICGAIN 0.25", "RPRT 0\n", {{"mic", 25}}},
+        Case{"set a meter", kLevels, "L STRENGTH 3", "RPRT -11\n", {}},
+        Case{"set unknown", kLevels, "L BALANCE 1", "RPRT -11\n", {}},
+        Case{"set without value", kLevels, "L RFPOWER", "RPRT -1\n", {}},
+        Case{"set not a number", kLevels, "L RFPOWER half", "RPRT -1\n", {}},
+        Case{"list",
+             kLevels,
+             "l ?",
+             "PREAMP ATT AF RF SQL IF NR CWPITCH RFPOWER MICGAIN KEYSPD NOTCHF COMP AGC VOXGAIN "
+             "RAWSTR SWR ALC STRENGTH RFPOWER_METER MONITOR_GAIN NB RFPOWER_METER_WATTS \n",
+             {}},
+        Case{"list settable",
+             kLevels,
+             "L ?",
+             "PREAMP ATT AF RF SQL IF NR CWPITCH RFPOWER MICGAIN KEYSPD NOTCHF COMP AGC VOXGAIN "
+             "MONITOR_GAIN NB \n",
+             {}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, CommandTable,
+    ::testing::Values(
+        Case{"nb from the radio", kLevels, "u NB", "1\n", {}},
+        Case{"nr just set", kLevels, "get_func NR", "1\n", {}},
+        Case{"tuner off", kLevels, "u TUNER", "0\n", {}},
+        Case{"never read", kLevels, "u ANF", "0\n", {}},
+        Case{"unknown", kLevels, "u TONE", "RPRT -1\n", {}},
+        Case{"set nb", kLevels, "U NB 0", "RPRT 0\n", {{"nb", 0}}},
+        Case{"set tuner", kLevels, "set_func TUNER 1", "RPRT 0\n", {{"tuner", 1}}},
+        Case{"any number is on", kLevels, "U MON 5", "RPRT 0\n", {{"monitor", 1}}},
+        Case{"set with vfo token", kLevels, "U VFOA LOCK 1", "RPRT 0\n", {{"lock", 1}}},
+        Case{"set not a number", kLevels, "U NB on", "RPRT -1\n", {}},
+        Case{"set unknown", kLevels, "U TSQL 1", "RPRT -11\n", {}},
+        Case{"list", kLevels, "u ?", "NB COMP VOX FBKIN ANF NR APF MON MN LOCK TUNER \n", {}}),
+    caseName);
+
 // Answered as rigctld 4.5 answers them, plain and in the extended form.
 INSTANTIATE_TEST_SUITE_P(
     VfoInfo, CommandTable,
@@ -215,6 +312,8 @@ TEST(Commands, QuitEndsWithoutReply) {
     }
 }
 
+// Hamlib's network model reads the masks by bit; the peers test checks the names it makes of
+// them.
 TEST(Commands, CapabilityBlockIsExact) {
     const std::string expected =
         "0\n2\n1\n"
@@ -222,8 +321,8 @@ TEST(Commands, CapabilityBlockIsExact) {
         "1800000 54000000 0xffffffff 5000 100000 0x3 0x0\n0 0 0 0 0 0 0\n"
         "0xffffffff 1\n0 0\n"
         "0xffffffff 2700\n0xffffffff 500\n0 0\n"
-        "0\n0\n0\n0\n0\n0\n0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n";
-    ASSERT_EQ(expected.size(), 210u);
+        "0\n0\n0\n0\n10 20\n6 12 18\n"
+        "0x40013b8e\n0x40013b8e\n0xe17423f97b\n0x600023f97b\n0x0\n0x0\n";
     for (const char* line : {"\\dump_state", "dump_state", "1"}) {
         test::FakeRig rig;
         Reply r = handle(rig, line);
@@ -235,7 +334,12 @@ TEST(Commands, CapabilityBlockIsExact) {
 // Random lines from the protocol's own words and odd numbers: every reply is whole, and only
 // the keys of the table are ever set, with integer numbers.
 TEST(Commands, RandomLinesStayWithinTheTable) {
-    const char* words[] = {"f",       "F",
+    const char* words[] = {"l",       "L",
+                           "u",       "U",
+                           "RFPOWER", "PREAMP",
+                           "NB",      "STRENGTH",
+                           "0.5",     "?",
+                           "f",       "F",
                            "m",       "M",
                            "v",       "V",
                            "t",       "T",
@@ -254,8 +358,8 @@ TEST(Commands, RandomLinesStayWithinTheTable) {
                            "",        "\\",
                            "-",       "1.",
                            ".5e1",    "18446744073709551616"};
-    const std::set<std::string> keys{"freqA",   "freqB", "modeA", "modeB",
-                                     "modeSet", "vfo",   "tx",    "split"};
+    const std::set<std::string> keys{"freqA", "freqB", "modeA", "modeB",  "modeSet", "vfo",
+                                     "tx",    "split", "power", "preamp", "nbLevel", "nb"};
     std::mt19937 gen(42);
     test::FakeRig rig(kOnB);
     for (int n = 0; n < 20000; ++n) {
@@ -274,10 +378,10 @@ TEST(Commands, RandomLinesStayWithinTheTable) {
     }
     for (const auto& [key, value] : rig.sets()) {
         EXPECT_TRUE(keys.count(key)) << key;
-        if (key == "freqA" || key == "freqB" || key == "tx" || key == "split" || key == "vfo")
-            EXPECT_TRUE(value.is_number_integer()) << key << "=" << value;
-        else
+        if (key.starts_with("mode"))
             EXPECT_TRUE(value.is_string()) << key;
+        else
+            EXPECT_TRUE(value.is_number_integer()) << key << "=" << value;
     }
 }
 

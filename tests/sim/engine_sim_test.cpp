@@ -185,6 +185,24 @@ TEST_F(EngineOverSim, SettingsReachTheRadioAndComeBackThroughThePolls) {
     EXPECT_TRUE(hasInt(updates_, "freqB", 10170000));
 }
 
+// Split work sets VFO B's own mode: the radio keeps it and answers for its filter, so the
+// polls after the setting's hold bring back the new mode, not the old one.
+TEST_F(EngineOverSim, VfoBModeStaysOnTheRadio) {
+    engine_->start();
+    ASSERT_TRUE(eventually([](const StateMap& s) { return hasText(s, "modeB", "LSB"); }));
+
+    ASSERT_TRUE(engine_->set("modeB", Json("DATA-U")));
+    EXPECT_TRUE(eventually([](const StateMap& s) {
+        return s.count("widthIdxB") && s.at("widthIdxB").is_number_integer() &&
+               s.count("narrowB") && s.at("narrowB").is_boolean();
+    })) << "VFO B's filter was not answered";
+    EXPECT_TRUE(wrote("MD1C;"));
+
+    engine_->close();
+    const std::string answers = test::talk(*radio_, "MD1;OI;");
+    EXPECT_TRUE(answers.ends_with("MD1C;OI001003700000+000000C00000;")) << answers;
+}
+
 TEST_F(EngineOverSim, TransmitMetersThenCloseLeavesTheRadioReceiving) {
     engine_->start();
     ASSERT_TRUE(eventually([](const StateMap& s) { return hasInt(s, "freqA", 3645000); }));

@@ -55,6 +55,11 @@ const Case kCases[] = {
     {"MD02;SV;IF;OI;", "IF001003700000+000000100000;OI001003645000+000000200000;"},
     {"FA014074000;MD02;AB;OI;", "OI001014074000+000000200000;"},
     {"FB007074000;MD03;BA;IF;", "IF001007074000+000000100000;"},
+    // the copies and the swap carry the filter width and narrow flag with the mode
+    {"SH0010;NA01;AB;SH1;NA1;", "SH1010;NA11;"},
+    {"MD1C;SH1005;SV;MD0;SH0;SH1;", "MD0C;SH0005;SH1014;"},
+    // VFO B's own mode, filter and narrow flag, as the engine sets and reads them
+    {"MD1C;SH1017;NA11;MD1;SH1;NA1;OI;", "MD1C;SH1017;NA11;OI001003700000+000000C00000;"},
     // S-meter and transmit meters
     {"TX1;SM0;", "SM0000;"},
     {"RM3;RM4;RM5;RM6;RM7;", "RM3000;RM4000;RM5000;RM6000;RM7000;"},
@@ -115,11 +120,10 @@ const Case kCases[] = {
     {"AC000;AC;", "AC000;"},
     {"VS1;VS;IF;", "VS1;IF001003645000+000000100000;"},
     {"TX1;TX;", "TX1;"},
-    // what the radio refuses: unknown commands, VFO B's own mode and filter, the clock
+    // what the radio refuses: unknown commands, a mode with no VFO, the clock
     {"XY;", "?;"},
-    {"MD13;SH1;NA1;SH10014;NA11;MDB;", "?;?;?;?;?;?;"},
+    {"MD;MDB;", "?;?;"},
     {"DT020240101;DT1120000;", "?;?;"},
-    {"MD13;OI;", "?;OI001003700000+000000100000;"},
     // cutting and trimming
     {" FA ; ;FB;", "FA003645000;FB003700000;"},
     {"FA;\r\nFB", "FA003645000;FB003700000;"},
@@ -136,15 +140,15 @@ TEST(SimCommands, AnswersAsTheRadio) {
 // Every command family answers its value from creation.
 TEST(SimCommands, InitialValuesOfEachFamily) {
     const std::pair<const char*, const char*> initial[] = {
-        {"VS", "0"},        {"BP00", "000"},  {"BP01", "100"}, {"CO00", "0000"}, {"CO01", "1000"},
-        {"CO02", "0000"},   {"CO03", "0025"}, {"MD0", "1"},    {"SH0", "014"},   {"NA0", "0"},
-        {"IS0", "0+0000"},  {"AG0", "120"},   {"RG0", "030"},  {"SQ0", "000"},   {"NB0", "0"},
-        {"NL0", "005"},     {"NR0", "0"},     {"RL0", "08"},   {"BC0", "0"},     {"PA0", "1"},
-        {"RA0", "0"},       {"GT0", "4"},     {"PR0", "0"},    {"ML0", "000"},   {"ML1", "050"},
-        {"CF000", "00000"}, {"PC", "050"},    {"MG", "050"},   {"PL", "050"},    {"VX", "0"},
-        {"VG", "050"},      {"VD", "0500"},   {"AC", "000"},   {"KS", "022"},    {"KP", "30"},
-        {"BI", "0"},        {"SD", "0200"},   {"KR", "1"},     {"LK", "0"},      {"ST", "0"},
-        {"TX", "0"},
+        {"VS", "0"},      {"BP00", "000"},  {"BP01", "100"}, {"CO00", "0000"},   {"CO01", "1000"},
+        {"CO02", "0000"}, {"CO03", "0025"}, {"MD0", "1"},    {"SH0", "014"},     {"NA0", "0"},
+        {"MD1", "1"},     {"SH1", "014"},   {"NA1", "0"},    {"IS0", "0+0000"},  {"AG0", "120"},
+        {"RG0", "030"},   {"SQ0", "000"},   {"NB0", "0"},    {"NL0", "005"},     {"NR0", "0"},
+        {"RL0", "08"},    {"BC0", "0"},     {"PA0", "1"},    {"RA0", "0"},       {"GT0", "4"},
+        {"PR0", "0"},     {"ML0", "000"},   {"ML1", "050"},  {"CF000", "00000"}, {"PC", "050"},
+        {"MG", "050"},    {"PL", "050"},    {"VX", "0"},     {"VG", "050"},      {"VD", "0500"},
+        {"AC", "000"},    {"KS", "022"},    {"KP", "30"},    {"BI", "0"},        {"SD", "0200"},
+        {"KR", "1"},      {"LK", "0"},      {"ST", "0"},     {"TX", "0"},
     };
     ASSERT_EQ(std::size(initial), kGenericKeys.size());
     SimRadio radio;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "demo_program.h"
 #include "rigctl/hamlib_clients.h"
@@ -77,6 +79,81 @@ TEST_F(VirtualPortPeers, HamlibFt710DrivesTheDemoRadio) {
     EXPECT_EQ(ft710("T 1 t"), "1\n");
     EXPECT_TRUE(eventually([&] { return state()["tx"] == 0; }));
     EXPECT_EQ(ft710("t"), "0\n");
+}
+
+// Each line of the tool's answer as a number.
+std::vector<double> numbers(const std::string& text) {
+    std::vector<double> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(std::stod(line));
+    return out;
+}
+
+// The same radio through Hamlib's FT-710 backend on the virtual port and through the network
+// model on the rigctl server: levels and functions agree within one step of the level.
+// Hamlib 4.5's FT-710 backend has faults of its own, which the table works around: it sets AF
+// and RF with a NUL where the radio's VFO digit goes, divides RFPOWER, SQL, MICGAIN and
+// MONITOR_GAIN by 255 where the radio's range is 0..100 (the server keeps Hamlib's unit, a
+// fraction of the radio's range), reads the IF shift's on/off digit as the shift, and sends
+// "PR1;" for the compressor. Levels those faults touch are set through the server.
+TEST_F(VirtualPortPeers, LevelsAndFunctionsAgreeWithHamlibsFt710Backend) {
+    enum class Via { Backend, Server, Neither };
+    struct Row {
+        const char* level;
+        const char* value;
+        Via via;
+        double step;   // the level's granularity
+        double scale;  // the backend's reading over the server's
+    };
+    constexpr double kOver255 = 100.0 / 255;
+    const Row rows[] = {
+        {"AF", "0.5", Via::Server, 1.0 / 255, 1},
+        {"RF", "0.2", Via::Server, 1.0 / 255, 1},
+        {"COMP", "0.4", Via::Backend, 0.01, 1},
+        {"KEYSPD", "30", Via::Backend, 1, 1},
+        {"NR", "0.4", Via::Backend, 1.0 / 15, 1},
+        {"NB", "0.7", Via::Backend, 0.1, 1},
+        {"VOXGAIN", "0.6", Via::Backend, 0.01, 1},
+        {"PREAMP", "20", Via::Backend, 0, 1},
+        {"ATT", "12", Via::Backend, 0, 1},
+        {"AGC", "2", Via::Backend, 0, 1},
+        {"CWPITCH", "700", Via::Backend, 10, 1},
+        {"NOTCHF", "1500", Via::Backend, 10, 1},
+        {"RFPOWER", "0.35", Via::Server, 0.01, kOver255},
+        {"SQL", "0.1", Via::Server, 0.01, kOver255},
+        {"MICGAIN", "0.3", Via::Server, 0.01, kOver255},
+        {"MONITOR_GAIN", "0.7", Via::Server, 0.01, kOver255},
+        {"SWR", "1", Via::Neither, 1.0 / 255, 1},
+        {"ALC", "0", Via::Neither, 0.01, 1},
+    };
+    std::string viaBackend, viaServer, reads;
+    for (const Row& r : rows) {
+        const std::string set = strf(" L %s %s", r.level, r.value);
+        if (r.via == Via::Backend) viaBackend += set;
+        if (r.via == Via::Server) viaServer += set;
+        reads += strf(" l %s", r.level);
+    }
+    EXPECT_EQ(ft710(viaBackend), "");
+    EXPECT_EQ(rigctlTool(addr_, viaServer), "");
+    const auto theirs = numbers(ft710(reads));
+    const auto ours = numbers(rigctlTool(addr_, reads));
+    ASSERT_EQ(theirs.size(), std::size(rows));
+    ASSERT_EQ(ours.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        EXPECT_NEAR(ours[i], std::stod(r.value), r.step + 1e-6) << r.level;
+        EXPECT_NEAR(theirs[i], ours[i] * r.scale, r.step + 1e-6) << r.level;
+    }
+
+    std::string sets, gets, ones;
+    for (const char* f : {"NB", "VOX", "FBKIN", "ANF", "NR", "MON", "MN", "LOCK", "TUNER"}) {
+        sets += strf(" U %s 1", f);
+        gets += strf(" u %s", f);
+        ones += "1\n";
+    }
+    EXPECT_EQ(ft710(sets), "");
+    EXPECT_EQ(rigctlTool(addr_, gets), ones);
+    EXPECT_EQ(ft710(gets), ones);
 }
 
 // Switched off and on from the page: the link goes and comes back, and a file the user put at
