@@ -234,8 +234,8 @@ describe('skins and colours against the program', () => {
   it('every base skin paints the console its own way', async () => {
     // Stored values the dialog does not offer go through the store path.
     const apply = (skin) => page.evaluate(async (v) => {
-      const { choose: pick } = await import('./js/ui/skin_view.js');
-      pick({ skin: v });
+      const { setUI } = await import('./js/core/store.js');
+      setUI('skin', v);
     }, skin);
     const bases = ['shipbridge', 'shipor', 'shipbl', 'ship', 'bridge', 'dalles', 'dallesb', 'dalleso', 'classic', 'panels',
       'hex', 'carbon', 'perf', 'modern', 'blueroyal', 'darkred', 'whiteplastictotal', 'whiteplastic', 'blancmilitary'];

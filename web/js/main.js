@@ -1,6 +1,6 @@
 // The page's start: importing it does nothing; start() builds the page, in order, once, on the
 // document index.html has laid out, then opens the socket.
-import { page, listen } from './core/store.js';
+import { page, onUI } from './core/store.js';
 import { UI_DEFAULTS } from './core/ui_settings.js';
 import { bindVfoKeys } from './ui/controls.js';
 import { fitToWindow } from './ui/stage.js';
@@ -39,7 +39,6 @@ export function start() {
   parts.measurements = mountMeasurements({
     spectrum: parts.spectrum,
     toast,
-    applyScale,
     scaleField: () => document.getElementById('set-scale'),
   });
   bindKeys();
@@ -49,12 +48,11 @@ export function start() {
     redrawMeter: () => parts.meter.redraw?.(),
     scope: scopeOpt,
     resizeScope: () => parts.spectrum.resize?.(),
-    applyBg: () => applyUI(),
   });
   bindVfoKeys();
   applyUI();
-  listen('scale-changed', applyScale);
-  listen('smart-changed', () => scopeOpt({ smart: page.ui.smart !== false }));
-  listen('framecap-changed', applyFrameCap);
+  onUI('scaleK', applyScale);
+  onUI('smart', (ui) => scopeOpt({ smart: ui.smart !== false }));
+  onUI('frameCap', applyFrameCap);
   connect(onMessage, onFrame);
 }

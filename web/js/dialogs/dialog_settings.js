@@ -1,7 +1,7 @@
 // The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl and flrig sharing,
 // the virtual CAT port, keyboard help. Configuration fields go to the server's config.json; look
 // choices are bound by the skin module through their element ids.
-import { state, page, send, act, saveUI, on, emit, listen } from '../core/store.js';
+import { state, page, send, act, setUI, on, onUI, emit, listen } from '../core/store.js';
 import {
   TX_TIMEOUTS, SCOPE_SPEEDS, DEFAULT_RIGCTL_PORT, configData, rigctlData, rigctlLine, parseScale,
   DEFAULT_FLRIG_PORT, flrigData, vcatData, vcatLine,
@@ -66,20 +66,16 @@ function scaleControls() {
       scale.value = scaleText(currentScale());
       return;
     }
-    page.ui.scaleK = k;
-    saveUI();
+    setUI('scaleK', k);
     scaleStatus.show('');
-    emit('scale-changed');
   });
   const els = [
     h('div', { class: 'dlg-row' }, h('label', { for: 'set-scale', text: 'Spectrum scale (%)' }), scale,
       key('scaleMeasure', 'Measure on a carrier', () => emit('measure-scale')),
       key('scaleReset', 'FT-710 value', () => {
-        page.ui.scaleK = SCALE_FT710;
+        setUI('scaleK', SCALE_FT710);
         scale.value = '107.6';
         scaleStatus.show(SCALE_RESET);
-        saveUI();
-        emit('scale-changed');
       })),
     scaleStatus,
     h('p', { class: 'note', text: 'The 850 spectrum points sent by the FT-710 cover 107.6% of the span set on the radio. '
@@ -98,11 +94,7 @@ function clickControls() {
   const ctrLine = h('p', { id: 'ctrLine', class: 'dlg-line' });
   const ctrSet = key('ctrSet', 'Center the radio scope on the carrier', () => emit('scopectr-set'));
 
-  smart.box.addEventListener('change', () => {
-    page.ui.smart = smart.box.checked;
-    saveUI();
-    emit('smart-changed');
-  });
+  smart.box.addEventListener('change', () => setUI('smart', smart.box.checked));
   function drawGap() {
     gapLine.textContent = clickCalibrationLine(page.ui.edgeGap, page.ui.gapCal);
     gapReset.hidden = !hasGapMeasurements(page.ui.gapCal);
@@ -111,7 +103,7 @@ function clickControls() {
     ctrLine.textContent = scopeCenterLine(state.scopeCtr);
     ctrSet.hidden = state.scopeCtr === '1';
   }
-  listen('gapcal', drawGap);
+  onUI(['gapCal', 'edgeGap'], drawGap);
   on('scopeCtr', drawCtr);
 
   const els = [
@@ -138,11 +130,7 @@ function looksControls() {
   const sigColor = select('set-sigcolor', SIG_COLORS.map((c) => [c.value, c.label]));
   const bg = select('set-bg', BACKGROUNDS.map(([v, , label]) => [v, label]));
   const frameCap = select('set-framecap', FRAME_CAP_CHOICES);
-  frameCap.addEventListener('change', () => {
-    page.ui.frameCap = frameCapOf(Number(frameCap.value));
-    saveUI();
-    emit('framecap-changed');
-  });
+  frameCap.addEventListener('change', () => setUI('frameCap', frameCapOf(Number(frameCap.value))));
   const el = h('div', { class: 'looks' },
     row('Console skin', skin),
     row('Lit keys', keys),

@@ -1,5 +1,5 @@
 // The tools dialog: frequency memories, the program's log and the CAT console.
-import { page, send, set, saveUI, rxKey, rxFreq, rxMode } from '../core/store.js';
+import { page, send, set, setUI, rxKey, rxFreq, rxMode } from '../core/store.js';
 import {
   MEM_NAME_MAX, MEM_EMPTY, storeMemory, deleteMemory, memoryLine, recallSets, LOG_MAX, CONSOLE_MAX,
   pushCapped, trafficText, atBottom, COPIED,
@@ -172,8 +172,7 @@ export function createToolsDialog(frame) {
 
   function choose(t) {
     show(t);
-    page.ui.tab = tab;
-    saveUI();
+    setUI('tab', tab);
     send({ t: 'monitor', on: monitoring() });
     if (tab === 'console') cat.focus();
   }
@@ -188,8 +187,7 @@ export function createToolsDialog(frame) {
     el,
     onOpen: (arg) => {
       if (arg !== undefined && arg !== tab && TABS.some(([v]) => v === arg)) {
-        page.ui.tab = arg;
-        saveUI();
+        setUI('tab', arg);
       }
       show(page.ui?.tab);
     },

@@ -1,6 +1,6 @@
 // The page's side of the two spectrum calibrations: the scale measured on a carrier (asked
 // by the settings dialog) and the SSB click alignment measured with F2, with its capture file.
-import { state, page, set, saveUI, rxFreq, rxMode, emit, listen } from '../core/store.js';
+import { state, page, set, setUI, onUI, rxFreq, rxMode, listen } from '../core/store.js';
 import {
   DEFAULT_EDGE_GAP, addGapMeasurement, captureFile, gapDirection, scaleMeasured, scaleRefusal, pctText,
   SCALE_RUNNING,
@@ -32,7 +32,7 @@ function download(name, text) {
 }
 
 // ctx: spectrum (hasData, measureGap, measureScale, captureData, setOptions), toast(text, ms),
-// applyScale(), scaleField (element or null, read when a result arrives).
+// scaleField (element or null, read when a result arrives).
 export function mountMeasurements(ctx) {
   let measuring = false;
 
@@ -48,9 +48,7 @@ export function mountMeasurements(ctx) {
       const k = await ctx.spectrum.measureScale((hz) => set('freqA', hz), f);
       const before = typeof page.ui.scaleK === 'number' ? page.ui.scaleK : SCALE_FT710;
       const r = scaleMeasured(k, before);
-      page.ui.scaleK = r.scaleK;
-      saveUI();
-      ctx.applyScale();
+      setUI('scaleK', r.scaleK);
       const field = ctx.scaleField();
       if (field) field.value = pctText(r.scaleK).replace(',', '.');
       scaleStatus(r.text, 'ok');
@@ -79,24 +77,13 @@ export function mountMeasurements(ctx) {
       return;
     }
     const r = addGapMeasurement(before, gap);
-    page.ui.gapCal = r.gapCal;
-    if (r.edgeGap !== undefined) {
-      page.ui.edgeGap = r.edgeGap;
-      ctx.spectrum.setOptions?.({ edgeGap: r.edgeGap });
-    }
-    saveUI();
+    setUI(r.edgeGap === undefined ? { gapCal: r.gapCal } : { gapCal: r.gapCal, edgeGap: r.edgeGap });
     ctx.toast(r.message, 6000);
-    emit('gapcal');
   }
 
   listen('measure-scale', measureScale);
-  listen('gapcal-reset', () => {
-    page.ui.gapCal = [];
-    delete page.ui.edgeGap;
-    ctx.spectrum.setOptions?.({ edgeGap: DEFAULT_EDGE_GAP });
-    saveUI();
-    emit('gapcal');
-  });
+  listen('gapcal-reset', () => setUI({ gapCal: [], edgeGap: undefined }));
+  onUI('edgeGap', (ui) => ctx.spectrum.setOptions?.({ edgeGap: ui.edgeGap ?? DEFAULT_EDGE_GAP }));
 
   return { calibrateClick };
 }

@@ -1,5 +1,5 @@
 // The header strip: the tuning step, the rack key, the callsign look-up, the grey line, Quit.
-import { page, send, saveUI } from '../core/store.js';
+import { page, send, setUI, onUI } from '../core/store.js';
 import { STEPS, stepText } from '../core/fmt.js';
 import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js';
 import { h } from './dom.js';
@@ -16,16 +16,11 @@ function lookUpCall() {
 // applyUI: applies the whole settings record after the rack key.
 export function bindHeader(applyUI) {
   $('step').append(...STEPS.map((s) => h('option', { value: s, text: stepText(s) })));
-  $('step').addEventListener('change', () => {
-    page.ui.step = Number($('step').value);
-    saveUI();
-  });
+  $('step').addEventListener('change', () => setUI('step', Number($('step').value)));
+  onUI('step', (ui) => { $('step').value = String(ui.step); });
 
-  $('btnRack').addEventListener('click', () => {
-    page.ui.rackHidden = !page.ui.rackHidden;
-    applyUI();
-    saveUI();
-  });
+  $('btnRack').addEventListener('click', () => setUI('rackHidden', !page.ui.rackHidden));
+  onUI('rackHidden', applyUI);
 
   $('ownerCall').textContent = CALLSIGN;
 

@@ -1,5 +1,5 @@
 // The page's keyboard: what the keys of keyboard.js act on here, and Escape that unkeys first.
-import { state, page, send, set, act, saveUI, rxKey, rxFreq } from '../core/store.js';
+import { state, page, send, set, act, setUI, rxKey, rxFreq } from '../core/store.js';
 import { stepText } from '../core/fmt.js';
 import { handleKey, stopOnEscape } from './keyboard.js';
 import { toast } from './toast.js';
@@ -17,9 +17,7 @@ const keyCtx = {
   step: () => page.ui.step,
   tune: (f) => set(rxKey(), f),
   setStep: (s) => {
-    page.ui.step = s;
-    document.getElementById('step').value = String(s);
-    saveUI();
+    setUI('step', s);
     toast('Pas : ' + stepText(s));
   },
   act,

@@ -1,7 +1,7 @@
 // What the header chips and the notice over the spectrum tell the operator about the CAT
 // link and the scope, and the check of the radio's SCOPE CTR menu.
 // The *View functions are plain rules; mountNotices draws them into the page.
-import { state, page, send, act, set, saveUI, on, emit, listen } from '../core/store.js';
+import { state, page, send, act, set, setUI, on, onUI, emit, listen } from '../core/store.js';
 
 const STALE_CHECK_MS = 1000;
 
@@ -109,7 +109,7 @@ export function mountNotices(ctx) {
 
   const actions = {
     'scopectr-set': () => emit('scopectr-set'),
-    ignore: () => { page.ui.ctrIgnore = true; saveUI(); drawScope(); },
+    ignore: () => setUI('ctrIgnore', true),
     connection: () => ctx.openDialog('connection'),
     demo: () => send({ t: 'demo' }),
     'scope-start': () => send({ t: 'scope', a: 'start' }),
@@ -178,6 +178,7 @@ export function mountNotices(ctx) {
   }
 
   on('scopeCtr', drawNotice);
+  onUI('ctrIgnore', drawScope);
   listen('scopectr-set', () => set('scopeCtr', '1'));
 
   $('scopeChip').addEventListener('click', () => emit('open-settings'));

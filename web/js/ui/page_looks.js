@@ -1,6 +1,6 @@
 // The operator's display settings applied to the page: digit colours, the S-meter's colour dots,
 // the side panel, the step, the rack, the skin and the spectrum's options, all from page.ui.
-import { page, saveUI } from '../core/store.js';
+import { page, setUI, onUI } from '../core/store.js';
 import { stepOf, scopeOptions } from '../core/ui_settings.js';
 import { LED_COLORS, PALETTES, ledColorOf, bgOf } from './looks.js';
 import { applySkin } from './skin_view.js';
@@ -14,7 +14,8 @@ const $ = (id) => document.getElementById(id);
 export function buildLedColors() {
   $('ledColors').replaceChildren(...LED_COLORS.map((c) => h('button', { type: 'button', class: 'led-btn',
     title: 'Chiffres en ' + c.name, 'aria-label': 'Chiffres en ' + c.name, style: `--c:${c.color}`,
-    dataset: { led: c.value }, onclick: () => { page.ui.ledColor = c.value; applyLed(); saveUI(); } })));
+    dataset: { led: c.value }, onclick: () => setUI('ledColor', c.value) })));
+  onUI('ledColor', applyLed);
 }
 
 function applyLed() {
@@ -25,12 +26,9 @@ function applyLed() {
 
 export function bindSmDots() {
   for (const dot of $('smDots').querySelectorAll('.dot')) {
-    dot.addEventListener('click', () => {
-      page.ui.smColor = dot.dataset.color;
-      applySmColor();
-      saveUI();
-    });
+    dot.addEventListener('click', () => setUI('smColor', dot.dataset.color));
   }
+  onUI('smColor', applySmColor);
 }
 
 function applySmColor() {

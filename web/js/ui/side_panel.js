@@ -1,9 +1,9 @@
 // The side panel beside the spectrum: view keys, zoom, spectrum and waterfall settings. Each
-// change goes into the operator's settings record, saved, and is applied through applyUI.
-import { page, saveUI } from '../core/store.js';
+// change goes into the operator's settings record through the store; what it changes redraws
+// from there.
+import { page, setUI, onUI } from '../core/store.js';
 import { UI_DEFAULTS, SIDE_SLIDERS, viewOf, wheelStep } from '../core/ui_settings.js';
 import { SIG_COLORS, BACKGROUNDS, PALETTES } from './looks.js';
-import { choose } from './skin_view.js';
 import { h } from './dom.js';
 import { parts, scopeOpt } from './parts.js';
 import { spanEls } from './span_view.js';
@@ -14,13 +14,11 @@ function sideSlider(d) {
   const input = h('input', { type: 'range', id: d.key, min: d.min, max: d.max, step: d.step, title: d.title,
     'aria-label': d.name });
   const out = h('span', { id: d.key + 'Out', class: 'out' });
-  const move = () => {
-    const v = Number(input.value);
-    page.ui[d.key] = v;
-    out.textContent = d.label(v);
-    scopeOpt({ [d.key]: v });
-    saveUI();
-  };
+  const move = () => setUI(d.key, Number(input.value));
+  onUI(d.key, (ui) => {
+    out.textContent = d.label(ui[d.key]);
+    scopeOpt({ [d.key]: ui[d.key] });
+  });
   input.addEventListener('input', move);
   input.addEventListener('wheel', (e) => {
     e.preventDefault();
@@ -40,31 +38,28 @@ function sideToggle(id, label, title, apply) {
 // "auto" has no colour of its own: its swatch shows a few of the skins' choices.
 const AUTO_SWATCH = 'linear-gradient(135deg, #468cff 0 34%, #2dd787 34% 67%, #5acdf5 67%)';
 
-// applyUI: applies the whole settings record after a change here.
+// applyUI: applies the whole settings record after a change of the look keys here.
 export function buildSidePanel(applyUI) {
   const side = document.getElementById('side');
-  const changed = () => { applyUI(); saveUI(); };
+  onUI(['bg', 'palette', 'sigBoost', 'auto', 'peak'], applyUI);
+  onUI('view', applyView);
   const views = [['spec', 'Spectre', 'Le spectre seul, sur toute la hauteur'],
     ['wf', 'Waterfall', 'Le waterfall seul, sur toute la hauteur (pratique en CW)'],
     ['both', 'Les deux', 'Le spectre au-dessus du waterfall']].map(([v, t, title]) =>
     h('button', { type: 'button', id: v === 'spec' ? 'viewSpec' : v === 'wf' ? 'viewWf' : 'viewBoth',
-      class: 'key small view', text: t, title, dataset: { view: v }, onclick: () => {
-        page.ui.view = v;
-        applyView();
-        saveUI();
-      } }));
+      class: 'key small view', text: t, title, dataset: { view: v }, onclick: () => setUI('view', v) }));
   const bgSide = h('select', { id: 'bgSide', title: 'Fond du spectre' },
     BACKGROUNDS.map(([v, t]) => h('option', { value: v, text: t })));
-  bgSide.addEventListener('change', () => { page.ui.bg = bgSide.value; changed(); });
+  bgSide.addEventListener('change', () => setUI('bg', bgSide.value));
   const swatches = h('div', { id: 'sigSw', class: 'swatches', role: 'group', 'aria-label': 'Couleur des signaux' },
     SIG_COLORS.map((c) => h('button', { type: 'button', class: 'sw', title: c.title,
       'aria-label': c.title, style: `--sw:${c.color || AUTO_SWATCH}`, dataset: { sig: c.value },
-      onclick: () => choose({ sigColor: c.value }) })));
+      onclick: () => setUI('sigColor', c.value) })));
   const palette = h('select', { id: 'palette', title: 'Couleurs du waterfall' },
     PALETTES.map(([v, t]) => h('option', { value: v, text: t })));
-  palette.addEventListener('change', () => { page.ui.palette = palette.value; changed(); });
+  palette.addEventListener('change', () => setUI('palette', palette.value));
   const boost = h('input', { type: 'checkbox', id: 'sigBoost' });
-  boost.addEventListener('change', () => { page.ui.sigBoost = boost.checked; changed(); });
+  boost.addEventListener('change', () => setUI('sigBoost', boost.checked));
   const first = SIDE_SLIDERS.filter((d) => !d.group && SIDE_SLIDERS.indexOf(d) < SIDE_SLIDERS.findIndex((x) => x.group));
   const rest = SIDE_SLIDERS.slice(first.length);
   side.append(
@@ -72,12 +67,8 @@ export function buildSidePanel(applyUI) {
     h('div', { class: 'sp-row' }, h('div', { class: 'sp-label' }, h('span', { text: 'Zoom' }), spanEls.zoomOut),
       spanEls.zoomSlider),
     h('div', { class: 'sp-head' }, h('h3', { text: 'Spectre' }),
-      sideToggle('autoLvl', 'Auto', 'Niveaux automatiques : suivent le bruit de fond', () => {
-        page.ui.auto = true; changed();
-      }),
-      sideToggle('peakHold', 'Crête', 'Maintien des crêtes', () => {
-        page.ui.peak = !page.ui.peak; changed();
-      })),
+      sideToggle('autoLvl', 'Auto', 'Niveaux automatiques : suivent le bruit de fond', () => setUI('auto', true)),
+      sideToggle('peakHold', 'Crête', 'Maintien des crêtes', () => setUI('peak', !page.ui.peak))),
     bgSide,
     swatches,
     ...first.map(sideSlider),
