@@ -160,6 +160,20 @@ export function snapshot(page) {
     ws.onerror = () => reject(new Error('snapshot socket failed'));
   }));
 }
+// The page's spectrum view and S-meter as it mounted them, as handles to hand to evaluate and
+// waitForFunction: the page's own parts module, imported again inside the page, is the instance
+// the page loaded, so nothing is left on window for tests. What they drew is asked of their
+// renderer (pixels, renderStats), in the drawing worker where there is one. Taken once the page
+// has started, and again after a reload.
+export async function pageParts(page) {
+  const parts = await page.evaluateHandle(async () => {
+    const { parts: p } = await import('/js/ui/parts.js');
+    return { scope: p.spectrum.scope, meter: p.meter.meter };
+  });
+  const [scope, meter] = await Promise.all([parts.getProperty('scope'), parts.getProperty('meter')]);
+  return { scope, meter };
+}
+
 export const probeSend = (page, msg) => page.evaluate((m) => window.__probe.send(m), msg);
 
 // Sets a selector or box of the settings dialog as the operator's choice does, even while the

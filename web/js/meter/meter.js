@@ -139,7 +139,6 @@ export function mountMeter(container, store) {
     store.on(['swr', 'mAlc', 'compDb', 'idA', 'tx'], (st) => updateTxMeters(txEl, st));
   }
   updateTxMeters(txEl, s);
-  window.__meter = meter;
   return {
     meter,
     redraw: () => meter?.redraw(),

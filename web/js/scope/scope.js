@@ -334,7 +334,6 @@ export function mountScope(container, store, hooks = {}) {
   if (hooks.step) scope.onStep = hooks.step;
   if (hooks.rxMode) scope.getMode = hooks.rxMode;
   if (hooks.otherMode) scope.getOtherMode = hooks.otherMode;
-  window.__scope = scope;
   return {
     scope,
     frame: (f) => scope.pushFrame(asFrame(f)),
