@@ -1,6 +1,6 @@
 // Runs the real program and a headless Chromium for the page's browser tests.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -49,6 +49,24 @@ export function startProgram(configDir) {
 }
 
 export const removeDir = (dir) => rmSync(dir, { recursive: true, force: true });
+
+function findFile(dir, name) {
+  for (const e of readdirSync(dir)) {
+    const p = path.join(dir, e);
+    if (e === name) return p;
+    if (statSync(p).isDirectory()) {
+      const found = findFile(p, name);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
+// The page's settings record as the program saved it in config.json under its folder ({} before).
+export function savedUI(dir) {
+  const file = findFile(dir, 'config.json');
+  return file ? JSON.parse(readFileSync(file, 'utf8')).ui || {} : {};
+}
 
 // A page connection held from the test's side for the program's whole life. The program ends
 // about 3 s after its last page leaves; a page reload or a closed page on a loaded machine can

@@ -2,25 +2,13 @@
 // spectrum receive, and the choices kept in config.json across a reload.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import {
   startProgram, launchBrowser, openProbe, probeSend, until, removeDir, waitFor as poll, chooseSetting, pageParts,
+  savedUI as loadSavedUI,
 } from './harness.mjs';
 
 const SHOTS = process.env.TAV_SHOTS; // a folder for screenshots of every base skin, when set
-
-function findFile(dir, name) {
-  for (const e of readdirSync(dir)) {
-    const p = path.join(dir, e);
-    if (e === name) return p;
-    if (statSync(p).isDirectory()) {
-      const found = findFile(p, name);
-      if (found) return found;
-    }
-  }
-  return null;
-}
 
 // The skins redraw the whole page: allow a busy machine its time.
 const waitFor = (fn, what, timeout = 30000) => poll(fn, what, timeout);
@@ -36,10 +24,7 @@ describe('skins and colours against the program', () => {
   });
   const scopeOpts = () => parts.scope.evaluate((s) => ({ sigColor: s.opts.sigColor,
     reticle: s.opts.reticle, fill: s.colors.fillRGB[1] }));
-  const savedUI = () => {
-    const file = findFile(prog.dir, 'config.json');
-    return file ? JSON.parse(readFileSync(file, 'utf8')).ui || {} : {};
-  };
+  const savedUI = () => loadSavedUI(prog.dir);
 
   const choose = (id, value) => chooseSetting(page, id, value);
   const click = (sel) => page.$eval(sel, (el) => el.click());

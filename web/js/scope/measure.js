@@ -3,16 +3,18 @@
 import { state, page, set, setUI, onUI, rxFreq, rxMode, listen } from '../core/store.js';
 import {
   DEFAULT_EDGE_GAP, addGapMeasurement, captureFile, gapDirection, scaleMeasured, scaleRefusal, pctText,
-  SCALE_RUNNING,
 } from '../core/calibration.js';
 import { SCALE_FT710 } from '../core/scope_core.js';
+import { t, tx } from '../core/texts.js';
+import { bindText } from '../ui/texts_view.js';
 
 const $ = (id) => document.getElementById(id);
 
-function scaleStatus(text, cls) {
+// what: a text of the table, a function giving words, or words.
+function scaleStatus(what, cls) {
   const el = $('scaleStatus');
   if (!el) return;
-  el.textContent = text;
+  bindText(el, what);
   el.classList.remove('ok', 'err');
   if (cls) el.classList.add(cls);
 }
@@ -38,12 +40,13 @@ export function mountMeasurements(ctx) {
 
   async function measureScale() {
     if (measuring) return;
-    const refusal = scaleRefusal(page.conn, state);
-    if (refusal) { scaleStatus(refusal, 'err'); return; }
+    const conn = page.conn;
+    const st = { ...state };
+    if (scaleRefusal(conn, st)) { scaleStatus(() => scaleRefusal(conn, st), 'err'); return; }
     const f = state.freqA;
     if (!f) return;
     measuring = true;
-    scaleStatus(SCALE_RUNNING, '');
+    scaleStatus(tx('cal.running'), '');
     try {
       const k = await ctx.spectrum.measureScale((hz) => set('freqA', hz), f);
       const before = typeof page.ui.scaleK === 'number' ? page.ui.scaleK : SCALE_FT710;
@@ -51,9 +54,9 @@ export function mountMeasurements(ctx) {
       setUI('scaleK', r.scaleK);
       const field = ctx.scaleField();
       if (field) field.value = pctText(r.scaleK).replace(',', '.');
-      scaleStatus(r.text, 'ok');
+      scaleStatus(() => scaleMeasured(k, before).text, 'ok');
     } catch (e) {
-      scaleStatus(e?.message || String(e), 'err');
+      scaleStatus(e?.text || e?.message || String(e), 'err');
     } finally {
       measuring = false;
     }
@@ -62,8 +65,8 @@ export function mountMeasurements(ctx) {
   function calibrateClick() {
     const mode = rxMode();
     const dir = gapDirection(mode);
-    if (!dir) { ctx.toast('Mesure du calage : passez en LSB ou en USB.', 4000); return; }
-    if (!ctx.spectrum.hasData?.()) { ctx.toast('Mesure du calage : le spectre ne reçoit rien.', 4000); return; }
+    if (!dir) { ctx.toast(t('cal.noSsb'), 4000); return; }
+    if (!ctx.spectrum.hasData?.()) { ctx.toast(t('cal.noSpectrum'), 4000); return; }
     const rx = rxFreq();
     const gap = ctx.spectrum.measureGap?.(rx, dir);
     const before = Array.isArray(page.ui.gapCal) ? page.ui.gapCal : [];
@@ -73,7 +76,7 @@ export function mountMeasurements(ctx) {
       download(file.name, file.text);
     } catch { /* best effort */ }
     if (typeof gap !== 'number' || !Number.isFinite(gap)) {
-      ctx.toast('Pas de station BLU sur le VFO : réglez-vous d\'abord à l\'oreille sur une station, puis F2.', 5000);
+      ctx.toast(t('cal.noStation'), 5000);
       return;
     }
     const r = addGapMeasurement(before, gap);

@@ -2,6 +2,7 @@
 // marks, the transmit and receive triangles, and the warning of an approximate position.
 import { majorStep, minorDivisions, ticksIn } from '../core/scale_strip.js';
 import { scaleLabel } from '../core/fmt.js';
+import { t } from '../core/texts.js';
 import { PLAN, PLAN_COLORS, DIGI } from '../core/band_plan.js';
 import { cutCorners } from './pane_kit.js';
 
@@ -78,7 +79,7 @@ export class ScalePainter {
       ctx.textAlign = 'right';
       ctx.textBaseline = 'top';
       ctx.fillStyle = '#ffb000';
-      ctx.fillText('mode Curseur : position approximative', w - 4 * dpr, 8 * dpr);
+      ctx.fillText(t('scope.cursorMode'), w - 4 * dpr, 8 * dpr);
       ctx.textAlign = 'left';
     }
     cutCorners(ctx, w, h, v.page.cut * dpr, v.sizes.specH <= 0, v.sizes.wfH <= 0);

@@ -3,6 +3,7 @@ import { state, page, send, set, act, setUI, rxKey, rxFreq } from '../core/store
 import { stepText } from '../core/fmt.js';
 import { handleKey, stopOnEscape } from './keyboard.js';
 import { toast } from './toast.js';
+import { t } from '../core/texts.js';
 import { parts } from './parts.js';
 import { zoom } from './span_view.js';
 import { dialogs } from '../dialogs/dialog_loader.js';
@@ -18,7 +19,7 @@ const keyCtx = {
   tune: (f) => set(rxKey(), f),
   setStep: (s) => {
     setUI('step', s);
-    toast('Pas : ' + stepText(s));
+    toast(t('hdr.stepToast', { step: stepText(s) }));
   },
   act,
   zoom,

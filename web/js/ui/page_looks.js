@@ -5,6 +5,8 @@ import { stepOf, scopeOptions } from '../core/ui_settings.js';
 import { LED_COLORS, PALETTES, ledColorOf, bgOf } from './looks.js';
 import { applySkin } from './skin_view.js';
 import { h } from './dom.js';
+import { tx } from '../core/texts.js';
+import { applyLanguage } from './texts_view.js';
 import { parts, scopeOpt } from './parts.js';
 import { applySliders, applyView } from './side_panel.js';
 import { applyFrameCap } from './vfo_view.js';
@@ -13,7 +15,7 @@ const $ = (id) => document.getElementById(id);
 
 export function buildLedColors() {
   $('ledColors').replaceChildren(...LED_COLORS.map((c) => h('button', { type: 'button', class: 'led-btn',
-    title: 'Chiffres en ' + c.name, 'aria-label': 'Chiffres en ' + c.name, style: `--c:${c.color}`,
+    title: tx('vfo.digitsIn', { color: tx(c.name) }), 'aria-label': tx('vfo.digitsIn', { color: tx(c.name) }), style: `--c:${c.color}`,
     dataset: { led: c.value }, onclick: () => setUI('ledColor', c.value) })));
   onUI('ledColor', applyLed);
 }
@@ -40,6 +42,7 @@ function applySmColor() {
 
 export function applyUI() {
   const ui = page.ui;
+  applyLanguage(ui.language);
   applySliders(ui);
   const lit = (id, on) => { $(id).classList.toggle('lit', !!on); $(id).setAttribute('aria-pressed', String(!!on)); };
   lit('autoLvl', ui.auto);
