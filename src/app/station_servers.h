@@ -72,10 +72,11 @@ private:
     ServerSlot rigs_;    // rigctl servers; stopped ones live on while they serve connections
     ServerSlot flrigs_;  // flrig servers, the same way
 
-    std::mutex mu_;  // a leaf: vcat_, vcatErr_, vcatTurn_
+    std::mutex mu_;  // a leaf: vcat_, vcatErr_, vcatErrCode_, vcatTurn_
     std::shared_ptr<vcat::Port> vcat_;
     std::string vcatErr_;
-    Turn vcatTurn_{mu_};  // one start or stop of the virtual port at a time
+    std::string vcatErrCode_;  // beside vcatErr_ where the page words it itself
+    Turn vcatTurn_{mu_};       // one start or stop of the virtual port at a time
 };
 
 }  // namespace tav

@@ -54,6 +54,7 @@ bool LocalServer::listen(int port) {
         acceptor_.close(ignored);
         port_ = port;
         lastErr_ = strf("port %d occupé", port);
+        lastErrCode_ = "portBusy";
     } else {
         port_ = acceptor_.local_endpoint(ec).port();
     }
@@ -154,7 +155,7 @@ void LocalServer::endConnections() {
 
 LocalServerStatus LocalServer::status() const {
     std::lock_guard lk(mu_);
-    return {addr_, clients_, lastErr_};
+    return {addr_, clients_, lastErr_, lastErrCode_};
 }
 
 int LocalServer::clients() const {

@@ -171,6 +171,22 @@ describe('the page in each language', () => {
     await chooseSetting(page, 'set-language', '');
   });
 
+  // Last: it ends the demonstration.
+  it('words the program\'s message from its code in the chosen language, again when it changes', async () => {
+    await chooseSetting(page, 'set-language', 'en');
+    await openDialog('connection');
+    await page.evaluate(async () => (await import('/js/core/store.js')).send({ t: 'connect', port: '/dev/tav-no-such-port' }));
+    const status = () => page.textContent('#connStatus');
+    await waitFor(async () => (await status()).startsWith('cannot open'), 'the failed open in English');
+    assert.equal(await status(), 'cannot open: serial port not found');
+    for (const [lang, want] of [['fr', 'ouverture impossible : port série introuvable'],
+      ['', 'ouverture impossible : Serial port not found']]) {
+      await chooseSetting(page, 'set-language', lang);
+      assert.equal(await status(), want, lang || 'default');
+    }
+    await closeDialogs();
+  });
+
   it('raised no page errors', () => {
     assert.deepEqual(problems, []);
   });
