@@ -79,12 +79,14 @@ describe('texts in a language', () => {
       ['en', 'hdr.scopeRate', { fps: () => fmt.fmt1(fps) }, 'Scope 11.8 fps'],
       ['', 'hdr.catAlive', { port: 'COM5' }, 'CAT COM5, {baud} bauds'],
       ['en', 'no.such.text', undefined, 'no.such.text'],
+      ['', 'toString', undefined, 'toString'],
     ];
     for (const [l, id, args, want] of cases) {
       lang.setLanguage(l);
       assert.equal(t(id, args), want, `${l || 'default'} ${id}`);
     }
     fps = 9.25;
+    lang.setLanguage('en');
     assert.equal(t('hdr.scopeRate', { fps: () => fmt.fmt1(fps) }), 'Scope 9.3 fps', 'a value read when written');
   });
 

@@ -3,7 +3,7 @@
 // own lang where the default page mixes French and English, the drawings told.
 import { emit } from '../core/store.js';
 import { language, setLanguage, languageOf } from '../core/lang.js';
-import { show, isText, defaultLang, t } from '../core/texts.js';
+import { show, isText, defaultLang, t, tx } from '../core/texts.js';
 
 const MARK = 'data-tr'; // on every element with a bound text
 const bound = new WeakMap(); // element -> Map(attribute or "text" -> what it shows)
@@ -31,7 +31,7 @@ function markLang(el, what) {
 function write(el, attr, what) {
   if (attr === 'rich') {
     what.render();
-    markLang(el, what);
+    markLang(el, what.text);
     return;
   }
   const text = show(what);
@@ -56,7 +56,7 @@ export function bindText(el, what, attr = 'text') {
 export function bindRich(el, id, slots) {
   const render = () => el.replaceChildren(...t(id).split(/(\{\w+\})/).filter(Boolean)
     .map((p) => (/^\{\w+\}$/.test(p) && slots[p.slice(1, -1)]) || p));
-  bindText(el, { id, render }, 'rich');
+  bindText(el, { text: tx(id), render }, 'rich');
 }
 
 // The texts index.html names by id: data-t for the element's words, data-t-title and the like
@@ -66,7 +66,7 @@ const STATIC = [['data-t', 'text'], ['data-t-title', 'title'], ['data-t-placehol
 
 export function bindStatic(root = document) {
   for (const [data, attr] of STATIC) {
-    for (const el of root.querySelectorAll(`[${data}]`)) bindText(el, { id: el.getAttribute(data) }, attr);
+    for (const el of root.querySelectorAll(`[${data}]`)) bindText(el, tx(el.getAttribute(data)), attr);
   }
 }
 
