@@ -5,7 +5,7 @@
 //                                           the page files from that folder instead of the program)
 import os from 'node:os';
 import { writeFileSync } from 'node:fs';
-import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir } from '../tests/browser/harness.mjs';
+import { startProgram, launchBrowser, openProbe, probeSend, until, removeDir, pageParts } from '../tests/browser/harness.mjs';
 import { servePageFiles } from './page_server.mjs';
 
 const SECONDS = Number(process.argv[2] || 30);
@@ -106,7 +106,8 @@ try {
   // The view keys may sit in a folded side panel: pressed from the page itself.
   await page.waitForSelector('#viewBoth', { state: 'attached', timeout: 60000 });
   await page.evaluate(() => document.getElementById('viewBoth').click());
-  await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
+  const { scope, meter } = await pageParts(page);
+  await page.waitForFunction((s) => s.hasData, scope, { timeout: 10000 });
   await page.waitForTimeout(2000); // let backgrounds and fonts settle
 
   const cdp = await page.context().newCDPSession(page);
@@ -138,8 +139,7 @@ try {
   const detail = process.env.TAV_TRACE ? ',devtools.timeline,disabled-by-default-devtools.timeline,v8,blink.console,disabled-by-default-devtools.timeline.invalidationTracking' : '';
   await cdp.send('Tracing.start', { categories: `toplevel,blink.user_timing,__metadata${detail}`, transferMode: 'ReturnAsStream', streamFormat: 'json' });
 
-  const result = await page.evaluate((seconds) => new Promise((resolve) => {
-    const s = window.__scope;
+  const result = await page.evaluate(([s, m, seconds]) => new Promise((resolve) => {
     const perFrame = [];
     let current = null;
     let longest = 0;
@@ -165,8 +165,8 @@ try {
     };
     s.onSummary = charge(s.onSummary);
     // The meter's animation frames, where it draws in the page (no off-screen canvas).
-    const meter = window.__meter?.link?.renderer;
-    if (meter) meter.frame = charge(meter.frame);
+    const inPage = m?.link?.renderer;
+    if (inPage) inPage.frame = charge(inPage.frame);
     const sent0 = s.framesSent;
     s.renderStats().then((stats0) => setTimeout(async () => {
       obs.disconnect();
@@ -178,7 +178,7 @@ try {
         offThread: s.offThread, sent: s.framesSent - sent0, ingested: d('framesIn'), drawn: d('framesDrawn'),
         draws: d('draws'), ticks: d('ticks') });
     }, seconds * 1000));
-  }), SECONDS);
+  }), [scope, meter, SECONDS]);
 
   await cdp.send('Tracing.end');
   const { stream } = await traced;

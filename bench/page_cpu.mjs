@@ -14,7 +14,7 @@ import os from 'node:os';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { startProgram, openProbe, probeSend, until, removeDir, chooseSetting } from '../tests/browser/harness.mjs';
+import { startProgram, openProbe, probeSend, until, removeDir, chooseSetting, pageParts } from '../tests/browser/harness.mjs';
 import { servePageFiles } from './page_server.mjs';
 
 const SECONDS = Number(process.argv[2] || 20);
@@ -158,19 +158,20 @@ try {
       await page.evaluate(() => window.__probe.ws.close()); // its copy of every frame is not the page's
       demoOn = true;
     }
-    await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 30000 });
+    const { scope, meter } = await pageParts(page);
+    await page.waitForFunction((s) => s.hasData, scope, { timeout: 30000 });
     if (SKIN) {
       await page.waitForFunction(() => !!document.getElementById('set-skin'), null, { timeout: 30000 });
       await chooseSetting(page, 'set-skin', SKIN);
     }
-    if (RELIEF) await page.evaluate((lvl) => window.__scope.setOptions({ reliefLvl: lvl }), RELIEF);
-    if (CAP) await page.evaluate((cap) => { window.__scope.setFrameCap(cap); window.__meter?.setFrameCap(cap); }, CAP);
+    if (RELIEF) await scope.evaluate((s, lvl) => s.setOptions({ reliefLvl: lvl }), RELIEF);
+    if (CAP) await page.evaluate(([s, m, cap]) => { s.setFrameCap(cap); m?.setFrameCap(cap); }, [scope, meter, CAP]);
     for (const view of VIEWS) {
       await page.evaluate((id) => document.getElementById(id).click(), BUTTONS[view]);
       await page.waitForTimeout(SETTLE * 1000);
-      const s0 = await page.evaluate(() => window.__scope.renderStats());
+      const s0 = await scope.evaluate((s) => s.renderStats());
       const m = await measure(prog.proc.pid, SECONDS);
-      const s1 = await page.evaluate(() => window.__scope.renderStats());
+      const s1 = await scope.evaluate((s) => s.renderStats());
       m.drawsPerS = (s1.draws - s0.draws) / SECONDS;
       m.framesPerS = (s1.framesIn - s0.framesIn) / SECONDS;
       row[view] = m;

@@ -29,6 +29,26 @@ constexpr auto kProbeTimeout = std::chrono::milliseconds(500);
 // Found in the product text or serial number of the FT-710's CP210x bridge.
 constexpr std::array<const char*, 3> kLikelyMarks{"cp210", "silicon", "enhanced"};
 
+// The code beside an open error's words, from which the page words it in its language; the
+// system's own message goes as "system" with the message itself as the detail.
+struct OpenErrorCode {
+    const char* text;
+    const char* code;
+};
+constexpr std::array<OpenErrorCode, 4> kOpenErrorCodes{{
+    {platform::kSerialAccessDenied, "accessDenied"},
+    {"Serial port not found", "notFound"},
+    {"Serial port busy", "busy"},
+    {"Invalid serial port", "invalid"},
+}};
+
+void addOpenErrorCode(Json& d, const std::string& error) {
+    const auto hit = std::ranges::find_if(kOpenErrorCodes,
+                                          [&](const OpenErrorCode& c) { return error == c.text; });
+    d["errorCode"] = hit != kOpenErrorCodes.end() ? hit->code : "system";
+    if (hit == kOpenErrorCodes.end()) d["errorDetail"] = error;
+}
+
 Json portJSON(const PortInfo& p) {
     Json j = Json::object();
     j["name"] = p.name;
@@ -104,13 +124,13 @@ void RadioLink::connect(const std::string& port, int baud) {
     std::string error;
     std::unique_ptr<ByteStream> stream = s.open(port, baud, rts, dtr, error);
     if (!stream) {
-        pages_.broadcast(Json{{"t", "conn"},
-                              {"d",
-                               {{"port", port},
-                                {"baud", baud},
-                                {"connected", false},
-                                {"alive", false},
-                                {"error", "ouverture impossible : " + error}}}});
+        Json d{{"port", port},
+               {"baud", baud},
+               {"connected", false},
+               {"alive", false},
+               {"error", "ouverture impossible : " + error}};
+        addOpenErrorCode(d, error);
+        pages_.broadcast(Json{{"t", "conn"}, {"d", std::move(d)}});
         // The fix lies outside the program: said in the log too, where a console user looks.
         if (error == platform::kSerialAccessDenied)
             log_.logLine(strf("Connexion CAT impossible sur %s : %s", port.c_str(), error.c_str()));
@@ -299,10 +319,12 @@ void RadioLink::detect() {
             // Every try may take a probe's whole time-out: quitting must not wait for the rest.
             if (linksEnding()) return;
             if (detectCancel_) {
-                pages_.broadcast(Json{
-                    {"t", "detect"},
-                    {"result",
-                     {{"found", false}, {"cancelled", true}, {"message", "Détection annulée."}}}});
+                pages_.broadcast(Json{{"t", "detect"},
+                                      {"result",
+                                       {{"found", false},
+                                        {"cancelled", true},
+                                        {"message", "Détection annulée."},
+                                        {"code", "cancelled"}}}});
                 return;
             }
             pages_.broadcast(
@@ -327,23 +349,28 @@ void RadioLink::detect() {
                                     {"port", port.name},
                                     {"baud", speed},
                                     {"message", strf("Poste trouvé sur %s à %d bauds (ID %s)",
-                                                     port.name.c_str(), speed, id.c_str())}}}});
+                                                     port.name.c_str(), speed, id.c_str())},
+                                    {"code", "found"},
+                                    {"id", id}}}});
             return;
         }
     }
     if (count > 0 && denied == count) {
         // Every port refused this user: the fix is the group, not the cable.
         log_.logLine(strf("Détection : %s", platform::kSerialAccessDenied));
-        pages_.broadcast(
-            Json{{"t", "detect"},
-                 {"result", {{"found", false}, {"message", platform::kSerialAccessDenied}}}});
+        pages_.broadcast(Json{{"t", "detect"},
+                              {"result",
+                               {{"found", false},
+                                {"message", platform::kSerialAccessDenied},
+                                {"code", "accessDenied"}}}});
         return;
     }
     pages_.broadcast(
         Json{{"t", "detect"},
              {"result",
               {{"found", false},
-               {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."}}}});
+               {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."},
+               {"code", "notFound"}}}});
 }
 
 void RadioLink::cancelDetect() {

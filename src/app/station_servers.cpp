@@ -181,6 +181,7 @@ void StationServers::startVcat() {
         if (vcat_) return;
     }
     std::string error = "aucun port choisi";
+    std::string code = path.empty() ? "noPort" : "";  // else the platform's words, no code
     std::unique_ptr<ByteStream> stream;
     if (!path.empty()) stream = platform::openVirtualPort(path, error);
     std::shared_ptr<vcat::Port> port;
@@ -192,12 +193,14 @@ void StationServers::startVcat() {
         if (!port->start()) {
             port.reset();
             error = "pas de fil d'exécution";
+            code = "noThread";
         }
     }
     {
         std::lock_guard lk(mu_);
         vcat_ = port;
         vcatErr_ = port ? std::string() : error;
+        vcatErrCode_ = port ? std::string() : code;
     }
     if (port)
         log_.logf("port CAT virtuel : %s", path.c_str());
@@ -213,6 +216,7 @@ void StationServers::stopVcat() {
         std::lock_guard lk(mu_);
         port.swap(vcat_);
         vcatErr_.clear();
+        vcatErrCode_.clear();
     }
     // Unkeys what its client keyed and removes the link.
     if (port) port->stop();
@@ -229,6 +233,7 @@ Json StationServers::vcatStatus() {
         st["open"] = true;
     else if (!vcatErr_.empty())
         st["error"] = vcatErr_;
+    if (!vcat_ && !vcatErrCode_.empty()) st["errorCode"] = vcatErrCode_;
     return st;
 }
 

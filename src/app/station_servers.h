@@ -77,10 +77,11 @@ private:
     // must not. Declared after the slots, so it goes first: pending calls are dropped.
     boost::asio::thread_pool calls_{1};
 
-    std::mutex mu_;  // a leaf: vcat_, vcatErr_, vcatTurn_
+    std::mutex mu_;  // a leaf: vcat_, vcatErr_, vcatErrCode_, vcatTurn_
     std::shared_ptr<vcat::Port> vcat_;
     std::string vcatErr_;
-    Turn vcatTurn_{mu_};  // one start or stop of the virtual port at a time
+    std::string vcatErrCode_;  // beside vcatErr_ where the page words it itself
+    Turn vcatTurn_{mu_};       // one start or stop of the virtual port at a time
 };
 
 }  // namespace tav

@@ -119,6 +119,7 @@ Json serverStatusRecord(bool on, const LocalServer* server) {
         d["addr"] = s.addr;
         d["clients"] = s.clients;
         if (!s.lastErr.empty()) d["error"] = s.lastErr;
+        if (!s.lastErrCode.empty()) d["errorCode"] = s.lastErrCode;
     }
     return d;
 }

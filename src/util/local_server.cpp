@@ -52,8 +52,10 @@ bool LocalServer::listen(int port) {
         error_code ignored;
         acceptor_.close(ignored);
         port_ = port;
-        lastErr_ = ec == asio::error::invalid_argument ? strf("port %d invalide (1 à 65535)", port)
-                                                       : strf("port %d occupé", port);
+        const bool invalid = ec == asio::error::invalid_argument;
+        lastErr_ =
+            invalid ? strf("port %d invalide (1 à 65535)", port) : strf("port %d occupé", port);
+        lastErrCode_ = invalid ? "portInvalid" : "portBusy";
     } else {
         port_ = acceptor_.local_endpoint(ec).port();
     }
@@ -203,7 +205,7 @@ void LocalServer::endConnections() {
 
 LocalServerStatus LocalServer::status() const {
     std::lock_guard lk(mu_);
-    return {addr_, clients_, lastErr_};
+    return {addr_, clients_, lastErr_, lastErrCode_};
 }
 
 int LocalServer::clients() const {

@@ -25,7 +25,8 @@ struct LocalServerHooks {
 struct LocalServerStatus {
     std::string addr;
     int clients = 0;
-    std::string lastErr;  // empty while listening
+    std::string lastErr;      // empty while listening
+    std::string lastErrCode;  // beside lastErr, for the page to word it ("portBusy")
 };
 
 class LocalServer : public std::enable_shared_from_this<LocalServer> {
@@ -135,6 +136,7 @@ private:
     int clients_ = 0;
     int running_ = 0;  // connections whose end has not yet been told through the hooks
     std::string lastErr_;
+    std::string lastErrCode_;
     std::string addr_;
     bool stopped_ = false;
 };

@@ -24,12 +24,49 @@ TEST_F(ConnectionTest, FailedOpenIsReportedAndChangesNothing) {
                                     {"baud", 38400},
                                     {"connected", false},
                                     {"alive", false},
-                                    {"error", "ouverture impossible : Serial port busy"}}));
+                                    {"error", "ouverture impossible : Serial port busy"},
+                                    {"errorCode", "busy"}}));
     drainLinks(*app_);
     EXPECT_EQ(app_->settings().config().port, "");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
     EXPECT_EQ(app_->log().lines().size(), logsBefore);
     EXPECT_EQ(app_->link().engine(), nullptr);
+}
+
+// Beside the words, the code the page words them from in its language; the system's own
+// message goes whole as the detail.
+TEST_F(ConnectionTest, FailedOpenCarriesTheReasonsCode) {
+    struct Case {
+        std::string reason;
+        Json code;
+    };
+    const Case cases[] = {
+        {platform::kSerialAccessDenied, {{"errorCode", "accessDenied"}}},
+        {"Serial port not found", {{"errorCode", "notFound"}}},
+        {"Serial port busy", {{"errorCode", "busy"}}},
+        {"Invalid serial port", {{"errorCode", "invalid"}}},
+        {"Input/output error", {{"errorCode", "system"}, {"errorDetail", "Input/output error"}}},
+    };
+    bench_.refuseAll = true;
+    WsTestClient& p = page();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        {
+            std::lock_guard lk(bench_.mu);  // the link thread reads it when it opens
+            bench_.refuseReason = c.reason;
+        }
+        size_t mark = p.count();
+        p.send(R"({"t":"connect","port":"COM7"})");
+        auto failed =
+            p.waitType("conn", 3s, mark, [](const Json& m) { return m["d"].contains("error"); });
+        ASSERT_TRUE(failed);
+        Json want = c.code;
+        want["error"] = "ouverture impossible : " + c.reason;
+        Json got;
+        for (const char* k : {"error", "errorCode", "errorDetail"})
+            if ((*failed)["d"].contains(k)) got[k] = (*failed)["d"][k];
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(ConnectionTest, SpeedOfAConnectRequest) {

@@ -92,7 +92,9 @@ TEST_F(DetectTest, LikelyPortsFirstEachSpeedInOrder) {
               (Json{{"found", true},
                     {"port", "COM5"},
                     {"baud", 19200},
-                    {"message", "Poste trouvé sur COM5 à 19200 bauds (ID 0650)"}}));
+                    {"message", "Poste trouvé sur COM5 à 19200 bauds (ID 0650)"},
+                    {"code", "found"},
+                    {"id", "0650"}}));
     using Try = std::pair<std::string, int>;
     const std::vector<Try> tries = {{"COM4", 38400}, {"COM4", 19200}, {"COM4", 9600},
                                     {"COM4", 57600}, {"COM4", 4800},  {"COM5", 38400},
@@ -118,7 +120,8 @@ TEST_F(DetectTest, NothingAnswersWhileConnected) {
     ASSERT_TRUE(result);
     EXPECT_EQ((*result)["result"],
               (Json{{"found", false},
-                    {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."}}));
+                    {"message", "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x."},
+                    {"code", "notFound"}}));
     EXPECT_EQ(bench_.openedSoFar().size(), 10u);  // two ports, five speeds
     // The link was closed before any probing.
     auto msgs = p.since(mark);
@@ -148,8 +151,10 @@ TEST_F(DetectTest, ProgressPerTryAndCancelBetweenTries) {
     p.send(R"({"t":"detectCancel"})");
     auto result = p.waitType("detect", 3s, mark);
     ASSERT_TRUE(result);
-    EXPECT_EQ((*result)["result"],
-              (Json{{"found", false}, {"cancelled", true}, {"message", "Détection annulée."}}));
+    EXPECT_EQ((*result)["result"], (Json{{"found", false},
+                                         {"cancelled", true},
+                                         {"message", "Détection annulée."},
+                                         {"code", "cancelled"}}));
     // Every try was announced, in order, and none followed the cancel.
     std::vector<std::pair<std::string, int>> shown;
     for (const auto& m : p.since(mark))
@@ -180,11 +185,12 @@ TEST_F(DetectTest, PortsRefusedForPermission) {
         std::vector<std::string> denied;  // the other ports stay silent
         size_t tries;
         std::string message;
+        const char* code;
     };
     const std::string none = "Aucun poste trouvé. Vérifiez le câble et le pilote CP210x.";
     const Case cases[] = {
-        {"every port", {"COM1", "COM2"}, 2, platform::kSerialAccessDenied},
-        {"one of two", {"COM1"}, 6, none},
+        {"every port", {"COM1", "COM2"}, 2, platform::kSerialAccessDenied, "accessDenied"},
+        {"one of two", {"COM1"}, 6, none, "notFound"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +206,8 @@ TEST_F(DetectTest, PortsRefusedForPermission) {
         p.send(R"({"t":"detect"})");
         auto result = p.waitType("detect", 8s, mark);
         ASSERT_TRUE(result);
-        EXPECT_EQ((*result)["result"], (Json{{"found", false}, {"message", c.message}}));
+        EXPECT_EQ((*result)["result"],
+                  (Json{{"found", false}, {"message", c.message}, {"code", c.code}}));
         EXPECT_EQ(bench.openedSoFar().size(), c.tries);
         const auto logs = app_->log().lines();
         const bool told =

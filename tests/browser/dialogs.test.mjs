@@ -278,7 +278,7 @@ describe('dialogs against the program', () => {
     const ui = () => page.evaluate(async () => ({ ...(await import('./js/core/store.js')).page.ui }));
     await page.evaluate(async () => {
       window.__scaleChanged = false;
-      (await import('./js/core/store.js')).listen('scale-changed', () => { window.__scaleChanged = true; });
+      (await import('./js/core/store.js')).onUI('scaleK', () => { window.__scaleChanged = true; });
     });
     const changed = page.waitForFunction(() => window.__scaleChanged).then(() => true);
     await page.fill('#set-scale', '107,6');

@@ -1,6 +1,6 @@
 // Runs the real program and a headless Chromium for the page's browser tests.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -49,6 +49,24 @@ export function startProgram(configDir) {
 }
 
 export const removeDir = (dir) => rmSync(dir, { recursive: true, force: true });
+
+function findFile(dir, name) {
+  for (const e of readdirSync(dir)) {
+    const p = path.join(dir, e);
+    if (e === name) return p;
+    if (statSync(p).isDirectory()) {
+      const found = findFile(p, name);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
+// The page's settings record as the program saved it in config.json under its folder ({} before).
+export function savedUI(dir) {
+  const file = findFile(dir, 'config.json');
+  return file ? JSON.parse(readFileSync(file, 'utf8')).ui || {} : {};
+}
 
 // A page connection held from the test's side for the program's whole life. The program ends
 // about 3 s after its last page leaves; a page reload or a closed page on a loaded machine can
@@ -160,6 +178,20 @@ export function snapshot(page) {
     ws.onerror = () => reject(new Error('snapshot socket failed'));
   }));
 }
+// The page's spectrum view and S-meter as it mounted them, as handles to hand to evaluate and
+// waitForFunction: the page's own parts module, imported again inside the page, is the instance
+// the page loaded, so nothing is left on window for tests. What they drew is asked of their
+// renderer (pixels, renderStats), in the drawing worker where there is one. Taken once the page
+// has started, and again after a reload.
+export async function pageParts(page) {
+  const parts = await page.evaluateHandle(async () => {
+    const { parts: p } = await import('/js/ui/parts.js');
+    return { scope: p.spectrum.scope, meter: p.meter.meter };
+  });
+  const [scope, meter] = await Promise.all([parts.getProperty('scope'), parts.getProperty('meter')]);
+  return { scope, meter };
+}
+
 export const probeSend = (page, msg) => page.evaluate((m) => window.__probe.send(m), msg);
 
 // Sets a selector or box of the settings dialog as the operator's choice does, even while the

@@ -2,31 +2,19 @@
 // spectrum receive, and the choices kept in config.json across a reload.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import {
-  startProgram, launchBrowser, openProbe, probeSend, until, removeDir, waitFor as poll, chooseSetting,
+  startProgram, launchBrowser, openProbe, probeSend, until, removeDir, waitFor as poll, chooseSetting, pageParts,
+  savedUI as loadSavedUI,
 } from './harness.mjs';
 
 const SHOTS = process.env.TAV_SHOTS; // a folder for screenshots of every base skin, when set
-
-function findFile(dir, name) {
-  for (const e of readdirSync(dir)) {
-    const p = path.join(dir, e);
-    if (e === name) return p;
-    if (statSync(p).isDirectory()) {
-      const found = findFile(p, name);
-      if (found) return found;
-    }
-  }
-  return null;
-}
 
 // The skins redraw the whole page: allow a busy machine its time.
 const waitFor = (fn, what, timeout = 30000) => poll(fn, what, timeout);
 
 describe('skins and colours against the program', () => {
-  let prog, browser, page;
+  let prog, browser, page, parts;
   const problems = [];
 
   const marks = () => page.evaluate(() => {
@@ -34,12 +22,9 @@ describe('skins and colours against the program', () => {
     return { classes: [...b.classList].sort(), skin: b.dataset.skin, light: b.dataset.light, keys: b.dataset.keys,
       smcolor: b.dataset.smcolor, led: b.dataset.led };
   });
-  const scopeOpts = () => page.evaluate(() => ({ sigColor: window.__scope.opts.sigColor,
-    reticle: window.__scope.opts.reticle, fill: window.__scope.colors.fillRGB[1] }));
-  const savedUI = () => {
-    const file = findFile(prog.dir, 'config.json');
-    return file ? JSON.parse(readFileSync(file, 'utf8')).ui || {} : {};
-  };
+  const scopeOpts = () => parts.scope.evaluate((s) => ({ sigColor: s.opts.sigColor,
+    reticle: s.opts.reticle, fill: s.colors.fillRGB[1] }));
+  const savedUI = () => loadSavedUI(prog.dir);
 
   const choose = (id, value) => chooseSetting(page, id, value);
   const click = (sel) => page.$eval(sel, (el) => el.click());
@@ -48,7 +33,8 @@ describe('skins and colours against the program', () => {
     await page.goto(prog.url);
     // Polled from here rather than on animation frames, which a busy spectrum may hold back.
     await waitFor(() => page.evaluate(() => !!document.querySelector('#bands .key')
-      && document.body.classList.contains('sk-ready') && !!window.__scope), 'the page', 15000);
+      && document.body.classList.contains('sk-ready')), 'the page', 15000);
+    parts = await pageParts(page);
     // The look selectors of the settings dialog, built when its module has loaded.
     await waitFor(() => page.evaluate(() => !!document.getElementById('set-skin')), 'the settings dialog', 15000);
   }
@@ -132,7 +118,7 @@ describe('skins and colours against the program', () => {
       await choose('bgSide', value);
       const shown = await page.$eval('#set-bg', (s) => [s.value, s.selectedOptions[0]?.textContent]);
       assert.deepEqual(shown, [value, label], 'the settings selector after the side panel\'s choice');
-      assert.equal(await page.evaluate(() => window.__scope.opts.bg), value);
+      assert.equal(await parts.scope.evaluate((s) => s.opts.bg), value);
     }
     await choose('set-bg', 'instrument');
     assert.equal(await page.$eval('#bgSide', (s) => s.value), 'instrument');
@@ -209,9 +195,9 @@ describe('skins and colours against the program', () => {
     await choose('set-skin', 'dalles');
     // Left end of the lit bar of the panel meter: orange or dark blue.
     // The meter may draw in a worker: its pixels are asked of it.
-    const pixel = () => page.evaluate(async () => {
+    const pixel = () => parts.meter.evaluate(async (m) => {
       const R = Math.max(2, window.devicePixelRatio || 1);
-      const px = await window.__meter.pixels(Math.round(10 * R), Math.round(42 * R), 1, 1);
+      const px = await m.pixels(Math.round(10 * R), Math.round(42 * R), 1, 1);
       const [r, , b] = px.data;
       return { r, b };
     });
@@ -234,8 +220,8 @@ describe('skins and colours against the program', () => {
   it('every base skin paints the console its own way', async () => {
     // Stored values the dialog does not offer go through the store path.
     const apply = (skin) => page.evaluate(async (v) => {
-      const { choose: pick } = await import('./js/ui/skin_view.js');
-      pick({ skin: v });
+      const { setUI } = await import('./js/core/store.js');
+      setUI('skin', v);
     }, skin);
     const bases = ['shipbridge', 'shipor', 'shipbl', 'ship', 'bridge', 'dalles', 'dallesb', 'dalleso', 'classic', 'panels',
       'hex', 'carbon', 'perf', 'modern', 'blueroyal', 'darkred', 'whiteplastictotal', 'whiteplastic', 'blancmilitary'];
@@ -274,8 +260,8 @@ describe('skins and colours against the program', () => {
     // The demonstration's spectrum moves at every animation frame: capped, at most 15 images a
     // second are drawn (a busy machine draws fewer, never more).
     await page.evaluate(() => document.getElementById('viewBoth').click());
-    await waitFor(() => page.evaluate(() => window.__scope.hasData), 'spectrum data');
-    const draws = () => page.evaluate(async () => (await window.__scope.renderStats()).draws);
+    await waitFor(() => parts.scope.evaluate((s) => s.hasData), 'spectrum data');
+    const draws = () => parts.scope.evaluate(async (s) => (await s.renderStats()).draws);
     const d0 = await draws();
     await new Promise((r) => setTimeout(r, 3000));
     const n = (await draws()) - d0;

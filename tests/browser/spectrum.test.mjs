@@ -3,11 +3,11 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startProgram, launchBrowser, openProbe, probeState, probeSend, until, removeDir, chooseSetting,
+  startProgram, launchBrowser, openProbe, probeState, probeSend, until, removeDir, chooseSetting, pageParts,
 } from './harness.mjs';
 
 describe('spectrum and meters in demonstration mode', () => {
-  let prog, browser, page;
+  let prog, browser, page, scope, meter;
   const problems = [];
 
   before(async () => {
@@ -22,7 +22,8 @@ describe('spectrum and meters in demonstration mode', () => {
     await probeSend(page, { t: 'demo' });
     await until(page, (s) => s.freqA > 0 && s.modeA, 'the demonstration radio');
     await page.click('#viewBoth');
-    await page.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
+    ({ scope, meter } = await pageParts(page));
+    await page.waitForFunction((s) => s.hasData, scope, { timeout: 10000 });
   });
 
   after(async () => {
@@ -33,16 +34,14 @@ describe('spectrum and meters in demonstration mode', () => {
   });
 
   // Geometry of the spectrum canvas in page pixels, and the window it shows.
-  const geometry = () => page.evaluate(() => {
-    const s = window.__scope;
+  const geometry = () => scope.evaluate((s) => {
     const r = document.getElementById('spec').getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height, low: s.low, high: s.high };
   });
 
   // Strongest recognisable signal away from the receive carrier, in Hz and page x.
   async function findSignal() {
-    return page.evaluate(() => {
-      const s = window.__scope;
+    return scope.evaluate((s) => {
       const c = s.core;
       const rx = s.markers.rx;
       const bin = c.binHz();
@@ -60,25 +59,24 @@ describe('spectrum and meters in demonstration mode', () => {
 
   // The canvases are drawn by the renderer (in a worker where the browser can): their pixels are
   // read through it, as the page shows them.
-  const lit = (id, pg = page) => pg.evaluate(async (i) => {
-    const { data: d } = await window.__scope.pixels(i);
+  const lit = (id, sc = scope) => sc.evaluate(async (s, i) => {
+    const { data: d } = await s.pixels(i);
     let n = 0;
     for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;
     return n / (d.length / 28);
   }, id);
 
   // Pixels of the meter's canvas that are not transparent, read through its renderer.
-  const meterLit = (pg) => pg.evaluate(async () => {
-    const cv = window.__meter.canvas;
-    const { data } = await window.__meter.pixels(0, 0, cv.width, cv.height);
+  const meterLit = (m) => m.evaluate(async (mt) => {
+    const cv = mt.canvas;
+    const { data } = await mt.pixels(0, 0, cv.width, cv.height);
     let n = 0;
     for (let k = 0; k < data.length; k += 4) if (data[k + 3] > 0) n++;
     return n;
   });
 
   // Share of the lower half of the spectrum pane lit in blue in the pixel column over f.
-  const fillUnder = (f) => page.evaluate(async (freq) => {
-    const s = window.__scope;
+  const fillUnder = (f) => scope.evaluate(async (s, freq) => {
     const { width, height, data: d } = await s.pixels('spec');
     const x = Math.round(((freq - s.low) / (s.high - s.low)) * width);
     let n = 0;
@@ -88,9 +86,9 @@ describe('spectrum and meters in demonstration mode', () => {
 
   it('draws the spectrum and the waterfall from the frames', async () => {
     await page.waitForTimeout(1500);
-    assert.equal(await page.evaluate(() => window.__scope.offThread), true, 'drawn off the main thread');
+    assert.equal(await scope.evaluate((s) => s.offThread), true, 'drawn off the main thread');
     // The scope and the meter share one drawing thread.
-    assert.equal(await page.evaluate(() => window.__meter.offThread), true, 'the meter too');
+    assert.equal(await meter.evaluate((m) => m.offThread), true, 'the meter too');
     assert.equal(await page.evaluate(() => performance.getEntriesByType('resource')
       .filter((e) => /\/draw_worker\.js/.test(e.name)).length), 1, 'one drawing worker');
     assert.ok(await lit('spec') > 0.05, 'spectrum pane has a picture');
@@ -99,7 +97,7 @@ describe('spectrum and meters in demonstration mode', () => {
     const sig = await findSignal();
     const column = await fillUnder(sig.f);
     assert.ok(sig.above < 25 || column > 0.8, `the fill under a signal ${sig.above.toFixed(0)} dB up: ${column}`);
-    const info = await page.evaluate(() => ({ frames: window.__scope.core.frame, stale: window.__scope.stale() }));
+    const info = await scope.evaluate((s) => ({ frames: s.core.frame, stale: s.stale() }));
     assert.equal(info.frames.family, 'center');
     assert.equal(info.stale, false);
     assert.deepEqual(problems, []);
@@ -129,7 +127,7 @@ describe('spectrum and meters in demonstration mode', () => {
   });
 
   it('every frame the page receives reaches the renderer and is drawn', async () => {
-    const counts = () => page.evaluate(async () => ({ sent: window.__scope.framesSent, ...await window.__scope.renderStats() }));
+    const counts = () => scope.evaluate(async (s) => ({ sent: s.framesSent, ...await s.renderStats() }));
     const a = await counts();
     await page.waitForTimeout(2000);
     const b = await counts();
@@ -240,11 +238,11 @@ describe('spectrum and meters in demonstration mode', () => {
       el.dispatchEvent(new Event('input', { bubbles: true }));
       el.dispatchEvent(new Event('change', { bubbles: true }));
     }, v);
-    const pane = () => page.evaluate(async () => {
-      const { width, height, data } = await window.__scope.pixels('spec');
+    const pane = () => scope.evaluate(async (s) => {
+      const { width, height, data } = await s.pixels('spec');
       return { width, height, data: Array.from(data) };
     });
-    const draws = () => page.evaluate(async () => (await window.__scope.renderStats()).draws);
+    const draws = () => scope.evaluate(async (s) => (await s.renderStats()).draws);
     try {
       const flat = await pane();
       await slide(3);
@@ -298,7 +296,7 @@ describe('spectrum and meters in demonstration mode', () => {
   });
 
   it('Ctrl+wheel over the spectrum changes the span', async () => {
-    const spanIdx = () => page.evaluate(() => window.__scope.frame.spanIdx);
+    const spanIdx = () => scope.evaluate((s) => s.frame.spanIdx);
     const before = await spanIdx();
     const g = await geometry();
     await page.mouse.move(g.left + g.width / 2, g.top + g.height / 2);
@@ -306,19 +304,19 @@ describe('spectrum and meters in demonstration mode', () => {
     await page.mouse.wheel(0, -100);
     await page.keyboard.up('Control');
     // the program's frames come back with the narrower span
-    await page.waitForFunction((b) => window.__scope.frame.spanIdx === b - 1, before);
-    await page.waitForFunction((w) => window.__scope.high - window.__scope.low < w * 0.99, g.high - g.low);
+    await page.waitForFunction(([s, b]) => s.frame.spanIdx === b - 1, [scope, before]);
+    await page.waitForFunction(([s, w]) => s.high - s.low < w * 0.99, [scope, g.high - g.low]);
     await page.keyboard.down('Control');
     await page.mouse.wheel(0, 100);
     await page.keyboard.up('Control');
-    await page.waitForFunction((b) => window.__scope.frame.spanIdx === b, before);
+    await page.waitForFunction(([s, b]) => s.frame.spanIdx === b, [scope, before]);
     assert.equal(await page.inputValue('#zoom'), String(before));
   });
 
   it('the wheel alone moves the receive frequency by the step', async () => {
     await probeSend(page, { t: 'set', k: 'freqA', v: 7074050 });
     await until(page, (s) => s.freqA === 7074050, 'off the grid');
-    await page.waitForFunction(() => window.__scope.markers.rx === 7074050);
+    await page.waitForFunction((s) => s.markers.rx === 7074050, scope);
     const g = await geometry();
     await page.mouse.move(g.left + g.width / 3, g.top + g.height / 2);
     await page.mouse.wheel(0, -100);
@@ -379,13 +377,14 @@ describe('spectrum and meters in demonstration mode', () => {
         await pg.goto(prog.url);
         await pg.waitForSelector('#bands .key');
         await pg.click('#viewBoth');
-        await pg.waitForFunction(() => window.__scope?.hasData && !window.__scope.offThread, null, { timeout: 10000 });
+        const own = await pageParts(pg);
+        await pg.waitForFunction((s) => s.hasData && !s.offThread, own.scope, { timeout: 10000 });
         await pg.waitForTimeout(1500);
-        assert.ok(await lit('spec', pg) > 0.05, 'spectrum pane has a picture');
-        assert.ok(await lit('wf', pg) > 0.001, 'waterfall has lines');
+        assert.ok(await lit('spec', own.scope) > 0.05, 'spectrum pane has a picture');
+        assert.ok(await lit('wf', own.scope) > 0.001, 'waterfall has lines');
         // and the canvases on the page are the ones drawn: the opaque one over the spectrum, or
         // where the skin hides it, the spectrum's own
-        const own = await pg.evaluate(() => {
+        const drawn = await pg.evaluate(() => {
           const body = document.getElementById('specBody');
           const cv = getComputedStyle(body).display === 'none' ? document.getElementById('spec') : body;
           const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
@@ -393,13 +392,13 @@ describe('spectrum and meters in demonstration mode', () => {
           for (let k = 0; k < d.length; k += 4 * 7) if (d[k] + d[k + 1] + d[k + 2] > 60) n++;
           return n / (d.length / 28);
         });
-        assert.ok(own > 0.05, `the page's own spectrum canvas is drawn (${own})`);
+        assert.ok(drawn > 0.05, `the page's own spectrum canvas is drawn (${drawn})`);
         // the meter, drawn by the same kind of link, falls back with it
-        await pg.waitForFunction(() => window.__meter && !window.__meter.offThread, null, { timeout: 10000 });
-        assert.ok(await meterLit(pg) > 0, 'the meter draws on the page');
-        const r = await pg.evaluate(() => {
+        await pg.waitForFunction((m) => !m.offThread, own.meter, { timeout: 10000 });
+        assert.ok(await meterLit(own.meter) > 0, 'the meter draws on the page');
+        const r = await own.scope.evaluate((s) => {
           const b = document.getElementById('spec').getBoundingClientRect();
-          return { left: b.left, top: b.top, width: b.width, height: b.height, low: window.__scope.low, high: window.__scope.high };
+          return { left: b.left, top: b.top, width: b.width, height: b.height, low: s.low, high: s.high };
         });
         const want = r.low + 0.7 * (r.high - r.low);
         await pg.keyboard.down('Alt');
@@ -429,12 +428,13 @@ describe('spectrum and meters in demonstration mode', () => {
       await pg.goto(prog.url);
       await pg.waitForSelector('#bands .key');
       await pg.click('#viewBoth');
-      await pg.waitForFunction(() => window.__meter && !window.__meter.offThread, null, { timeout: 10000 });
-      await pg.waitForFunction(() => window.__scope?.hasData, null, { timeout: 10000 });
+      const own = await pageParts(pg);
+      await pg.waitForFunction((m) => !m.offThread, own.meter, { timeout: 10000 });
+      await pg.waitForFunction((s) => s.hasData, own.scope, { timeout: 10000 });
       await pg.waitForTimeout(1500);
-      assert.equal(await pg.evaluate(() => window.__scope.offThread), true, 'the scope is still drawn in the worker');
-      assert.ok(await lit('spec', pg) > 0.05, 'spectrum pane has a picture');
-      assert.ok(await meterLit(pg) > 0, 'the meter draws on the page');
+      assert.equal(await own.scope.evaluate((s) => s.offThread), true, 'the scope is still drawn in the worker');
+      assert.ok(await lit('spec', own.scope) > 0.05, 'spectrum pane has a picture');
+      assert.ok(await meterLit(own.meter) > 0, 'the meter draws on the page');
       assert.deepEqual(errors, []);
     } finally {
       await pg.close();
@@ -442,14 +442,14 @@ describe('spectrum and meters in demonstration mode', () => {
   });
 
   it('the S-meter follows the signal; transmitting switches it to power and lights the bars', async () => {
-    await page.waitForFunction(() => window.__meter && !window.__meter.idle && window.__meter.mode === 'rx');
+    await page.waitForFunction((m) => !m.idle && m.mode === 'rx', meter);
     const s = await until(page, (st) => typeof st.sDb === 'number', 'an S-meter reading');
-    await page.waitForFunction((v) => Math.abs(window.__meter.target - v) < 30, s.sDb);
+    await page.waitForFunction(([m, v]) => Math.abs(m.target - v) < 30, [meter, s.sDb]);
     assert.deepEqual(await page.$$eval('#txMeters .val', (els) => els.map((e) => e.textContent)), ['—', '—', '—']);
 
     await probeSend(page, { t: 'set', k: 'tx', v: 1 });
     await until(page, (st) => st.tx, 'transmitting');
-    await page.waitForFunction(() => window.__meter.mode === 'tx');
+    await page.waitForFunction((m) => m.mode === 'tx', meter);
     await page.waitForFunction(() => document.querySelectorAll('#txMeters .txm.hot, #txMeters .txm.bad').length === 3);
     const vals = await page.$$eval('#txMeters .val', (els) => els.map((e) => e.textContent));
     assert.match(vals[0], /^\d+,\d$/);
@@ -458,7 +458,7 @@ describe('spectrum and meters in demonstration mode', () => {
 
     await probeSend(page, { t: 'set', k: 'tx', v: 0 });
     await until(page, (st) => !st.tx, 'back to receive');
-    await page.waitForFunction(() => window.__meter.mode === 'rx');
+    await page.waitForFunction((m) => m.mode === 'rx', meter);
     await page.waitForFunction(() => document.querySelectorAll('#txMeters .txm.hot, #txMeters .txm.bad').length === 0);
     await page.screenshot({ path: '/tmp/tav-spectrum-test.png' });
     assert.deepEqual(problems, []);

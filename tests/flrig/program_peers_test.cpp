@@ -319,7 +319,8 @@ TEST_F(FlrigPeers, ConfigChangesRestartTheServer) {
     EXPECT_TRUE(page_->waitFor(status({{"on", true},
                                        {"addr", "127.0.0.1:" + std::to_string(busy)},
                                        {"clients", 0},
-                                       {"error", "port " + std::to_string(busy) + " occupé"}}),
+                                       {"error", "port " + std::to_string(busy) + " occupé"},
+                                       {"errorCode", "portBusy"}}),
                                5s, from));
 }
 

@@ -151,7 +151,8 @@ TEST_F(ProgramPeers, ConfigChangesRestartTheServer) {
             return isRigStatus(m, {{"on", true},
                                    {"addr", busyAddr},
                                    {"clients", 0},
-                                   {"error", "port " + std::to_string(busy) + " occupé"}});
+                                   {"error", "port " + std::to_string(busy) + " occupé"},
+                                   {"errorCode", "portBusy"}});
         },
         5s, from));
 }

@@ -395,13 +395,17 @@ TEST_F(Server, BusyPortReportedInStatusAndLog) {
     EXPECT_EQ(st.addr, "127.0.0.1:" + std::to_string(port_));
     EXPECT_EQ(st.clients, 0);
     EXPECT_EQ(st.lastErr, "port " + std::to_string(port_) + " occupé");
+    EXPECT_EQ(st.lastErrCode, "portBusy");
     auto logs = logLines();
     ASSERT_EQ(logs.size(), 2u);
     EXPECT_EQ(logs[0], "rigctl Hamlib NET sur 127.0.0.1:" + std::to_string(port_));
     EXPECT_EQ(logs[1], "rigctl : port " + std::to_string(port_) + " occupé");
 
-    EXPECT_EQ(serverStatusRecord(true, busy.get()),
-              Json({{"on", true}, {"addr", st.addr}, {"clients", 0}, {"error", st.lastErr}}));
+    EXPECT_EQ(serverStatusRecord(true, busy.get()), Json({{"on", true},
+                                                          {"addr", st.addr},
+                                                          {"clients", 0},
+                                                          {"error", st.lastErr},
+                                                          {"errorCode", "portBusy"}}));
     EXPECT_EQ(serverStatusRecord(true, server_.get()),
               Json({{"on", true}, {"addr", st.addr}, {"clients", 0}}));
     EXPECT_EQ(serverStatusRecord(false, nullptr), Json({{"on", false}}));

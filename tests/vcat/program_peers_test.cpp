@@ -173,6 +173,7 @@ TEST_F(VirtualPortPeers, PageSwitchesThePortAndTheLinkFollows) {
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused)["d"]["on"], true);
     EXPECT_NE((*refused)["d"].value("error", "").find(link_), std::string::npos) << *refused;
+    EXPECT_FALSE((*refused)["d"].contains("errorCode")) << "the system's words, shown as they are";
     EXPECT_FALSE(fs::is_symlink(link_));
     fs::remove(link_);
 

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
 const r = await load('dialogs/dialog_rules');
+const { t } = await load('core/texts');
 const THIN = '\u2009';
 
 test('storing memories: default name, order by frequency, duplicates and foreign fields kept', () => {
@@ -51,8 +52,8 @@ test('capped views keep the newest lines and follow only from the bottom', () =>
   }
   assert.equal(r.trafficText('tx', 'FA;'), '→ FA;');
   assert.equal(r.trafficText('rx', 'FA014074000;'), '← FA014074000;');
-  assert.equal(r.COPIED, 'Copie\u0301');
-  assert.notEqual(r.COPIED, 'Copié', 'the combining accent, not the precomposed letter');
+  assert.equal(t(r.COPIED), 'Copie\u0301');
+  assert.notEqual(t(r.COPIED), 'Copié', 'the combining accent, not the precomposed letter');
 });
 
 test('port rows: description and the port chosen by default', () => {

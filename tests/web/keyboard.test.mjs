@@ -4,6 +4,7 @@ import { load } from './load.mjs';
 
 const kb = await load('ui/keyboard');
 const { STEPS } = await load('core/fmt');
+const { show } = await load('core/texts');
 
 test('arrow tuning lands on the step grid, then moves by whole steps', () => {
   const cases = [
@@ -141,7 +142,7 @@ test('Escape: unkeys from anywhere while transmitting; closes the top dialog', (
 });
 
 test('the help list names every shortcut of the table', () => {
-  const labels = kb.SHORTCUT_HELP.map(([k]) => k);
+  const labels = kb.SHORTCUT_HELP.map(([k]) => show(k));
   assert.deepEqual(labels, ['← →', '↑ ↓', 'Pg↑ Pg↓', '+ −', 'Esc', 'F2', 'Wheel', 'Click']);
-  assert.ok(kb.SHORTCUT_HELP.every(([, text]) => typeof text === 'string' && text.length > 5));
+  assert.ok(kb.SHORTCUT_HELP.every(([, text]) => show(text).length > 5));
 });

@@ -4,6 +4,7 @@ import { load } from './load.mjs';
 import { BINS } from './spectrum_fixtures.mjs';
 
 const m = await load('core/scale_measure');
+const { t } = await load('core/texts');
 
 // A band of stations: the same line seen at f and, shifted by `lag` points, at f + n.
 const peaks = [120, 260, 300, 410, 555, 600, 720];
@@ -31,7 +32,7 @@ test('the correlation finds the real width of the 850 points', () => {
 
 test('untrustworthy correlations are refused with the operator\'s message', () => {
   const flat = new Float32Array(BINS).fill(-120);
-  assert.throws(() => m.scaleFromAverages(flat, flat, 25000, 100000), { message: m.MSG_WEAK });
+  assert.throws(() => m.scaleFromAverages(flat, flat, 25000, 100000), { message: t(m.MSG_WEAK) });
   // a shift that gives a factor outside 0.95..1.2 but inside the lag range
   const u = 100000 / (BINS - 1);
   const lag = 25000 / (1.23 * u);
@@ -75,7 +76,7 @@ test('a scale measurement tunes away, measures and always tunes back', async () 
 test('a scale measurement fails at once on a stale scope or another window family, without tuning', async () => {
   for (const [opts, msg] of [[{ stale: true }, m.MSG_STALE], [{ family: 'fix' }, m.MSG_FAMILY], [{ family: 'cursor' }, m.MSG_FAMILY]]) {
     const r = rig(opts);
-    await assert.rejects(m.measureScale(r.src, r.setFreq, 7100000, r.fake), { message: msg });
+    await assert.rejects(m.measureScale(r.src, r.setFreq, 7100000, r.fake), { message: t(msg) });
     assert.deepEqual(r.tunes, []);
   }
 });
@@ -87,7 +88,7 @@ test('a radio that does not follow times out and is tuned back', async () => {
   assert.deepEqual(r.tunes, [7125000]);
   r.emit();
   r.fireTimers();
-  await assert.rejects(p, { message: m.MSG_TIMEOUT });
+  await assert.rejects(p, { message: t(m.MSG_TIMEOUT) });
   assert.deepEqual(r.tunes, [7125000, 7100000]);
   assert.equal(r.listeners.size, 0);
 });

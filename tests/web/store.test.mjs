@@ -142,6 +142,25 @@ test('saveUI sends the record as it is 800 ms after the last call', () => {
   assert.deepEqual(sock.sent, [{ t: 'ui', data: { step: 500, view: 'wf' } }]);
 });
 
+test('setUI stores, removes undefined keys, tells each settings listener once and saves once', () => {
+  store.page.ui = { step: 100, edgeGap: 300, view: 'spec' };
+  const seen = [];
+  const gap = (ui) => seen.push(['gap', ui.s1gapCal, ui.edgeGap]);
+  store.onUI(['s1gapCal', 'edgeGap'], gap);
+  store.onUI('edgeGap', gap); // one callback for two keys: called once
+  store.onUI('view', (ui) => seen.push(['view', ui.view]));
+  store.on('view', () => seen.push(['state']));
+  store.setUI({ s1gapCal: [240, 260], edgeGap: undefined });
+  assert.deepEqual(seen, [['gap', [240, 260], undefined]]);
+  assert.equal('edgeGap' in store.page.ui, false, 'undefined removes the key');
+  store.setUI('view', 'wf');
+  assert.deepEqual(seen.at(-1), ['view', 'wf'], 'a settings key is not a state key');
+  assert.equal(store.state.view, undefined);
+  assert.deepEqual(sock.sent, [], 'saved after the pause only');
+  mock.timers.tick(800);
+  assert.deepEqual(sock.sent, [{ t: 'ui', data: { step: 100, view: 'wf', s1gapCal: [240, 260] } }]);
+});
+
 test('receive and other VFO helpers follow vfo, which must be exactly 1 for B', () => {
   const cases = [
     [{ vfo: undefined }, 'freqA', 'freqB', 'modeA', 7074000, 'USB', 14074000, 'CW-U'],

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { load } from './load.mjs';
 
 const ui = await load('core/ui_settings');
+const { show } = await load('core/texts');
 
 test('a stored record is overlaid on the defaults and keeps keys the page does not know', () => {
   const rec = ui.mergeUI({ step: 500, future: { a: 1 }, skinIntro: 26, v: 2 });
@@ -66,7 +67,7 @@ test('zoom steps through the span indexes and stops at the ends', () => {
 
 test('side-panel sliders: wheel steps by the slider step, labels by the table', () => {
   const by = Object.fromEntries(ui.SIDE_SLIDERS.map((d) => [d.key, d]));
-  assert.deepEqual(ui.SIDE_SLIDERS.map((d) => d.name),
+  assert.deepEqual(ui.SIDE_SLIDERS.map((d) => show(d.name)),
     ['Relief 3D', 'Moyenne', 'Échelle', 'Plancher', 'Définition', 'Lissage', 'Creux', 'Détection', 'Vitesse', 'Contraste', 'Lumière']);
   assert.equal(ui.wheelStep(by.range, 45, true), 50);
   assert.equal(ui.wheelStep(by.range, 45, false), 40);

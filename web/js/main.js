@@ -1,6 +1,6 @@
 // The page's start: importing it does nothing; start() builds the page, in order, once, on the
 // document index.html has laid out, then opens the socket.
-import { page, listen } from './core/store.js';
+import { page, onUI, listen } from './core/store.js';
 import { UI_DEFAULTS } from './core/ui_settings.js';
 import { bindVfoKeys } from './ui/controls.js';
 import { fitToWindow } from './ui/stage.js';
@@ -18,6 +18,7 @@ import { mountSkins } from './ui/skin_view.js';
 import { mountNotices } from './ui/notices.js';
 import { mountMeasurements } from './scope/measure.js';
 import { dialogs, loadDialogs } from './dialogs/dialog_loader.js';
+import { bindStatic, applyLanguage } from './ui/texts_view.js';
 
 let started = false;
 
@@ -25,6 +26,7 @@ export function start() {
   if (started) return;
   started = true;
   page.ui = { ...UI_DEFAULTS };
+  bindStatic();
   fitToWindow();
   mountDisplays();
   followVfos();
@@ -39,7 +41,6 @@ export function start() {
   parts.measurements = mountMeasurements({
     spectrum: parts.spectrum,
     toast,
-    applyScale,
     scaleField: () => document.getElementById('set-scale'),
   });
   bindKeys();
@@ -49,12 +50,16 @@ export function start() {
     redrawMeter: () => parts.meter.redraw?.(),
     scope: scopeOpt,
     resizeScope: () => parts.spectrum.resize?.(),
-    applyBg: () => applyUI(),
   });
   bindVfoKeys();
   applyUI();
-  listen('scale-changed', applyScale);
-  listen('smart-changed', () => scopeOpt({ smart: page.ui.smart !== false }));
-  listen('framecap-changed', applyFrameCap);
+  onUI('scaleK', applyScale);
+  onUI('smart', (ui) => scopeOpt({ smart: ui.smart !== false }));
+  onUI('frameCap', applyFrameCap);
+  onUI('language', (ui) => applyLanguage(ui.language));
+  listen('language', (lang) => {
+    parts.spectrum.setLanguage?.(lang);
+    parts.meter.setLanguage?.(lang);
+  });
   connect(onMessage, onFrame);
 }

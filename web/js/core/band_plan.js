@@ -1,12 +1,13 @@
 // Amateur band plan and FT8/FT4 calling frequencies drawn under the spectrum. No DOM here.
 
+// Each kind's name, as a text id.
 export const PLAN_NAMES = {
-  cw: 'CW',
-  digi: 'modes numériques',
-  ssb: 'BLU / tous modes',
-  beacon: 'balises',
-  sat: 'satellites',
-  fm: 'FM',
+  cw: 'plan.cw',
+  digi: 'plan.digi',
+  ssb: 'plan.ssb',
+  beacon: 'plan.beacon',
+  sat: 'plan.sat',
+  fm: 'plan.fm',
 };
 
 export const PLAN_COLORS = Object.fromEntries(Object.keys(PLAN_NAMES).map((k) => [k, '#14171c']));

@@ -1,12 +1,14 @@
 // The two spectrum calibrations as plain rules: the SSB click alignment measured with F2,
 // the scale measured on a carrier, their status texts and the capture file. No DOM here.
+import { decimals } from './fmt.js';
+import { t } from './texts.js';
 
 export const DEFAULT_EDGE_GAP = 250;
 export const GAP_KEEP = 12;
 export const GAP_MIN_COUNT = 3;
 
-// One decimal with a decimal comma, as the operator reads percentages.
-export const pctText = (k) => (Math.round(k * 1000) / 10).toFixed(1).replace('.', ',');
+// One decimal, with the language's decimal mark, as the operator reads percentages.
+export const pctText = (k) => decimals(Math.round(k * 1000) / 10, 1);
 
 // Median as the settings keep it: the element at floor(n/2) of the sorted list, so the
 // upper one of an even count.
@@ -22,59 +24,44 @@ const validGaps = (list) => (Array.isArray(list) ? list.filter((v) => Number.isF
 export function addGapMeasurement(gapCal, gap) {
   const list = [...validGaps(gapCal), Math.round(gap)].slice(-GAP_KEEP);
   const n = list.length;
-  let message = 'Mesure ' + n + ' : la porteuse est à ' + Math.round(gap) + ' Hz du bord du signal.';
-  let edgeGap;
-  if (n >= GAP_MIN_COUNT) {
-    edgeGap = gapMedian(list);
-    message += ' Calage du clic réglé sur ' + edgeGap + ' Hz.';
-  } else {
-    message += ' Encore ' + (GAP_MIN_COUNT - n) + ' station(s) pour régler le calage.';
-  }
+  const edgeGap = n >= GAP_MIN_COUNT ? gapMedian(list) : undefined;
+  const message = edgeGap === undefined ? t('cal.measuredMore', { n, gap: Math.round(gap), more: GAP_MIN_COUNT - n })
+    : t('cal.measuredSet', { n, gap: Math.round(gap), edge: edgeGap });
   return { gapCal: list, edgeGap, message };
 }
 
 // Status line of the click calibration in the settings dialog.
 export function clickCalibrationLine(edgeGap, gapCal) {
   const list = validGaps(gapCal);
-  if (typeof edgeGap === 'number') {
-    return 'Calage du clic BLU : porteuse à ' + edgeGap + ' Hz du bord du signal, mesuré sur '
-      + list.length + ' station(s).';
-  }
-  let text = 'Calage du clic BLU : 250 Hz (valeur par défaut).';
-  if (list.length) text += ' ' + list.length + ' mesure(s) : ' + list.join(', ') + ' Hz.';
-  return text;
+  if (typeof edgeGap === 'number') return t('cal.line', { gap: edgeGap, n: list.length });
+  return list.length ? t('cal.lineList', { n: list.length, list: list.join(', ') }) : t('cal.lineDefault');
 }
 
 // Whether "Clear the measurements" is offered.
 export const hasGapMeasurements = (gapCal) => validGaps(gapCal).length > 0;
 
-const CENTRE_LINES = {
-  1: 'Scope du poste centré sur la porteuse (SCOPE CTR = CARRIER POINT) : correct.',
-  0: 'Scope du poste centré sur le filtre (SCOPE CTR = FILTER) : décalage d\'environ 1,5 kHz en BLU.',
-};
+const CENTRE_LINES = { 1: 'cal.ctrCarrier', 0: 'cal.ctrFilter' };
 
 // Scope-centre line of the settings dialog for the reading "0", "1" or none yet.
 export function scopeCenterLine(reading) {
-  return CENTRE_LINES[reading] ?? 'Centrage du scope du poste (SCOPE CTR) : pas encore lu.';
+  return t(Object.hasOwn(CENTRE_LINES, reading) ? CENTRE_LINES[reading] : 'cal.ctrUnread');
 }
 
 // Why a scale measurement cannot start now, or null. Checked in this order.
 export function scaleRefusal(conn, state) {
-  if (conn?.demo) return 'Inutile en mode démo : le poste virtuel est exact.';
-  if (!conn?.alive) return 'Le poste n\'est pas relié.';
-  if (state?.vfo === 1) return 'Passez sur le VFO A pour mesurer.';
-  if (state?.tx) return 'Pas pendant l\'émission.';
+  if (conn?.demo) return t('cal.demo');
+  if (!conn?.alive) return t('cal.noLink');
+  if (state?.vfo === 1) return t('cal.vfoA');
+  if (state?.tx) return t('cal.transmitting');
   return null;
 }
-
-export const SCALE_RUNNING = 'Mesure en cours… le poste se décale d\'un quart de span puis revient.';
 
 // Rounded result of a measurement and its status line.
 export function scaleMeasured(k, previousK) {
   const scaleK = Math.round(k * 1000) / 1000;
   return {
     scaleK,
-    text: 'Mesuré : ' + pctText(scaleK) + ' % (avant : ' + pctText(previousK) + ' %).',
+    text: t('cal.scaleMeasured', { k: pctText(scaleK), before: pctText(previousK) }),
   };
 }
 

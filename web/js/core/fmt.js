@@ -1,7 +1,8 @@
-// Number, width, span and frequency rules shared by the whole page. No DOM here.
+// Number, width, span and frequency rules shared by the whole page, numbers written the way of
+// the page's language. No DOM here.
 import { page } from './store.js';
+import { numberMarks } from './lang.js';
 
-const NNBSP = '\u202F'; // narrow no-break space: French thousands separator
 const THIN = '\u2009';
 
 export const STEPS = [1, 10, 50, 100, 500, 1000, 2500, 5000, 9000, 10000, 12500, 25000, 100000];
@@ -14,7 +15,7 @@ export const MAX_HZ = 75000000;
 const plain = [0, 1, 2, 3, 4, 5, 6].map(
   (d) => new Intl.NumberFormat('en-US', { useGrouping: false, minimumFractionDigits: d, maximumFractionDigits: d }));
 
-function french(v, decimals) {
+function number(v, decimals) {
   const n = Number(v);
   if (v === null || v === undefined || v === '' || !Number.isFinite(n)) return '—';
   let text = plain[decimals].format(n);
@@ -23,17 +24,22 @@ function french(v, decimals) {
     text = text.slice(1);
     if (/[1-9]/.test(text)) sign = '-'; // no "-0"
   }
+  const { group, decimal } = numberMarks();
   const [int, frac] = text.split('.');
-  const grouped = int.replace(/\B(?=(\d{3})+(?!\d))/g, NNBSP);
-  return sign + grouped + (frac !== undefined ? ',' + frac : '');
+  const grouped = int.replace(/\B(?=(\d{3})+(?!\d))/g, group);
+  return sign + grouped + (frac !== undefined ? decimal + frac : '');
 }
 
-export const fmt0 = (v) => french(v, 0);
-export const fmt1 = (v) => french(v, 1);
-export const fmt2 = (v) => french(v, 2);
+export const fmt0 = (v) => number(v, 0);
+export const fmt1 = (v) => number(v, 1);
+export const fmt2 = (v) => number(v, 2);
 
-export function kHz(hz, decimals = 2) {
-  return french(Number(hz) / 1000, decimals).replace(/[\u202F\u00A0]/g, THIN) + ' kHz';
+// A plain figure with the language's decimal mark and no grouping.
+export const decimals = (v, d) => Number(v).toFixed(d).replace('.', numberMarks().decimal);
+
+// Frequencies in kHz group with a thin space where the language groups with a space.
+export function kHz(hz, digits = 2) {
+  return number(Number(hz) / 1000, digits).replace(/[\u202F\u00A0]/g, THIN) + ' kHz';
 }
 
 export function scaleLabel(hz, span) {
@@ -42,7 +48,7 @@ export function scaleLabel(hz, span) {
   else if (span >= 100000) d = 2;
   else if (span < 100) d = 5;
   else if (span < 1000) d = 4;
-  return (Number(hz) / 1000000).toFixed(d).replace('.', ',');
+  return decimals(Number(hz) / 1000000, d);
 }
 
 const SSB_MODES = ['LSB', 'USB'];
@@ -70,7 +76,7 @@ export function widthHz(mode, idx) {
   return table[Math.trunc(idx)];
 }
 
-const dropZero = (s) => s.replace(/,0$/, '');
+const dropZero = (s) => (s.endsWith(numberMarks().decimal + '0') ? s.slice(0, -2) : s);
 
 export function widthText(hz) {
   if (!hz) return '—';

@@ -1,11 +1,17 @@
 // Measures how much wider than the nominal span the radio's 850 points really are: average the
 // spectrum at f and at f + n, find the shift between the two by correlation. No DOM here.
 import { BINS } from './scope_core.js';
+import { decimals } from './fmt.js';
+import { t, tx } from './texts.js';
 
-export const MSG_STALE = 'Le scope ne transmet pas.';
-export const MSG_FAMILY = 'Mettez le scope en fenêtre Centrée.';
-export const MSG_TIMEOUT = 'Le poste n\'a pas suivi (pas de balayage à la bonne fréquence).';
-export const MSG_WEAK = 'Pas assez de signal stable. Réglez-vous en AM sur une station de radiodiffusion, puis recommencez.';
+// Why a measurement failed: ids of the text table.
+export const MSG_STALE = 'cal.stale';
+export const MSG_FAMILY = 'cal.family';
+export const MSG_TIMEOUT = 'cal.timeout';
+export const MSG_WEAK = 'cal.weak';
+
+// An error worded in the page's language, with its text to word it again in another.
+const failure = (id, args) => Object.assign(new Error(t(id, args)), { text: tx(id, args) });
 
 const COLLECT_MS = 9000;
 const FRAMES = 10;
@@ -40,7 +46,7 @@ export function scaleFromAverages(firstDb, secondDb, n, e) {
     values.push(v);
     if (v > bestVal) { bestVal = v; best = L; }
   }
-  if (!(bestVal > 0.5) || bestVal < 1.2 * median(values) || best <= lo || best >= hi) throw new Error(MSG_WEAK);
+  if (!(bestVal > 0.5) || bestVal < 1.2 * median(values) || best <= lo || best >= hi) throw failure(MSG_WEAK);
   const y0 = values[best - 1 - lo];
   const y1 = values[best - lo];
   const y2 = values[best + 1 - lo];
@@ -49,8 +55,7 @@ export function scaleFromAverages(firstDb, secondDb, n, e) {
   if (curve < 0) lag += (0.5 * (y0 - y2)) / curve;
   const k = n / (lag * u);
   if (!(k >= 0.95 && k <= 1.2)) {
-    const pct = (k * 100).toFixed(1).replace('.', ',');
-    throw new Error('Mesure incohérente (' + pct + ' %). Recommencez sur une porteuse stable.');
+    throw failure('cal.odd', { pct: () => decimals(k * 100, 1) });
   }
   return k;
 }
@@ -72,7 +77,7 @@ function collect(source, f, timers) {
       for (let i = 0; i < BINS; i++) sum[i] += db[i];
       if (seen === SKIP + FRAMES) done(null, sum.map((v) => v / FRAMES));
     };
-    const timer = timers.setTimeout(() => done(new Error(MSG_TIMEOUT)), COLLECT_MS);
+    const timer = timers.setTimeout(() => done(failure(MSG_TIMEOUT)), COLLECT_MS);
     source.addRawListener(listener);
   });
 }
@@ -81,9 +86,9 @@ const realTimers = { setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (
 
 // source: stale(), frame (last frame record), addRawListener, removeRawListener.
 export async function measureScale(source, setFreq, f, timers = realTimers) {
-  if (source.stale()) throw new Error(MSG_STALE);
+  if (source.stale()) throw failure(MSG_STALE);
   const fr = source.frame;
-  if (!fr || fr.family !== 'center') throw new Error(MSG_FAMILY);
+  if (!fr || fr.family !== 'center') throw failure(MSG_FAMILY);
   const e = fr.navHigh - fr.navLow;
   const n = Math.max(100, Math.round(e / 4 / 100) * 100);
   const first = await collect(source, f, timers);

@@ -1,6 +1,6 @@
 // The numbers behind the spectrum: frame ingest, smoothing, floors, easing and the shaping of
 // the drawn line. No DOM here; every per-point array is allocated once.
-import { BINS, OPTION_DEFAULTS, clampInt, scaleKOf, smoothWeight } from './scope_options.js';
+import { BINS, OPTION_DEFAULTS, clampInt, levelToDb, scaleKOf, smoothWeight } from './scope_options.js';
 import { nthValue, shiftLine, shiftTimes, slidingExtreme } from './line_ops.js';
 import { detectMap } from './level_maps.js';
 import { fillDips } from './dip_fill.js';
@@ -109,7 +109,7 @@ export class ScopeCore {
 
     const { db, prevDb, avg, pk } = this;
     const lv = frame.levels;
-    for (let i = 0; i < BINS; i++) db[i] = 0.5 * lv[i] - 140;
+    for (let i = 0; i < BINS; i++) db[i] = levelToDb(lv[i]);
     const u = smoothWeight(o.smooth);
     const mm = Math.max(0, 0.6 - u);
     const first = !this.hasData;

@@ -13,7 +13,28 @@ export const page = {
   version: '',
 };
 
-const listeners = new Map(); // key -> Set of callbacks
+// Callbacks by key, of the radio's state or of the page's settings.
+function keyed() {
+  const map = new Map(); // key -> Set of callbacks
+  return {
+    add(keys, cb) {
+      for (const k of Array.isArray(keys) ? keys : [keys]) {
+        let set = map.get(k);
+        if (!set) map.set(k, (set = new Set()));
+        set.add(cb);
+      }
+    },
+    // Each callback watching any of the keys, once, in the order first collected.
+    of(keys) {
+      const calls = new Set();
+      for (const k of keys) for (const cb of map.get(k) || []) calls.add(cb);
+      return calls;
+    },
+  };
+}
+
+const listeners = keyed();
+const uiListeners = keyed();
 const topics = new Map(); // page event name -> Set of callbacks
 const lastSend = new Map(); // key -> ms of the last 'set' sent
 const pending = new Map(); // key -> timer of the trailing 'set'
@@ -32,24 +53,15 @@ export function setClock(fn) {
 }
 
 export function on(keys, cb) {
-  for (const k of Array.isArray(keys) ? keys : [keys]) {
-    let set = listeners.get(k);
-    if (!set) listeners.set(k, (set = new Set()));
-    set.add(cb);
-  }
+  listeners.add(keys, cb);
 }
 
 // Writes every change first, then calls each interested callback once, so a callback
 // watching several keys sees them all updated together.
 export function update(changes) {
   if (!changes || typeof changes !== 'object') return;
-  const calls = new Set();
-  for (const [k, v] of Object.entries(changes)) {
-    state[k] = v;
-    const set = listeners.get(k);
-    if (set) for (const cb of set) calls.add(cb);
-  }
-  for (const cb of calls) cb(state);
+  Object.assign(state, changes);
+  for (const cb of listeners.of(Object.keys(changes))) cb(state);
 }
 
 // What one part of the page tells the others (open a dialog, a server reply arrived): named
@@ -100,12 +112,31 @@ export function act(name, args = {}) {
   send({ t: 'act', a: name, ...args });
 }
 
+// The whole settings record to the program, once the operator has paused for a moment.
 export function saveUI() {
   clearTimeout(saveTimer);
   saveTimer = setTimeout(() => {
     saveTimer = null;
     send({ t: 'ui', data: page.ui });
   }, SAVE_MS);
+}
+
+// The operator's page settings (page.ui) change one way, as the radio's state does: stored,
+// saved, and each part drawn from the keys changed called once with the record. Takes a key
+// and its value, or an object of changes; undefined removes a key.
+export function setUI(key, value) {
+  const changes = typeof key === 'object' && key !== null ? key : { [key]: value };
+  for (const [k, v] of Object.entries(changes)) {
+    if (v === undefined) delete page.ui[k];
+    else page.ui[k] = v;
+  }
+  saveUI();
+  for (const cb of uiListeners.of(Object.keys(changes))) cb(page.ui);
+}
+
+// cb(page.ui) after every setUI that changes one of the keys.
+export function onUI(keys, cb) {
+  uiListeners.add(keys, cb);
 }
 
 export const rxKey = () => (state.vfo === 1 ? 'freqB' : 'freqA');

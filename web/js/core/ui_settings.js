@@ -1,6 +1,7 @@
 // The operator's display settings: defaults, the migrations of stored records, and the
 // side-panel sliders with their labels. No DOM here.
 import { STEPS } from './fmt.js';
+import { t, tx } from './texts.js';
 
 export const SKIN_INTRO = 26;
 
@@ -33,6 +34,7 @@ export const UI_DEFAULTS = Object.freeze({
   peak: false,
   step: 100,
   rackHidden: false,
+  language: '',
   tab: 'mem',
   frameCap: 0,
 });
@@ -65,42 +67,34 @@ export function migrateUI(rec) {
 export const stepOf = (v) => (STEPS.includes(v) ? v : 100);
 export const viewOf = (v) => (v === 'wf' || v === 'both' ? v : 'spec');
 
-const words = (list) => (v) => list[v] ?? String(v);
+// Words of a slider's positions, from the text table; other values as numbers.
+const words = (ids) => (v) => (Object.hasOwn(ids, v) ? t(ids[v]) : String(v));
+const LEVELS = ['slider.off', 'slider.light', 'slider.medium', 'slider.strong', 'slider.veryStrong'];
+const points = (n) => t('slider.points', { n });
 
 // Side-panel sliders, in panel order; `group` starts a heading.
 export const SIDE_SLIDERS = [
-  { key: 'reliefLvl', name: 'Relief 3D', min: 0, max: 5, step: 1,
-    title: 'Épaisseur des signaux, éclairés par le haut à gauche (non : à plat). Le trait ne bouge pas : la lecture et le clic restent exacts',
-    label: words(['off', 'light', 'medium', 'marked', 'strong', 'very strong']) },
-  { key: 'smooth', name: 'Moyenne', min: 0, max: 9, step: 1,
-    title: 'Moyenne des balayages : plus elle est forte, plus le bruit de fond est plat',
-    label: (v) => (v === 0 ? 'off' : String(v)) },
-  { key: 'range', name: 'Échelle', min: 30, max: 100, step: 5,
-    title: 'Hauteur de l\'écran en dB : plus petite, les signaux montent plus haut',
+  { key: 'reliefLvl', name: tx('slider.relief'), min: 0, max: 5, step: 1, title: tx('slider.reliefTitle'),
+    label: words(['slider.off', 'slider.light', 'slider.medium', 'slider.marked', 'slider.strong', 'slider.veryStrong']) },
+  { key: 'smooth', name: tx('slider.smooth'), min: 0, max: 9, step: 1, title: tx('slider.smoothTitle'),
+    label: (v) => (v === 0 ? t('slider.off') : String(v)) },
+  { key: 'range', name: tx('slider.range'), min: 30, max: 100, step: 5, title: tx('slider.rangeTitle'),
     label: (v) => v + ' dB' },
-  { key: 'floorPos', name: 'Plancher', min: 0, max: 20, step: 1,
-    title: 'Place du bruit de fond au-dessus du bas de l\'écran (0 : le bruit est coupé, la ligne est plate)',
+  { key: 'floorPos', name: tx('slider.floor'), min: 0, max: 20, step: 1, title: tx('slider.floorTitle'),
     label: (v) => v + ' dB' },
-  { key: 'def', name: 'Définition', min: 1, max: 4, step: 1,
-    title: 'Nombre de points de la courbe : moins de points, courbe plus lisible (on garde le plus fort de chaque groupe)',
-    label: words({ 1: '850 pts', 2: '425 pts', 3: '283 pts', 4: '213 pts' }) },
-  { key: 'envelope', name: 'Lissage', min: 0, max: 4, step: 1,
-    title: 'Garde le milieu des signaux plein : le sommet est maintenu entre les syllabes et ses creux sont comblés, sans déplacer les bords. Aux réglages forts, deux stations très proches peuvent se rejoindre à l\'écran',
-    label: words(['off', 'light', 'medium', 'strong', 'very strong']) },
-  { key: 'fill', name: 'Creux', min: 0, max: 3, step: 1,
-    title: 'Creux à l\'intérieur d\'un signal (réglages audio de l\'opérateur) : leur profondeur est réduite de 25, 50 ou 75 %. Les bords et les sommets du signal ne bougent pas',
-    label: words(['off', '−25 %', '−50 %', '−75 %']) },
-  { key: 'detect', name: 'Détection', min: 0, max: 3, step: 1,
-    title: 'Aplatit le bruit de fond et fait ressortir les signaux faibles dès qu\'ils dépassent le bruit',
-    label: words(['off', 'light', 'medium', 'strong']) },
-  { key: 'speed', name: 'Vitesse', min: 1, max: 6, step: 1, group: 'Waterfall',
-    title: 'Défilement du waterfall',
+  { key: 'def', name: tx('slider.def'), min: 1, max: 4, step: 1, title: tx('slider.defTitle'),
+    label: (v) => ({ 1: points(850), 2: points(425), 3: points(283), 4: points(213) })[v] ?? String(v) },
+  { key: 'envelope', name: tx('slider.envelope'), min: 0, max: 4, step: 1, title: tx('slider.envelopeTitle'),
+    label: words(LEVELS) },
+  { key: 'fill', name: tx('slider.fill'), min: 0, max: 3, step: 1, title: tx('slider.fillTitle'),
+    label: (v) => (v === 0 ? t('slider.off') : ['', '−25 %', '−50 %', '−75 %'][v] ?? String(v)) },
+  { key: 'detect', name: tx('slider.detect'), min: 0, max: 3, step: 1, title: tx('slider.detectTitle'),
+    label: words(['slider.off', 'slider.light', 'slider.medium', 'slider.strong']) },
+  { key: 'speed', name: tx('slider.speed'), min: 1, max: 6, step: 1, group: 'Waterfall', title: tx('slider.speedTitle'),
     label: (v) => '×' + v },
-  { key: 'contrast', name: 'Contraste', min: 0, max: 100, step: 1,
-    title: 'Contraste du waterfall',
+  { key: 'contrast', name: tx('slider.contrast'), min: 0, max: 100, step: 1, title: tx('slider.contrastTitle'),
     label: (v) => String(v) },
-  { key: 'bright', name: 'Lumière', min: -30, max: 30, step: 1,
-    title: 'Luminosité du waterfall',
+  { key: 'bright', name: tx('slider.bright'), min: -30, max: 30, step: 1, title: tx('slider.brightTitle'),
     label: (v) => (v > 0 ? '+' + v : String(v)) },
 ];
 

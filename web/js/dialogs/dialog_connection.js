@@ -3,7 +3,10 @@ import { page, send, listen } from '../core/store.js';
 import {
   BAUDS, DEFAULT_BAUD, MSG, connectingText, portDescription, pickPort, connLine, detectLine,
 } from './dialog_rules.js';
+import { bindText, bindRich } from '../ui/texts_view.js';
 import { h, shell, key, row, select, statusLine } from './dialog_kit.js';
+import { tx } from '../core/texts.js';
+import { connError } from '../core/program_texts.js';
 
 const CLOSE_AFTER_MS = 900;
 
@@ -12,26 +15,32 @@ export function createConnectionDialog(frame) {
   let ports = null; // none heard of yet
   let closeTimer = null;
 
-  const list = h('div', { id: 'portList', class: 'port-list', role: 'radiogroup', 'aria-label': 'Serial ports' });
+  const list = h('div', { id: 'portList', class: 'port-list', role: 'radiogroup', 'aria-label': tx('conn.ports') });
   const baud = select('connBaud', BAUDS.map((b) => [b, String(b)]), DEFAULT_BAUD);
   const status = statusLine('connStatus');
-  const stopDetect = key('connDetectCancel', 'Cancel', () => send({ t: 'detectCancel' }),
-    { title: 'Stop the detection after the port being tried' });
+  let searching = false; // the status line says the ports are being listed
+  const say = (what, cls) => {
+    searching = false;
+    status.show(what, cls);
+  };
+  const stopDetect = key('connDetectCancel', tx('conn.cancel'), () => send({ t: 'detectCancel' }),
+    { title: tx('conn.cancelTitle') });
   stopDetect.hidden = true;
   const showDetecting = (on) => { stopDetect.hidden = !on; };
 
   function drawPorts() {
     if (!ports) return;
     if (!ports.length) {
-      list.replaceChildren(h('p', { class: 'note', text: MSG.noPorts }));
+      list.replaceChildren(h('p', { class: 'note', text: tx(MSG.noPorts) }));
       return;
     }
     list.replaceChildren(...ports.map((p) => {
       const radio = h('input', { type: 'radio', name: 'connPort', value: p.name,
         onchange: () => { selected = p.name; } });
       radio.checked = p.name === selected;
-      return h('label', { class: 'port' + (p.likely ? ' likely' : '') },
-        radio, h('b', { text: p.name }), h('small', { text: portDescription(p) }));
+      const what = h('small');
+      bindText(what, () => portDescription(p));
+      return h('label', { class: 'port' + (p.likely ? ' likely' : '') }, radio, h('b', { text: p.name }), what);
     }));
   }
 
@@ -43,7 +52,7 @@ export function createConnectionDialog(frame) {
     ports = Array.isArray(list) ? list.filter((p) => p && typeof p.name === 'string') : [];
     if (ports.length) selected = pickPort(ports, selected);
     drawPorts();
-    if (status.textContent === MSG.searching) status.show('');
+    if (searching) say('');
   });
 
   listen('detect', (result) => {
@@ -54,15 +63,16 @@ export function createConnectionDialog(frame) {
       drawPorts();
       send({ t: 'ports' });
     }
-    status.show(line.text, line.cls);
+    say(() => detectLine(result).text, line.cls);
     showDetecting(!!line.busy);
   });
 
   listen('conn', () => {
     if (!frame.isOpen()) return;
-    const line = connLine(page.conn);
+    const conn = page.conn;
+    const line = connLine(conn);
     if (!line) return;
-    status.show(line.text, line.cls);
+    say(() => connLine(conn).text, line.cls);
     if (line.close) {
       clearTimeout(closeTimer);
       closeTimer = setTimeout(() => { if (frame.isOpen() && page.conn?.alive) frame.close(); }, CLOSE_AFTER_MS);
@@ -71,35 +81,40 @@ export function createConnectionDialog(frame) {
 
   function connect() {
     if (!selected) {
-      status.show(MSG.noPort, 'err');
+      say(tx(MSG.noPort), 'err');
       return;
     }
     const rate = Number(baud.value);
-    send({ t: 'connect', port: selected, baud: rate });
-    status.show(connectingText(selected, rate));
+    const port = selected;
+    send({ t: 'connect', port, baud: rate });
+    say(() => connectingText(port, rate));
   }
 
-  const note = h('p', { class: 'note lead' }, 'Choose the FT-710\'s ', h('b', { text: 'Enhanced' }),
-    ' port (Silicon Labs CP210x driver). The ', h('i', { text: 'Standard' }), ' port is for PTT and CW, not CAT.');
+  const note = h('p', { class: 'note lead' });
+  bindRich(note, 'conn.note', { enhanced: h('b', { text: 'Enhanced' }), standard: h('i', { text: 'Standard' }) });
 
-  const el = shell('dlgConn', 'Connect to the radio', [
+  const el = shell('dlgConn', tx('conn.title'), [
     note,
-    h('h3', { class: 'dlg-sub', text: 'Serial ports' }),
+    h('h3', { class: 'dlg-sub', text: tx('conn.ports') }),
     list,
-    row('CAT rate', baud, 'Must match the radio\'s menu: OPERATION SETTING → GENERAL → CAT-1 RATE.'),
+    row(tx('conn.rate'), baud, tx('conn.rateNote')),
     h('div', { class: 'detect-row' }, status, stopDetect),
   ], [
-    key('connRefresh', 'Refresh', () => { status.show(MSG.searching); send({ t: 'ports' }); }),
-    key('connDetect', 'Detect the radio', () => {
-      status.show(MSG.detecting);
+    key('connRefresh', tx('conn.refresh'), () => {
+      say(tx(MSG.searching));
+      searching = true;
+      send({ t: 'ports' });
+    }),
+    key('connDetect', tx('conn.detect'), () => {
+      say(tx(MSG.detecting));
       showDetecting(true);
       send({ t: 'detect' });
     }),
-    key('connDemo', 'Demo mode', () => { send({ t: 'demo' }); frame.close(); }),
-    key('connDisconnect', 'Disconnect', () => { send({ t: 'disconnect' }); status.show(MSG.disconnected); }),
+    key('connDemo', tx('conn.demo'), () => { send({ t: 'demo' }); frame.close(); }),
+    key('connDisconnect', tx('conn.disconnect'), () => { send({ t: 'disconnect' }); say(tx(MSG.disconnected)); }),
     h('span', { class: 'spacer' }),
-    key('connConnect', 'Connect', connect, { primary: true }),
-    key('connClose', 'Close', () => frame.close()),
+    key('connConnect', tx('conn.connect'), connect, { primary: true }),
+    key('connClose', tx('dlg.close'), () => frame.close()),
   ]);
   drawPorts();
 
@@ -108,7 +123,8 @@ export function createConnectionDialog(frame) {
     onOpen: () => {
       selected = page.cfg?.port || '';
       setBaud(page.cfg?.baud ?? DEFAULT_BAUD);
-      status.show(page.conn?.error || '', page.conn?.error ? 'err' : '');
+      const conn = page.conn;
+      say(conn?.error ? () => connError(conn) : '', conn?.error ? 'err' : '');
       drawPorts();
       send({ t: 'ports' });
     },

@@ -2,12 +2,13 @@
 import { state, on, act } from '../core/store.js';
 import { CW_MAX, CW_KEYS, cwWrites } from './dialog_rules.js';
 import { h, shell, key } from './dialog_kit.js';
+import { tx } from '../core/texts.js';
 
 const REREAD_MS = 400;
 
 export function createCwDialog(frame) {
   const fields = CW_KEYS.map((k, i) => h('input', { type: 'text', id: 'cwM' + (i + 1), maxlength: CW_MAX,
-    'aria-label': 'Message ' + (i + 1), spellcheck: 'false', autocomplete: 'off' }));
+    'aria-label': tx('cw.message', { n: i + 1 }), spellcheck: 'false', autocomplete: 'off' }));
 
   const textOf = (k) => (typeof state[k] === 'string' ? state[k] : '');
 
@@ -28,15 +29,15 @@ export function createCwDialog(frame) {
     rereadTimer = setTimeout(() => act('cwRead'), REREAD_MS);
   }
 
-  const el = shell('dlgCw', 'Radio CW messages', [
-    h('p', { class: 'note lead', text: 'Up to 50 characters per memory. Messages are written to the radio (TEXT memories 1 to 5).' }),
+  const el = shell('dlgCw', tx('cw.title'), [
+    h('p', { class: 'note lead', text: tx('cw.note') }),
     h('div', { class: 'cw-fields' }, fields.map((f, i) =>
       h('div', { class: 'dlg-row' }, h('label', { for: f.id, text: 'M' + (i + 1) }), f))),
   ], [
-    key('cwRead', 'Re-read the radio', () => act('cwRead')),
+    key('cwRead', tx('cw.reread'), () => act('cwRead')),
     h('span', { class: 'spacer' }),
-    key('cwWrite', 'Write to the radio', write, { primary: true }),
-    key('cwClose', 'Close', () => frame.close()),
+    key('cwWrite', tx('cw.write'), write, { primary: true }),
+    key('cwClose', tx('dlg.close'), () => frame.close()),
   ]);
 
   return {

@@ -1,6 +1,7 @@
 // Building blocks of the dialogs' markup: the frame with its title, labelled fields, status
-// lines and key rows.
+// lines and key rows. Their words are texts of the table (tx) or plain words.
 import { h } from '../ui/dom.js';
+import { bindText } from '../ui/texts_view.js';
 
 export { h };
 
@@ -40,11 +41,12 @@ export const select = (id, options, value) => {
 export const group = (title, ...children) =>
   h('fieldset', { class: 'dlg-group' }, h('legend', { text: title }), children);
 
-// A status line with a class: none, "ok" (green) or "err" (red).
+// A status line with a class: none, "ok" (green) or "err" (red); what it shows is a text of
+// the table, a function giving words (written again in another language) or words.
 export function statusLine(id) {
   const el = h('p', { id, class: 'dlg-status', role: 'status' });
-  el.show = (text, cls = '') => {
-    el.textContent = text || '';
+  el.show = (what, cls = '') => {
+    bindText(el, what || '');
     el.className = 'dlg-status' + (cls ? ' ' + cls : '');
   };
   return el;

@@ -1,5 +1,7 @@
 // What the dialogs decide, without a DOM: memories, status lines, port choice, field parsing.
 import { kHz } from '../core/fmt.js';
+import { t, tx } from '../core/texts.js';
+import { connError, detectMessage, serverError, vcatError } from '../core/program_texts.js';
 
 // ---- memories -------------------------------------------------------------------------------
 
@@ -33,7 +35,7 @@ export function recallSets(rec, freqKey, modeKey) {
   return out;
 }
 
-export const MEM_EMPTY = 'Aucune mémoire. Réglez le poste puis cliquez « Mémoriser ».';
+export const MEM_EMPTY = 'tools.memEmpty';
 
 // ---- log and CAT console ------------------------------------------------------------------------
 
@@ -54,24 +56,25 @@ export const trafficText = (dir, text) => (dir === 'tx' ? '→ ' : '← ') + tex
 export const atBottom = (scrollTop, clientHeight, scrollHeight, slack = 4) =>
   scrollHeight - (scrollTop + clientHeight) <= slack;
 
-export const COPIED = 'Copie\u0301';
+export const COPIED = 'tools.copied';
 
 // ---- connection dialog ------------------------------------------------------------------------
 
 export const BAUDS = [4800, 9600, 19200, 38400, 115200];
 export const DEFAULT_BAUD = 38400;
 
+// The connection dialog's own status lines, as text ids.
 export const MSG = {
-  searching: 'Recherche des ports…',
-  detecting: 'Recherche du FT-710 sur les ports USB… (quelques secondes)',
-  disconnected: 'Déconnecté.',
-  noPort: 'Choisissez un port dans la liste, ou cliquez « Détecter le poste ».',
-  noPorts: 'Aucun port série. Branchez le câble USB du poste et vérifiez le pilote Silicon Labs CP210x.',
-  notFound: 'Aucun poste trouvé.',
-  cancelled: 'Détection annulée.',
+  searching: 'conn.searching',
+  detecting: 'conn.detecting',
+  disconnected: 'conn.disconnected',
+  noPort: 'conn.noPort',
+  noPorts: 'conn.noPorts',
+  notFound: 'conn.notFound',
+  cancelled: 'conn.cancelled',
 };
 
-export const connectingText = (port, baud) => 'Connexion à ' + port + ' (' + baud + ' bauds)…';
+export const connectingText = (port, baud) => t('conn.connecting', { port, baud });
 
 // The server sends the product name as both comments and product: a text is shown once.
 export function portDescription(p) {
@@ -80,7 +83,7 @@ export function portDescription(p) {
     if (typeof t === 'string' && t !== '' && !parts.includes(t)) parts.push(t);
   }
   if (parts.length) return parts.join(' — ');
-  return p?.usb ? 'USB' : 'port série';
+  return p?.usb ? 'USB' : t('conn.serialPort');
 }
 
 // Keeps the operator's choice; else the first CAT port, the first likely one, or none.
@@ -95,32 +98,32 @@ export function pickPort(list, selected) {
 export function connLine(c) {
   if (!c) return null;
   if (c.connected && c.alive) {
-    const where = c.demo ? 'FT-710 virtuel' : c.port + ', ' + c.baud + ' bauds';
-    return { text: 'Connecté : ' + where + '.', cls: 'ok', close: true };
+    const where = c.demo ? t('conn.virtual') : t('conn.portBaud', { port: c.port, baud: c.baud });
+    return { text: t('conn.connected', { where }), cls: 'ok', close: true };
   }
-  if (c.connected) return { text: c.port + ' ouvert, en attente de réponse du poste…', cls: '' };
-  if (c.error) return { text: String(c.error), cls: 'err' };
+  if (c.connected) return { text: t('conn.waiting', { port: c.port }), cls: '' };
+  if (c.error) return { text: connError(c), cls: 'err' };
   return null;
 }
 
 // One try of a detection under way: which port of how many, at which speed.
-export const detectingText = (d) =>
-  'Port ' + d.i + ' sur ' + d.n + ' : ' + d.port + ' à ' + d.baud + ' bauds…';
+export const detectingText = (d) => t('conn.trying', { i: d.i, n: d.n, port: d.port, baud: d.baud });
 
 // busy: a detection is under way (it can be cancelled).
 export function detectLine(r) {
   if (r?.progress) return { text: detectingText(r.progress), cls: '', busy: true };
-  if (r?.cancelled) return { text: r.message || MSG.cancelled, cls: '' };
+  if (r?.cancelled) return { text: detectMessage(r) || t(MSG.cancelled), cls: '' };
   if (r?.found) {
-    return { text: (r.message || '') + '. Cliquez « Se connecter ».', cls: 'ok', port: r.port, baud: r.baud };
+    return { text: t('conn.found', { message: detectMessage(r) }), cls: 'ok', port: r.port, baud: r.baud };
   }
-  return { text: r?.message || MSG.notFound, cls: 'err' };
+  return { text: detectMessage(r) || t(MSG.notFound), cls: 'err' };
 }
 
 // ---- settings dialog -------------------------------------------------------------------------
 
-export const TX_TIMEOUTS = [[0, 'Never'], [60, '1 min'], [180, '3 min'], [300, '5 min'], [600, '10 min']];
-export const SCOPE_SPEEDS = [[0, 'Slow 1'], [1, 'Slow 2'], [2, 'Fast 1'], [3, 'Fast 2'], [4, 'Fast 3']];
+export const TX_TIMEOUTS = [[0, tx('set.never')], [60, '1 min'], [180, '3 min'], [300, '5 min'], [600, '10 min']];
+export const SCOPE_SPEEDS = [[0, tx('set.slow1')], [1, tx('set.slow2')], [2, tx('set.fast1')], [3, tx('set.fast2')],
+  [4, tx('set.fast3')]];
 export const DEFAULT_RIGCTL_PORT = 4532;
 export const DEFAULT_FLRIG_PORT = 12345;
 
@@ -144,21 +147,21 @@ export const flrigData = (on, port) => ({ flrigOn: !!on, flrigPort: numOr(port, 
 
 // The status line of a sharing server (rigctl, flrig): both send the same record.
 export function rigctlLine(r) {
-  if (r?.error) return { text: 'Inactif : ' + r.error, cls: 'err' };
+  if (r?.error) return { text: t('set.inactiveWhy', { why: serverError(r) }), cls: 'err' };
   if (r?.on) {
     const n = Number(r.clients) || 0;
-    return { text: 'Actif sur ' + r.addr + (n > 0 ? ', ' + n + ' logiciel(s) connecté(s)' : ''), cls: '' };
+    return { text: n > 0 ? t('set.activeClients', { addr: r.addr, n }) : t('set.active', { addr: r.addr }), cls: '' };
   }
-  return { text: 'Inactif', cls: '' };
+  return { text: t('set.inactive'), cls: '' };
 }
 
 // The virtual CAT port: an empty path means the program's default place.
 export const vcatData = (on, path) => ({ vcatOn: !!on, vcatPort: String(path ?? '').trim() });
 
 export function vcatLine(v) {
-  if (v?.error) return { text: 'Inactif : ' + v.error, cls: 'err' };
-  if (v?.open) return { text: 'Actif : ' + v.path, cls: '' };
-  return { text: 'Inactif', cls: '' };
+  if (v?.error) return { text: t('set.inactiveWhy', { why: vcatError(v) }), cls: 'err' };
+  if (v?.open) return { text: t('set.vcatActive', { path: v.path }), cls: '' };
+  return { text: t('set.inactive'), cls: '' };
 }
 
 // A typed percentage (decimal comma allowed) as the new factor, or null when refused.
@@ -170,13 +173,12 @@ export function parseScale(text) {
   return Math.round(v * 100) / 10000;
 }
 
-export const SCALE_RESET = 'Valeur du FT-710 rétablie.';
+export const SCALE_RESET = 'set.scaleResetDone';
 
 export const ownerPlate = (version) => '710 Tavrin2 ' + (version || '') + ' ';
-export const aboutLine = (version, call, dir) =>
-  '710 Tavrin2 ' + (version || '') + ', de ' + call + '. Réglages et journal : ' + (dir || '');
+export const aboutLine = (version, call, dir) => t('set.about', { version: version || '', call, dir: dir || '' });
 
-export const POWER_OFF_CONFIRM = 'Confirmer l\'arrêt';
+export const POWER_OFF_CONFIRM = 'set.powerOffConfirm';
 export const CONFIRM_MS = 3000;
 
 // ---- CW messages dialog ---------------------------------------------------------------------

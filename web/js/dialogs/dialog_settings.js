@@ -1,7 +1,7 @@
 // The settings dialog: spectrum and calibrations, looks, safety and CAT, rigctl and flrig sharing,
 // the virtual CAT port, keyboard help. Configuration fields go to the server's config.json; look
 // choices are bound by the skin module through their element ids.
-import { state, page, send, act, saveUI, on, emit, listen } from '../core/store.js';
+import { state, page, send, act, setUI, on, onUI, emit, listen } from '../core/store.js';
 import {
   TX_TIMEOUTS, SCOPE_SPEEDS, DEFAULT_RIGCTL_PORT, configData, rigctlData, rigctlLine, parseScale,
   DEFAULT_FLRIG_PORT, flrigData, vcatData, vcatLine,
@@ -17,11 +17,23 @@ import { SIG_COLORS, BACKGROUNDS, bgOf } from '../ui/looks.js';
 import { SHORTCUT_HELP } from '../ui/keyboard.js';
 import { CALLSIGN } from '../ui/site.js';
 import { h, shell, key, row, check, select, group, statusLine } from './dialog_kit.js';
+import { LANGUAGES } from '../core/lang.js';
+import { tx } from '../core/texts.js';
+import { bindText, bindRich } from '../ui/texts_view.js';
 
 // The cap on the images a second of the spectrum and the S-meter: less drawing for a machine
 // where the page costs too much; the motion keeps its speed.
-const FRAME_CAP_CHOICES = FRAME_CAPS.map((c) => [c, c ? String(c) : 'Full (every screen refresh)']);
-const FRAME_CAP_NOTE = 'Spectrum, waterfall and S-meter: fewer images cost the computer less.';
+const FRAME_CAP_CHOICES = FRAME_CAPS.map((c) => [c, c ? String(c) : tx('set.frameCapFull')]);
+
+// The page's languages, each named in its own.
+const LANGUAGE_NAMES = { '': tx('set.languageDefault'), fr: 'Français', en: 'English' };
+
+// A note whose {names} are pieces of markup (a key, a file name).
+function richNote(id, slots) {
+  const el = h('p', { class: 'note' });
+  bindRich(el, id, slots);
+  return el;
+}
 
 // The field takes a decimal point, as number fields show it.
 const scaleText = (k) => pctText(k).replace(',', '.');
@@ -42,8 +54,7 @@ function serviceSection({ on: onBox, field, status, data, topic, line, fill, dra
   onBox.box.addEventListener('change', sendIt);
   field.addEventListener('change', sendIt);
   const draw = () => {
-    const l = line();
-    status.show(l.text, l.cls);
+    status.show(() => line().text, line().cls);
     drawn?.();
   };
   listen(topic, draw);
@@ -57,7 +68,7 @@ function serviceSection({ on: onBox, field, status, data, topic, line, fill, dra
 // The scale field with its measure and reset keys: the share of the span the radio's points cover.
 function scaleControls() {
   const scale = h('input', { type: 'text', id: 'set-scale', inputmode: 'decimal', autocomplete: 'off',
-    'aria-label': 'Spectrum scale (%)' });
+    'aria-label': tx('set.scale') });
   const scaleStatus = statusLine('scaleStatus');
   const currentScale = () => (typeof page.ui.scaleK === 'number' ? page.ui.scaleK : SCALE_FT710);
   scale.addEventListener('change', () => {
@@ -66,60 +77,47 @@ function scaleControls() {
       scale.value = scaleText(currentScale());
       return;
     }
-    page.ui.scaleK = k;
-    saveUI();
+    setUI('scaleK', k);
     scaleStatus.show('');
-    emit('scale-changed');
   });
   const els = [
-    h('div', { class: 'dlg-row' }, h('label', { for: 'set-scale', text: 'Spectrum scale (%)' }), scale,
-      key('scaleMeasure', 'Measure on a carrier', () => emit('measure-scale')),
-      key('scaleReset', 'FT-710 value', () => {
-        page.ui.scaleK = SCALE_FT710;
+    h('div', { class: 'dlg-row' }, h('label', { for: 'set-scale', text: tx('set.scale') }), scale,
+      key('scaleMeasure', tx('set.scaleMeasure'), () => emit('measure-scale')),
+      key('scaleReset', tx('set.scaleReset'), () => {
+        setUI('scaleK', SCALE_FT710);
         scale.value = '107.6';
-        scaleStatus.show(SCALE_RESET);
-        saveUI();
-        emit('scale-changed');
+        scaleStatus.show(tx(SCALE_RESET));
       })),
     scaleStatus,
-    h('p', { class: 'note', text: 'The 850 spectrum points sent by the FT-710 cover 107.6% of the span set on the radio. '
-      + 'To check: tune to an AM broadcast station (VFO A, Centered window, 20 or 50 kHz span), then “Measure”: '
-      + 'the radio shifts by a quarter span, then returns.' }),
+    h('p', { class: 'note', text: tx('set.scaleNote') }),
   ];
   return { els, fill: () => { scale.value = scaleText(currentScale()); } };
 }
 
 // Where a click lands on a signal: the smart snap, the measured alignment and the radio's centring.
 function clickControls() {
-  const smart = check('setSmart',
-    'Click on an SSB signal: snap to its carrier (the edge of the signal) and round. Alt + click: exact position.');
+  const smart = check('setSmart', tx('set.smart'));
   const gapLine = h('p', { id: 'gapLine', class: 'dlg-line' });
-  const gapReset = key('gapReset', 'Clear the measurements', () => emit('gapcal-reset'));
+  const gapReset = key('gapReset', tx('set.gapReset'), () => emit('gapcal-reset'));
   const ctrLine = h('p', { id: 'ctrLine', class: 'dlg-line' });
-  const ctrSet = key('ctrSet', 'Center the radio scope on the carrier', () => emit('scopectr-set'));
+  const ctrSet = key('ctrSet', tx('set.ctrSet'), () => emit('scopectr-set'));
 
-  smart.box.addEventListener('change', () => {
-    page.ui.smart = smart.box.checked;
-    saveUI();
-    emit('smart-changed');
-  });
+  smart.box.addEventListener('change', () => setUI('smart', smart.box.checked));
   function drawGap() {
-    gapLine.textContent = clickCalibrationLine(page.ui.edgeGap, page.ui.gapCal);
+    bindText(gapLine, () => clickCalibrationLine(page.ui.edgeGap, page.ui.gapCal));
     gapReset.hidden = !hasGapMeasurements(page.ui.gapCal);
   }
   function drawCtr() {
-    ctrLine.textContent = scopeCenterLine(state.scopeCtr);
+    bindText(ctrLine, () => scopeCenterLine(state.scopeCtr));
     ctrSet.hidden = state.scopeCtr === '1';
   }
-  listen('gapcal', drawGap);
+  onUI(['gapCal', 'edgeGap'], drawGap);
   on('scopeCtr', drawCtr);
 
   const els = [
     smart.el,
     h('div', { class: 'dlg-row line' }, gapLine, gapReset),
-    h('p', { class: 'note' }, 'To set this alignment for your radio: tune in by ear, exactly, on an SSB station, then press ',
-      h('b', { text: 'F2' }), '. Do it on 3 stations or more: the program derives the alignment from them. '
-      + 'Each measurement is also saved to Downloads (spectre-….json file).'),
+    richNote('set.gapNote', { key: h('b', { text: 'F2' }) }),
     h('div', { class: 'dlg-row line' }, ctrLine, ctrSet),
   ];
   const fill = () => {
@@ -134,22 +132,18 @@ function clickControls() {
 function looksControls() {
   const skin = select('set-skin', SKIN_CHOICES);
   const keys = select('set-keys', KEY_CHOICES);
-  const breath = check('set-breath', 'Breathing glow (Spaceship)');
+  const breath = check('set-breath', tx('set.breath'));
   const sigColor = select('set-sigcolor', SIG_COLORS.map((c) => [c.value, c.label]));
   const bg = select('set-bg', BACKGROUNDS.map(([v, , label]) => [v, label]));
   const frameCap = select('set-framecap', FRAME_CAP_CHOICES);
-  frameCap.addEventListener('change', () => {
-    page.ui.frameCap = frameCapOf(Number(frameCap.value));
-    saveUI();
-    emit('framecap-changed');
-  });
+  frameCap.addEventListener('change', () => setUI('frameCap', frameCapOf(Number(frameCap.value))));
   const el = h('div', { class: 'looks' },
-    row('Console skin', skin),
-    row('Lit keys', keys),
+    row(tx('set.skin'), skin),
+    row(tx('set.keys'), keys),
     breath.el,
-    row('Signal color', sigColor),
-    row('Spectrum background', bg),
-    row('Images per second', frameCap, FRAME_CAP_NOTE));
+    row(tx('set.sigColor'), sigColor),
+    row(tx('set.bg'), bg),
+    row(tx('set.frameCap'), frameCap, tx('set.frameCapNote')));
   function fill() {
     const ui = page.ui;
     skin.value = skinOf(ui.skin);
@@ -166,7 +160,7 @@ function looksControls() {
 // The radio's spectrum over the FT4222 link: the library, the calibrations, the looks, start and
 // stop. The library and offset belong to the configuration that sendConfig sends.
 function spectrumGroup(sendConfig) {
-  const lib = h('input', { type: 'text', id: 'setLib', placeholder: 'Automatic search (program folder, Program Files…)',
+  const lib = h('input', { type: 'text', id: 'setLib', placeholder: tx('set.libAuto'),
     spellcheck: 'false', autocomplete: 'off' });
   const offset = h('input', { type: 'number', id: 'setOffset', step: 10, value: 0 });
   const level = h('input', { type: 'number', id: 'setLevel', step: 0.5, min: -30, max: 30, value: 0 });
@@ -182,26 +176,24 @@ function spectrumGroup(sendConfig) {
   });
   speed.addEventListener('change', () => send({ t: 'set', k: 'scopeSpeed', v: Number(speed.value) }));
 
-  const libNote = h('p', { class: 'note' },
-    'LibFT4222 is free from FTDI, the chip maker: on ftdichip.com, FT4222H, then Software Examples, then LibFT4222. ',
-    'Copy ', h('code', { text: 'LibFT4222-64.dll' }), ' next to ', h('code', { text: 'Tavrin710.exe' }),
-    ', or enter its path here.');
+  const libNote = richNote('set.libNote',
+    { dll: h('code', { text: 'LibFT4222-64.dll' }), exe: h('code', { text: 'Tavrin710.exe' }) });
 
-  const el = group('Radio spectrum (FT4222)',
-    row('LibFT4222 library', lib), libNote,
-    row('Center calibration (Hz)', offset),
-    row('Radio reference level (dB)', level),
-    row('Radio scope speed', speed),
+  const el = group(tx('set.spectrum'),
+    row(tx('set.lib'), lib), libNote,
+    row(tx('set.offset'), offset),
+    row(tx('set.level'), level),
+    row(tx('set.speed'), speed),
     ...scale.els,
     ...clicks.els,
     looks.el,
     h('div', { class: 'dlg-row keys' },
-      key('scopeStart', 'Start the scope', () => {
+      key('scopeStart', tx('set.scopeStart'), () => {
         sendConfig();
         send({ t: 'scope', a: 'start', lib: lib.value.trim() });
       }),
-      key('scopeStop', 'Stop the scope', () => send({ t: 'scope', a: 'stop' })),
-      key('scuLan', 'Enable SCU-LAN10 in the radio', () => act('scuLanOn'))));
+      key('scopeStop', tx('set.scopeStop'), () => send({ t: 'scope', a: 'stop' })),
+      key('scuLan', tx('set.scuLan'), () => act('scuLanOn'))));
 
   function fill(cfg) {
     lib.value = cfg.ft4222Lib || '';
@@ -218,20 +210,20 @@ function spectrumGroup(sendConfig) {
 // The first click only arms the key; a second one within 3 s powers the radio off.
 function powerOffKey() {
   let powerArmed = null;
-  const powerOff = key('powerOff', 'Power off the radio', () => {
+  const powerOff = key('powerOff', tx('set.powerOff'), () => {
     if (powerArmed) {
       clearTimeout(powerArmed);
       powerArmed = null;
-      powerOff.textContent = 'Power off the radio';
+      bindText(powerOff, tx('set.powerOff'));
       powerOff.classList.remove('armed');
       act('powerOff');
       return;
     }
-    powerOff.textContent = POWER_OFF_CONFIRM;
+    bindText(powerOff, tx(POWER_OFF_CONFIRM));
     powerOff.classList.add('armed');
     powerArmed = setTimeout(() => {
       powerArmed = null;
-      powerOff.textContent = 'Power off the radio';
+      bindText(powerOff, tx('set.powerOff'));
       powerOff.classList.remove('armed');
     }, CONFIRM_MS);
   });
@@ -240,15 +232,15 @@ function powerOffKey() {
 
 function safetyGroup() {
   const txTimeout = select('setTxTimeout', TX_TIMEOUTS, 180);
-  const rts = check('setRts', 'RTS on (radio\'s CAT-1 RTS menu)');
-  const dtr = check('setDtr', 'DTR on');
-  const autoConnect = check('setAuto', 'Connect on startup');
-  const el = group('Safety and CAT',
-    row('Automatic CAT transmit cut-off', txTimeout),
+  const rts = check('setRts', tx('set.rts'));
+  const dtr = check('setDtr', tx('set.dtr'));
+  const autoConnect = check('setAuto', tx('set.autoConnect'));
+  const el = group(tx('set.safety'),
+    row(tx('set.txTimeout'), txTimeout),
     rts.el, dtr.el, autoConnect.el,
     h('div', { class: 'dlg-row keys' },
-      key('syncClock', 'Set the radio\'s clock (UTC)', () => act('syncClock')),
-      key('powerOn', 'Power on the radio', () => act('powerOn')),
+      key('syncClock', tx('set.syncClock'), () => act('syncClock')),
+      key('powerOn', tx('set.powerOn'), () => act('powerOn')),
       powerOffKey()));
   function fill(cfg) {
     txTimeout.value = String(cfg.txTimeout ?? 180);
@@ -263,7 +255,7 @@ function safetyGroup() {
 // The rigctl and flrig servers other software reaches the radio through.
 function sharingGroup() {
   const rigctl = serviceSection({
-    on: check('setRigOn', 'Hamlib NET rigctl server'),
+    on: check('setRigOn', tx('set.rigctlOn')),
     field: portField('setRigPort', DEFAULT_RIGCTL_PORT),
     status: statusLine('rigStatus'),
     data: rigctlData,
@@ -272,7 +264,7 @@ function sharingGroup() {
     fill: (cfg) => [cfg.rigctlOn !== false, String(cfg.rigctlPort || DEFAULT_RIGCTL_PORT)],
   });
   const flrig = serviceSection({
-    on: check('setFlrigOn', 'flrig XML-RPC server'),
+    on: check('setFlrigOn', tx('set.flrigOn')),
     field: portField('setFlrigPort', DEFAULT_FLRIG_PORT),
     status: statusLine('flrigStatus'),
     data: flrigData,
@@ -280,13 +272,11 @@ function sharingGroup() {
     line: () => rigctlLine(page.flrig),
     fill: (cfg) => [cfg.flrigOn === true, String(cfg.flrigPort || DEFAULT_FLRIG_PORT)],
   });
-  const el = group('Sharing CAT with other software',
-    ...rigctl.els('Port'),
-    h('p', { class: 'note' }, 'In WSJT-X, JTDX or your logging software: radio ', h('b', { text: 'Hamlib NET rigctl' }),
-      ', server ', h('code', { text: '127.0.0.1:4532' }), ', PTT via CAT. Audio always goes through the FT-710\'s USB sound card.'),
-    ...flrig.els('Port'),
-    h('p', { class: 'note' }, 'For software that speaks to flrig (fldigi, JTDX, Log4OM, N1MM+, WSJT-X\'s ',
-      h('b', { text: 'FLRig FLRig' }), ' radio): server ', h('code', { text: '127.0.0.1:12345' }), ', PTT via CAT.'));
+  const el = group(tx('set.sharing'),
+    ...rigctl.els(tx('set.port')),
+    richNote('set.rigctlNote', { radio: h('b', { text: 'Hamlib NET rigctl' }), addr: h('code', { text: '127.0.0.1:4532' }) }),
+    ...flrig.els(tx('set.port')),
+    richNote('set.flrigNote', { radio: h('b', { text: 'FLRig FLRig' }), addr: h('code', { text: '127.0.0.1:12345' }) }));
   function fill(cfg) {
     for (const section of [rigctl, flrig]) {
       section.fill(cfg);
@@ -299,21 +289,19 @@ function sharingGroup() {
 function virtualPortGroup() {
   const vcatPort = h('input', { type: 'text', id: 'setVcatPort', spellcheck: 'false', autocomplete: 'off' });
   const vcat = serviceSection({
-    on: check('setVcatOn', 'Virtual FT-710 CAT port'),
+    on: check('setVcatOn', tx('set.vcatOn')),
     field: vcatPort,
     status: statusLine('vcatStatus'),
     data: vcatData,
     topic: 'vcat',
     line: () => vcatLine(page.vcat),
     // The path in force, to copy into the other program; the field stays empty for the default.
-    drawn: () => { vcatPort.placeholder = page.vcat?.path || 'COM port of the pair (com0com)'; },
+    drawn: () => bindText(vcatPort, page.vcat?.path || tx('set.vcatPair'), 'placeholder'),
     fill: (cfg) => [!!cfg.vcatOn, cfg.vcatPort || ''],
   });
-  const el = group('Virtual CAT port',
-    ...vcat.els('Path'),
-    h('p', { class: 'note' }, 'Your logging or contest software, or Hamlib\'s ', h('b', { text: 'Yaesu FT-710' }),
-      ' model, opens this path as the radio\'s serial port (38400 baud); it sees the same radio as this page. '
-      + 'On Windows, install a com0com pair, give one of its ports here and the other to the software.'));
+  const el = group(tx('set.vcat'),
+    ...vcat.els(tx('set.path')),
+    richNote('set.vcatNote', { model: h('b', { text: 'Yaesu FT-710' }) }));
   function fill(cfg) {
     vcat.fill(cfg);
     vcat.draw();
@@ -321,8 +309,19 @@ function virtualPortGroup() {
   return { el, fill };
 }
 
-const helpGroup = () => group('Keyboard shortcuts',
-  h('dl', { id: 'keyHelp', class: 'key-help' }, SHORTCUT_HELP.map(([k, t]) => [h('dt', { text: k }), h('dd', { text: t })])));
+const helpGroup = () => group(tx('set.shortcuts'),
+  h('dl', { id: 'keyHelp', class: 'key-help' }, SHORTCUT_HELP.map(([k, help]) => [h('dt', { text: k }), h('dd', { text: help })])));
+
+// The page's language, kept with the page's other settings and applied at once.
+function languageRow() {
+  const choice = select('set-language', LANGUAGES.map((v) => [v, LANGUAGE_NAMES[v]]));
+  for (const option of choice.options) if (option.value) option.lang = option.value;
+  choice.addEventListener('change', () => setUI('language', choice.value));
+  onUI('language', (ui) => { choice.value = ui.language; });
+  const el = row(tx('set.language'), choice);
+  el.id = 'languageRow';
+  return { el, fill: () => { choice.value = page.ui.language || ''; } };
+}
 
 // The owner's plate beside the title, the about line and the terms at the foot.
 function aboutLines() {
@@ -330,14 +329,12 @@ function aboutLines() {
   const about = h('p', { id: 'aboutLine', class: 'about' });
   const els = [
     about,
-    h('p', { class: 'small', text: 'This program is offered as it is, without any warranty: you remain responsible for your '
-      + 'station and for what it transmits. You may use it and share it freely for amateur radio; do not sell it.' }),
-    h('p', { class: 'small', text: 'Made in spare time by a fellow amateur. If it serves you well, a word on the air or a '
-      + 'voluntary contribution toward its upkeep is always welcome, and never required.' }),
+    h('p', { class: 'small', text: tx('set.terms') }),
+    h('p', { class: 'small', text: tx('set.thanks') }),
   ];
   function fill(cfg) {
     plate.replaceChildren(ownerPlate(page.version), h('b', { text: CALLSIGN }));
-    about.textContent = aboutLine(page.version, CALLSIGN, cfg.configDir);
+    bindText(about, () => aboutLine(page.version, CALLSIGN, cfg.configDir));
   }
   return { plate, els, fill };
 }
@@ -355,14 +352,15 @@ export function createSettingsDialog(frame) {
     el.addEventListener('change', sendConfig);
   }
 
-  const el = shell('dlgSettings', 'Settings', [
-    spectrum.el, safety.el, sharing.el, virtualPort.el, helpGroup(),
+  const language = languageRow();
+  const el = shell('dlgSettings', tx('set.title'), [
+    language.el, spectrum.el, safety.el, sharing.el, virtualPort.el, helpGroup(),
     ...about.els,
-  ], [key('settingsClose', 'Close', () => frame.close(), { primary: true })], { wide: true, beside: about.plate });
+  ], [key('settingsClose', tx('dlg.close'), () => frame.close(), { primary: true })], { wide: true, beside: about.plate });
 
   const fill = () => {
     const cfg = page.cfg || {};
-    for (const section of [spectrum, safety, sharing, virtualPort, about]) section.fill(cfg);
+    for (const section of [language, spectrum, safety, sharing, virtualPort, about]) section.fill(cfg);
   };
   return { el, onOpen: fill };
 }

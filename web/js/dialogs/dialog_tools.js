@@ -1,17 +1,19 @@
 // The tools dialog: frequency memories, the program's log and the CAT console.
-import { page, send, set, saveUI, rxKey, rxFreq, rxMode } from '../core/store.js';
+import { page, send, set, setUI, listen, rxKey, rxFreq, rxMode } from '../core/store.js';
 import {
   MEM_NAME_MAX, MEM_EMPTY, storeMemory, deleteMemory, memoryLine, recallSets, LOG_MAX, CONSOLE_MAX,
   pushCapped, trafficText, atBottom, COPIED,
 } from './dialog_rules.js';
 import { h, shell, key } from './dialog_kit.js';
+import { bindText } from '../ui/texts_view.js';
+import { tx } from '../core/texts.js';
 
-const TABS = [['mem', 'Memories'], ['log', 'Log'], ['console', 'CAT console']];
+const TABS = [['mem', 'tools.memories'], ['log', 'tools.log'], ['console', 'tools.console']];
 const COPIED_MS = 1200;
 
 // The memories: a name field, the store key and the list, a click on a line recalls it.
 function memoriesPane() {
-  const memName = h('input', { type: 'text', id: 'memName', placeholder: 'Name (optional)', 'aria-label': 'Memory name',
+  const memName = h('input', { type: 'text', id: 'memName', placeholder: tx('tools.memName'), 'aria-label': tx('tools.memNameLabel'),
     maxlength: MEM_NAME_MAX, spellcheck: 'false', autocomplete: 'off' });
   const memList = h('ul', { id: 'memList', class: 'mem-list' });
 
@@ -20,18 +22,18 @@ function memoriesPane() {
   function drawMemories() {
     const list = Array.isArray(page.memories) ? page.memories : [];
     if (!list.length) {
-      memList.replaceChildren(h('li', { class: 'mem-empty', text: MEM_EMPTY }));
+      memList.replaceChildren(h('li', { class: 'mem-empty', text: tx(MEM_EMPTY) }));
       return;
     }
     memList.replaceChildren(...list.map((rec, i) => {
       const l = memoryLine(rec);
-      return h('li', { class: 'mem-line', title: 'Cliquer pour rappeler', tabindex: '0', role: 'button',
+      return h('li', { class: 'mem-line', title: tx('tools.recall'), tabindex: '0', role: 'button',
         onclick: () => recall(rec),
         onkeydown: (e) => { if (e.key === 'Enter' && e.target === e.currentTarget) recall(rec); } },
       h('span', { class: 'mem-name', text: l.name }),
       h('span', { class: 'mem-freq', text: l.freq }),
       h('span', { class: 'mem-mode', text: l.mode }),
-      h('button', { type: 'button', class: 'mem-del', text: '✕', title: 'Supprimer', 'aria-label': 'Supprimer',
+      h('button', { type: 'button', class: 'mem-del', text: '✕', title: tx('tools.delete'), 'aria-label': tx('tools.delete'),
         onclick: (e) => {
           e.stopPropagation();
           page.memories = deleteMemory(page.memories, i);
@@ -56,8 +58,10 @@ function memoriesPane() {
   memName.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); storeCurrent(); } });
 
   const pane = h('div', { class: 'pane', dataset: { pane: 'mem' } },
-    h('div', { class: 'mem-add' }, memName, key('memStore', 'Store', storeCurrent)),
+    h('div', { class: 'mem-add' }, memName, key('memStore', tx('tools.store'), storeCurrent)),
     memList);
+  // The frequencies are written the language's way.
+  listen('language', drawMemories);
   return { pane, draw: drawMemories };
 }
 
@@ -78,15 +82,15 @@ function logPane() {
 // The CAT console: the traffic drawn once a frame, pause and copy keys, a command line.
 function consolePane() {
   const view = h('div', { id: 'catView', class: 'textview console' });
-  const catCmd = h('input', { type: 'text', id: 'catCmd', placeholder: 'CAT command, e.g. FA; or MD02;',
-    'aria-label': 'CAT command', spellcheck: 'false', autocomplete: 'off' });
+  const catCmd = h('input', { type: 'text', id: 'catCmd', placeholder: tx('tools.catCmd'),
+    'aria-label': tx('tools.catCmdLabel'), spellcheck: 'false', autocomplete: 'off' });
   let paused = false;
   const waiting = []; // [dir, text] lines not yet drawn
   let frameAsked = false;
 
-  const pauseKey = key('catPause', 'Pause', () => {
+  const pauseKey = key('catPause', tx('tools.pause'), () => {
     paused = !paused;
-    pauseKey.textContent = paused ? 'Reprendre' : 'Pause';
+    bindText(pauseKey, tx(paused ? 'tools.resume' : 'tools.pause'));
     pauseKey.classList.toggle('lit', paused);
     pauseKey.setAttribute('aria-pressed', String(paused));
     if (!paused) flush();
@@ -122,14 +126,14 @@ function consolePane() {
   catCmd.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); sendCommand(); } });
 
   const pane = h('div', { class: 'pane', dataset: { pane: 'console' } }, view,
-    h('div', { class: 'cat-line' }, catCmd, pauseKey, copyKey(view), key('catSend', 'Send', sendCommand)));
+    h('div', { class: 'cat-line' }, catCmd, pauseKey, copyKey(view), key('catSend', tx('tools.send'), sendCommand)));
   return { pane, view, traffic, focus: () => catCmd.focus() };
 }
 
 // Copies the console's lines; where the clipboard is refused, selects them for a manual copy.
 function copyKey(view) {
   let copiedTimer = null;
-  const k = key('catCopy', 'Copier', async () => {
+  const k = key('catCopy', tx('tools.copy'), async () => {
     const text = [...view.children].map((d) => d.textContent).join('\n');
     try {
       await navigator.clipboard.writeText(text);
@@ -141,9 +145,9 @@ function copyKey(view) {
       sel.addRange(range);
       return;
     }
-    k.textContent = COPIED;
+    bindText(k, tx(COPIED));
     clearTimeout(copiedTimer);
-    copiedTimer = setTimeout(() => { k.textContent = 'Copier'; }, COPIED_MS);
+    copiedTimer = setTimeout(() => bindText(k, tx('tools.copy')), COPIED_MS);
   });
   return k;
 }
@@ -154,8 +158,8 @@ export function createToolsDialog(frame) {
   const log = logPane();
   const cat = consolePane();
 
-  const tabKeys = TABS.map(([v, t]) => h('button', { type: 'button', role: 'tab', id: 'tab-' + v, class: 'tab',
-    text: t, dataset: { tab: v }, onclick: () => choose(v) }));
+  const tabKeys = TABS.map(([v, name]) => h('button', { type: 'button', role: 'tab', id: 'tab-' + v, class: 'tab',
+    text: tx(name), dataset: { tab: v }, onclick: () => choose(v) }));
   const panes = [memories.pane, log.pane, cat.pane];
 
   const monitoring = () => frame.isOpen() && tab === 'console';
@@ -172,15 +176,14 @@ export function createToolsDialog(frame) {
 
   function choose(t) {
     show(t);
-    page.ui.tab = tab;
-    saveUI();
+    setUI('tab', tab);
     send({ t: 'monitor', on: monitoring() });
     if (tab === 'console') cat.focus();
   }
 
-  const el = shell('dlgTools', 'Memories, log and console',
+  const el = shell('dlgTools', tx('tools.title'),
     [h('div', { class: 'tabs', role: 'tablist' }, tabKeys), ...panes],
-    [key('toolsClose', 'Close', () => frame.close(), { primary: true })], { wide: true });
+    [key('toolsClose', tx('dlg.close'), () => frame.close(), { primary: true })], { wide: true });
   show('mem');
   memories.draw();
 
@@ -188,8 +191,7 @@ export function createToolsDialog(frame) {
     el,
     onOpen: (arg) => {
       if (arg !== undefined && arg !== tab && TABS.some(([v]) => v === arg)) {
-        page.ui.tab = arg;
-        saveUI();
+        setUI('tab', arg);
       }
       show(page.ui?.tab);
     },

@@ -76,6 +76,8 @@ export class Meter {
   }
   // At most cap images a second (0: every animation frame).
   setFrameCap(cap) { this.link.send({ t: 'cap', v: cap }); }
+  // The read-out's words and figures in the page's language.
+  setLanguage(lang) { this.link.send({ t: 'lang', v: lang }); }
   redraw() {
     this.sendLook();
     this.link.send({ t: 'redraw' });
@@ -139,11 +141,11 @@ export function mountMeter(container, store) {
     store.on(['swr', 'mAlc', 'compDb', 'idA', 'tx'], (st) => updateTxMeters(txEl, st));
   }
   updateTxMeters(txEl, s);
-  window.__meter = meter;
   return {
     meter,
     redraw: () => meter?.redraw(),
     setFrameCap: (cap) => meter?.setFrameCap(cap),
+    setLanguage: (lang) => meter?.setLanguage(lang),
     rest: () => meter?.setIdle(),
   };
 }

@@ -3,6 +3,7 @@
 import { newCanvas } from '../ui/surface.js';
 import { position, MARKS, overRange, dbmText } from '../core/meter_core.js';
 import { castGlow, glowOnly, writeLabels } from './meter_paint.js';
+import { t } from '../core/texts.js';
 
 export function drawBar(r) {
   const { ctx, w, ratio: R, n } = r;
@@ -74,7 +75,7 @@ export function drawBar(r) {
   }
   // read-out
   const big = r.readout();
-  const small = n.idle ? '' : rx ? dbmText(n.target) : 'puissance';
+  const small = n.idle ? '' : rx ? dbmText(n.target) : t('meter.power');
   const bigFont = `${sk.modern ? 'bold ' : ''}${30 * k * R}px Panel, sans-serif`;
   const smallFont = `${Math.max(9, 12 * k) * R}px Panel, sans-serif`;
   const base = top + bh;

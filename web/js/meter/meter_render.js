@@ -3,6 +3,7 @@
 // the canvas itself. No DOM here: the page sends the
 // readings, the canvas's size and what its body says of the look (see the commands at the end).
 import { FramePace } from '../core/frame_pace.js';
+import { language, setLanguage } from '../core/lang.js';
 import { Needle, position, sText, powerText, panelPosition, feedNeedle, needleMoved } from '../core/meter_core.js';
 import { drawBar } from './meter_bar.js';
 import { drawArc } from './meter_arc.js';
@@ -151,6 +152,12 @@ export class MeterRenderer {
   // The painted pictures hold text: a font that arrives late has them painted again.
   fontsChanged() {
     this.fontsReady = true;
+    this.languageChanged();
+  }
+
+  // Read-outs and still pictures painted again in the page's language (a worker keeps its own).
+  languageChanged(lang = language()) {
+    setLanguage(lang);
     this.still = null;
     this.stillOf = null;
     this.redraw();
@@ -216,6 +223,7 @@ const COMMANDS = {
   visible: (r, m) => r.setVisible(m.v),
   cap: (r, m) => r.setFrameCap(m.v),
   fonts: (r) => r.fontsChanged(),
+  lang: (r, m) => r.languageChanged(m.v),
   // Test hook: puts the needle where a test wants it, peak hold included.
   pose: (r, m) => { r.resume(); Object.assign(r.n, m.v); r.redraw(); },
   pixels: (r, m) => r.readPixels(m.x, m.y, m.w, m.h),

@@ -2,7 +2,7 @@
 // instrument background's lines and the passband, kept on a canvas of their own and painted
 // again only when they would move by a pixel.
 import { detectMap } from '../core/level_maps.js';
-import { majorStep } from '../core/scale_strip.js';
+import { majorStep, ticksIn } from '../core/scale_strip.js';
 import { paintSky } from './backgrounds.js';
 import { newCanvas } from '../ui/surface.js';
 import { yOf } from './pane_kit.js';
@@ -61,14 +61,14 @@ export class BackdropPainter {
     ctx.strokeStyle = modern ? 'rgba(60,120,210,.42)' : '#0f2244';
     ctx.lineWidth = Math.max(1, dpr);
     ctx.beginPath();
-    const first = Math.ceil(win.bottom / 10) * 10;
-    for (let db = first; db <= win.top; db += 10) {
+    const dbLines = ticksIn(win.bottom, win.top, 10);
+    for (const db of dbLines) {
       const y = Math.round(yOf(db, win, h)) + 0.5;
       ctx.moveTo(0, y); ctx.lineTo(w, y);
     }
     const span = v.high - v.low;
     const step = majorStep(span, w / dpr);
-    for (let f = Math.ceil(v.low / step) * step; f <= v.high; f += step) {
+    for (const f of ticksIn(v.low, v.high, step)) {
       const x = Math.round(v.xOf(f, w)) + 0.5;
       ctx.moveTo(x, 0); ctx.lineTo(x, h);
     }
@@ -78,7 +78,7 @@ export class BackdropPainter {
     if (v.opts.detect > 0) return;
     ctx.font = `${11 * dpr}px Panel, sans-serif`;
     ctx.textBaseline = 'middle';
-    for (let db = first; db <= win.top; db += 10) {
+    for (const db of dbLines) {
       const y = yOf(db, win, h);
       if (y < 8 * dpr || y > h - 8 * dpr) continue;
       const text = db + ' dB';

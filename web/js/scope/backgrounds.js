@@ -4,15 +4,16 @@ import { newCanvas } from '../ui/surface.js';
 import { rng, vgrad, stars, galaxy, planet, shade } from './sky_kit.js';
 import { OPEN_SCENES } from './sky_scenes.js';
 import { PLACE_SCENES, synthwave } from './sky_places.js';
+import { t } from '../core/texts.js';
 
 export const SKY_NAMES = ['horizon', 'couloir', 'corneon', 'atrium', 'hall', 'perspec', 'circuit', 'circuitor',
   'filament', 'tapis', 'instrument', 'sky', 'saturn', 'deep', 'aurora', 'solar', 'ballon', 'radiotel', 'cretes',
   'hublot', 'hubart', 'hubeur', 'christmas', 'shack', 'tropic', 'jungleop', 'temple', 'cockpit', 'polar', 'dish',
   'crepo', 'crepb', 'crepr', 'crepn', 'retro'];
 
-// Added to the page's background selectors once the document has loaded.
-export const EXTRA_BACKGROUNDS = [['shack', 'Shack'], ['tropic', 'Bivouac tropical'], ['jungleop', 'Opérateur en jungle'],
-  ['temple', 'Temple perdu'], ['cockpit', 'Cockpit de chasse'], ['polar', 'Ours polaire'], ['dish', 'Grande parabole']];
+// Added to the page's background selectors once the document has loaded: value, text id of its name.
+export const EXTRA_BACKGROUNDS = [['shack', 'bg.shack'], ['tropic', 'bg.tropic'], ['jungleop', 'bg.jungleop'],
+  ['temple', 'bg.temple'], ['cockpit', 'bg.cockpit'], ['polar', 'bg.polar'], ['dish', 'bg.dish']];
 
 function space(ctx, w, h, dpr, seed, extra) {
   const r = rng(seed);
@@ -104,7 +105,7 @@ function instrument(ctx, w, h, dpr) {
   ctx.fillStyle = 'rgba(120,150,200,.35)';
   ctx.font = `${11 * dpr}px Panel, sans-serif`;
   ctx.textAlign = 'center';
-  ctx.fillText('ÉCART AU BRUIT DE FOND   ·   UNE LIGNE TOUS LES 6 dB (VALEURS APPROCHÉES)', w / 2, 16 * dpr);
+  ctx.fillText(t('scope.instrument'), w / 2, 16 * dpr);
 }
 
 const DUSK = {

@@ -1,18 +1,20 @@
 // The page's side of the two spectrum calibrations: the scale measured on a carrier (asked
 // by the settings dialog) and the SSB click alignment measured with F2, with its capture file.
-import { state, page, set, saveUI, rxFreq, rxMode, emit, listen } from '../core/store.js';
+import { state, page, set, setUI, onUI, rxFreq, rxMode, listen } from '../core/store.js';
 import {
   DEFAULT_EDGE_GAP, addGapMeasurement, captureFile, gapDirection, scaleMeasured, scaleRefusal, pctText,
-  SCALE_RUNNING,
 } from '../core/calibration.js';
 import { SCALE_FT710 } from '../core/scope_core.js';
+import { t, tx } from '../core/texts.js';
+import { bindText } from '../ui/texts_view.js';
 
 const $ = (id) => document.getElementById(id);
 
-function scaleStatus(text, cls) {
+// what: a text of the table, a function giving words, or words.
+function scaleStatus(what, cls) {
   const el = $('scaleStatus');
   if (!el) return;
-  el.textContent = text;
+  bindText(el, what);
   el.classList.remove('ok', 'err');
   if (cls) el.classList.add(cls);
 }
@@ -32,30 +34,29 @@ function download(name, text) {
 }
 
 // ctx: spectrum (hasData, measureGap, measureScale, captureData, setOptions), toast(text, ms),
-// applyScale(), scaleField (element or null, read when a result arrives).
+// scaleField (element or null, read when a result arrives).
 export function mountMeasurements(ctx) {
   let measuring = false;
 
   async function measureScale() {
     if (measuring) return;
-    const refusal = scaleRefusal(page.conn, state);
-    if (refusal) { scaleStatus(refusal, 'err'); return; }
+    const conn = page.conn;
+    const st = { ...state };
+    if (scaleRefusal(conn, st)) { scaleStatus(() => scaleRefusal(conn, st), 'err'); return; }
     const f = state.freqA;
     if (!f) return;
     measuring = true;
-    scaleStatus(SCALE_RUNNING, '');
+    scaleStatus(tx('cal.running'), '');
     try {
       const k = await ctx.spectrum.measureScale((hz) => set('freqA', hz), f);
       const before = typeof page.ui.scaleK === 'number' ? page.ui.scaleK : SCALE_FT710;
       const r = scaleMeasured(k, before);
-      page.ui.scaleK = r.scaleK;
-      saveUI();
-      ctx.applyScale();
+      setUI('scaleK', r.scaleK);
       const field = ctx.scaleField();
       if (field) field.value = pctText(r.scaleK).replace(',', '.');
-      scaleStatus(r.text, 'ok');
+      scaleStatus(() => scaleMeasured(k, before).text, 'ok');
     } catch (e) {
-      scaleStatus(e?.message || String(e), 'err');
+      scaleStatus(e?.text || e?.message || String(e), 'err');
     } finally {
       measuring = false;
     }
@@ -64,8 +65,8 @@ export function mountMeasurements(ctx) {
   function calibrateClick() {
     const mode = rxMode();
     const dir = gapDirection(mode);
-    if (!dir) { ctx.toast('Mesure du calage : passez en LSB ou en USB.', 4000); return; }
-    if (!ctx.spectrum.hasData?.()) { ctx.toast('Mesure du calage : le spectre ne reçoit rien.', 4000); return; }
+    if (!dir) { ctx.toast(t('cal.noSsb'), 4000); return; }
+    if (!ctx.spectrum.hasData?.()) { ctx.toast(t('cal.noSpectrum'), 4000); return; }
     const rx = rxFreq();
     const gap = ctx.spectrum.measureGap?.(rx, dir);
     const before = Array.isArray(page.ui.gapCal) ? page.ui.gapCal : [];
@@ -75,28 +76,17 @@ export function mountMeasurements(ctx) {
       download(file.name, file.text);
     } catch { /* best effort */ }
     if (typeof gap !== 'number' || !Number.isFinite(gap)) {
-      ctx.toast('Pas de station BLU sur le VFO : réglez-vous d\'abord à l\'oreille sur une station, puis F2.', 5000);
+      ctx.toast(t('cal.noStation'), 5000);
       return;
     }
     const r = addGapMeasurement(before, gap);
-    page.ui.gapCal = r.gapCal;
-    if (r.edgeGap !== undefined) {
-      page.ui.edgeGap = r.edgeGap;
-      ctx.spectrum.setOptions?.({ edgeGap: r.edgeGap });
-    }
-    saveUI();
+    setUI(r.edgeGap === undefined ? { gapCal: r.gapCal } : { gapCal: r.gapCal, edgeGap: r.edgeGap });
     ctx.toast(r.message, 6000);
-    emit('gapcal');
   }
 
   listen('measure-scale', measureScale);
-  listen('gapcal-reset', () => {
-    page.ui.gapCal = [];
-    delete page.ui.edgeGap;
-    ctx.spectrum.setOptions?.({ edgeGap: DEFAULT_EDGE_GAP });
-    saveUI();
-    emit('gapcal');
-  });
+  listen('gapcal-reset', () => setUI({ gapCal: [], edgeGap: undefined }));
+  onUI('edgeGap', (ui) => ctx.spectrum.setOptions?.({ edgeGap: ui.edgeGap ?? DEFAULT_EDGE_GAP }));
 
   return { calibrateClick };
 }

@@ -76,6 +76,7 @@ const COMMANDS = {
   visible: (r, m) => r.setVisible(m.v),
   cap: (r, m) => r.setFrameCap(m.v),
   fonts: (r) => r.fontsChanged(),
+  lang: (r, m) => r.languageChanged(m.v),
   pixels: (r, m) => r.readPixels(m.canvas, m.x, m.y, m.w, m.h),
   stats: (r) => r.stats(),
 };

@@ -1,7 +1,8 @@
 // The frequency scale between the panes: ticks and labels, the band plan and the digital-mode
 // marks, the transmit and receive triangles, and the warning of an approximate position.
-import { majorStep, minorDivisions } from '../core/scale_strip.js';
+import { majorStep, minorDivisions, ticksIn } from '../core/scale_strip.js';
 import { scaleLabel } from '../core/fmt.js';
+import { t } from '../core/texts.js';
 import { PLAN, PLAN_COLORS, DIGI } from '../core/band_plan.js';
 import { cutCorners } from './pane_kit.js';
 
@@ -46,13 +47,11 @@ export class ScalePainter {
     const step = majorStep(span, w / dpr);
     const minor = step / minorDivisions(step);
     ctx.fillStyle = '#4d6488';
-    for (let f = Math.ceil(low / minor) * minor; f <= high; f += minor) {
-      ctx.fillRect(Math.round(v.xOf(f, w)), dpr, dpr, 3 * dpr);
-    }
+    for (const f of ticksIn(low, high, minor)) ctx.fillRect(Math.round(v.xOf(f, w)), dpr, dpr, 3 * dpr);
     ctx.font = `${12 * dpr}px Panel, sans-serif`;
     ctx.textBaseline = 'top';
     ctx.textAlign = 'left';
-    for (let f = Math.ceil(low / step) * step; f <= high; f += step) {
+    for (const f of ticksIn(low, high, step)) {
       const x = Math.round(v.xOf(f, w));
       ctx.fillStyle = '#8aa3c8';
       ctx.fillRect(x, dpr, dpr, 6 * dpr);
@@ -80,7 +79,7 @@ export class ScalePainter {
       ctx.textAlign = 'right';
       ctx.textBaseline = 'top';
       ctx.fillStyle = '#ffb000';
-      ctx.fillText('mode Curseur : position approximative', w - 4 * dpr, 8 * dpr);
+      ctx.fillText(t('scope.cursorMode'), w - 4 * dpr, 8 * dpr);
       ctx.textAlign = 'left';
     }
     cutCorners(ctx, w, h, v.page.cut * dpr, v.sizes.specH <= 0, v.sizes.wfH <= 0);

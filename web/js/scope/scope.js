@@ -10,6 +10,7 @@ import { SCALE_H, mergeOptions, packFrame } from './scope_render.js';
 import { openRenderer } from './scope_link.js';
 import { fmt0, kHz } from '../core/fmt.js';
 import { PLAN_NAMES, planAt } from '../core/band_plan.js';
+import { t } from '../core/texts.js';
 
 export { BINS, SCALE_FT710, SKY_NAMES, niceRound, paintSky };
 
@@ -87,6 +88,11 @@ export class Scope {
   // At most cap images a second (0: every animation frame).
   setFrameCap(cap) {
     this.link.send({ t: 'cap', v: cap });
+  }
+
+  // The words drawn on the view (scale notes, backgrounds) in the page's language.
+  setLanguage(lang) {
+    this.link.send({ t: 'lang', v: lang });
   }
 
   setMarkers(m) {
@@ -280,7 +286,7 @@ export class Scope {
       }
     } else if (p.zone === 'scale') {
       const kind = planAt(p.f);
-      small.textContent = ' ' + (kind ? PLAN_NAMES[kind] : 'hors bande');
+      small.textContent = ' ' + t(kind ? PLAN_NAMES[kind] : 'scope.outOfBand');
     }
     this.hover = hv;
     el.hidden = false;
@@ -334,13 +340,13 @@ export function mountScope(container, store, hooks = {}) {
   if (hooks.step) scope.onStep = hooks.step;
   if (hooks.rxMode) scope.getMode = hooks.rxMode;
   if (hooks.otherMode) scope.getOtherMode = hooks.otherMode;
-  window.__scope = scope;
   return {
     scope,
     frame: (f) => scope.pushFrame(asFrame(f)),
     setOptions: (o) => scope.setOptions(o),
     setMarkers: (m) => scope.setMarkers(m),
     setFrameCap: (cap) => scope.setFrameCap(cap),
+    setLanguage: (lang) => scope.setLanguage(lang),
     setWindow: (centre, span) => scope.setFallback(centre, span),
     resize: () => scope.resize(),
     stale: () => scope.stale(),

@@ -20,7 +20,7 @@ function settingsKeeper() {
   return {
     note(m) {
       if (m.t === 'options') Object.assign(kept.options.v, m.v);
-      else if (['fallback', 'markers', 'hover', 'page', 'sizes', 'visible', 'cap'].includes(m.t)) kept[m.t] = m;
+      else if (['fallback', 'markers', 'hover', 'page', 'sizes', 'visible', 'cap', 'lang'].includes(m.t)) kept[m.t] = m;
     },
     replay(send) { for (const m of Object.values(kept)) send(m); },
   };

@@ -7,6 +7,7 @@
 import { BINS, ScopeCore } from '../core/scope_core.js';
 import { signalSet } from './palettes.js';
 import { FramePace } from '../core/frame_pace.js';
+import { setLanguage } from '../core/lang.js';
 import { mergeOptions, frameHeader } from './render_commands.js';
 import { SCALE_H, ScalePainter } from './scale_painter.js';
 import { WaterfallPainter } from './waterfall_painter.js';
@@ -122,6 +123,14 @@ export class ScopeRenderer {
     this.backdrop.layer = null;
     this.dirty = true;
     this.wake();
+  }
+
+  // The pictures holding words are painted again in the page's language (which a worker keeps
+  // for itself).
+  languageChanged(lang) {
+    setLanguage(lang);
+    this.backdrop.sky = null;
+    this.fontsChanged();
   }
 
   clearHistory() {

@@ -1,9 +1,12 @@
 // Every radio control of the page: the rack's four units, the band and mode keys, the VFO keys.
 import {
-  state, page, on, set, act, update, emit, rxMode, rxModeKey, rxFreq,
+  state, page, on, set, act, update, emit, listen, rxMode, rxModeKey, rxFreq,
 } from '../core/store.js';
 import { fmt0, widthTable, widthHz, widthText, fixedWidth } from '../core/fmt.js';
+import { language } from '../core/lang.js';
+import { t, tx } from '../core/texts.js';
 import { h } from './dom.js';
+import { bindText } from './texts_view.js';
 import { filterPicture } from './filter_picture.js';
 
 // ---- pure helpers ---------------------------------------------------------------------
@@ -32,8 +35,8 @@ export const agcMatch = (v, opt) => (opt === 4 ? v >= 4 : v === opt);
 
 // The modulation source menu's values (MOD SOURCE = MIC / AUTO).
 export const MOD_SOURCES = [
-  { label: 'Micro', value: '0', title: 'Micro du poste — phonie (MOD SOURCE = MIC)' },
-  { label: 'Data', value: '3', title: 'Data / FT8 — audio USB (MOD SOURCE = AUTO)' },
+  { label: tx('rack.mic'), value: '0', title: tx('rack.micTitle') },
+  { label: tx('rack.data'), value: '3', title: tx('rack.dataTitle') },
 ];
 
 // ---- control kinds ---------------------------------------------------------------------------
@@ -94,7 +97,7 @@ export function fader(d) {
   const toPos = d.toPos || ((v) => v);
   const fromPos = d.fromPos || ((p) => p);
   let title = d.title;
-  if (d.reset !== undefined) title = title ? title + ' — double-click: reset' : 'double-click: reset';
+  if (d.reset !== undefined) title = title ? tx('rack.withReset', { title }) : tx('rack.reset');
   const slider = h('input', { type: 'range', min, max, step, value: min, title,
     'aria-label': d.name || d.toggle?.label });
   const out = h('span', { class: 'out', text: '—' });
@@ -120,12 +123,13 @@ export function fader(d) {
     if (dragged !== slider) slider.value = toPos(v);
   };
   on([d.key, ...(d.deps || [])], refresh);
+  listen('language', () => refresh(state));
   return row;
 }
 
 export function segRow(label, key, options, title, match = (v, opt) => v === opt) {
-  const keys = options.map(([value, text, t]) =>
-    h('button', { type: 'button', class: 'key', text, title: t, onclick: () => set(key, value) }));
+  const keys = options.map(([value, text, tip]) =>
+    h('button', { type: 'button', class: 'key', text, title: tip, onclick: () => set(key, value) }));
   keys.forEach((k) => light(k, false));
   on(key, (s) => options.forEach(([value], i) => light(keys[i], match(s[key], value))));
   return h('div', { class: 'seg-row', title, dataset: { key } },
@@ -155,7 +159,7 @@ function delayFader(key, name, title, toggle) {
 function buildFilterUnit() {
   const body = unit('unitFilter');
   const width = fader({
-    key: 'widthIdx', name: 'Width', min: 1, max: 23, title: 'IF filter width (WIDTH)', deps: ['modeA', 'modeB', 'vfo'],
+    key: 'widthIdx', name: tx('rack.width'), min: 1, max: 23, title: tx('rack.widthTitle'), deps: ['modeA', 'modeB', 'vfo'],
     fmt: (v) => {
       const mode = rxMode();
       return widthTable(mode) ? widthText(widthHz(mode, v)) : widthText(fixedWidth(mode));
@@ -168,28 +172,28 @@ function buildFilterUnit() {
       row.classList.toggle('disabled', off);
     },
   });
-  const shift = fader({ key: 'shift', name: 'Shift', step: 20, fmt: signedHz,
-    reset: 0, title: 'Passband shift (IF SHIFT)' });
+  const shift = fader({ key: 'shift', name: tx('rack.shift'), step: 20, fmt: signedHz,
+    reset: 0, title: tx('rack.shiftTitle') });
   body.append(
     h('div', { class: 'filter-top' }, h('div', { class: 'filter-rows' }, width, shift), filterPicture()),
-    fader({ key: 'nbLevel', title: 'Noise blanker level', toggle: { key: 'nb', label: 'NB', title: 'Noise blanker' } }),
-    fader({ key: 'dnrLevel', title: 'DNR level', toggle: { key: 'dnr', label: 'DNR', title: 'Digital noise reduction' } }),
-    fader({ key: 'notchFreq', step: 10, fmt: hzText, title: 'Notch frequency',
-      toggle: { key: 'notch', label: 'Notch', title: 'Manual notch' } }),
-    fader({ key: 'contourFreq', step: 10, fmt: hzText, title: 'Contour frequency',
-      toggle: { key: 'contour', label: 'Contour', title: 'Contour' } }),
-    fader({ key: 'apfFreq', step: 10, fmt: signedHz, reset: 0, title: 'APF shift',
-      toggle: { key: 'apf', label: 'APF', title: 'Audio peak filter (CW)' } }),
+    fader({ key: 'nbLevel', title: tx('rack.nbLevel'), toggle: { key: 'nb', label: 'NB', title: tx('rack.nb') } }),
+    fader({ key: 'dnrLevel', title: tx('rack.dnrLevel'), toggle: { key: 'dnr', label: 'DNR', title: tx('rack.dnr') } }),
+    fader({ key: 'notchFreq', step: 10, fmt: hzText, title: tx('rack.notchFreq'),
+      toggle: { key: 'notch', label: tx('rack.notch'), title: tx('rack.notchTitle') } }),
+    fader({ key: 'contourFreq', step: 10, fmt: hzText, title: tx('rack.contourFreq'),
+      toggle: { key: 'contour', label: tx('rack.contour'), title: tx('rack.contour') } }),
+    fader({ key: 'apfFreq', step: 10, fmt: signedHz, reset: 0, title: tx('rack.apfShift'),
+      toggle: { key: 'apf', label: 'APF', title: tx('rack.apf') } }),
   );
   // The auto notch sits in the heading line, so the unit is no taller than its neighbours.
   const heading = document.querySelector('#unitFilter .heading');
   heading?.querySelector('.key')?.remove();
-  heading?.append(toggleKey('dnf', 'DNF', 'Auto notch', 'small head-key'));
+  heading?.append(toggleKey('dnf', 'DNF', tx('rack.dnf'), 'small head-key'));
 }
 
 function clarifierRow() {
   const slider = h('input', { type: 'range', min: -2000, max: 2000, step: 10, value: 0,
-    'aria-label': 'Clarifier offset', title: 'RIT/XIT offset — double-click: reset' });
+    'aria-label': tx('rack.clarOffset'), title: tx('rack.clarTitle') });
   const out = h('span', { class: 'out', text: '—' });
   const move = () => {
     const v = Number(slider.value);
@@ -205,28 +209,31 @@ function clarifierRow() {
     act('clarClear');
     set('clarOffset', 0);
   });
-  on('clarOffset', (s) => {
+  const refresh = (s) => {
     const v = s.clarOffset || 0;
     out.textContent = signedHz(v);
     if (dragged !== slider) slider.value = v;
-  });
+  };
+  on('clarOffset', refresh);
+  listen('language', () => refresh(state));
   return h('div', { class: 'fader clar' },
     h('div', { class: 'pair' },
-      toggleKey('clarRx', 'RIT', 'Clarifier on receive', 'fk'),
-      toggleKey('clarTx', 'XIT', 'Clarifier on transmit', 'fk')),
+      toggleKey('clarRx', 'RIT', tx('rack.rit'), 'fk'),
+      toggleKey('clarTx', 'XIT', tx('rack.xit'), 'fk')),
     slider, out);
 }
 
 function buildRxUnit() {
   const body = unit('unitRx');
   body.append(
-    fader({ key: 'af', name: 'Volume', fmt: percent255, title: 'AF gain (AF GAIN)' }),
-    fader({ key: 'rf', name: 'RF gain', fmt: percent255, title: 'RF gain (RF GAIN)' }),
-    fader({ key: 'sql', name: 'Squelch', title: 'Squelch' }),
-    segRow('Preamp', 'preamp', [[0, 'IPO', 'No preamp'], [1, 'AMP 1', '≈ 10 dB'], [2, 'AMP 2', '≈ 20 dB']]),
-    segRow('Atten.', 'att', [[0, 'Off'], [1, '6 dB'], [2, '12 dB'], [3, '18 dB']]),
-    segRow('AGC', 'agc', [[0, 'Off'], [1, 'Fast', 'Fast'], [2, 'Mid', 'Medium'], [3, 'Slow', 'Slow'],
-      [4, 'Auto', 'Automatic, depends on the mode']], 'AGC time constant', agcMatch),
+    fader({ key: 'af', name: tx('rack.volume'), fmt: percent255, title: tx('rack.afTitle') }),
+    fader({ key: 'rf', name: tx('rack.rf'), fmt: percent255, title: tx('rack.rfTitle') }),
+    fader({ key: 'sql', name: tx('rack.squelch'), title: tx('rack.squelch') }),
+    segRow(tx('rack.preamp'), 'preamp', [[0, 'IPO', tx('rack.noPreamp')], [1, 'AMP 1', '≈ 10 dB'], [2, 'AMP 2', '≈ 20 dB']]),
+    segRow(tx('rack.atten'), 'att', [[0, tx('rack.off')], [1, '6 dB'], [2, '12 dB'], [3, '18 dB']]),
+    segRow(tx('rack.agc'), 'agc', [[0, tx('rack.off')], [1, tx('rack.fastKey'), tx('rack.fast')],
+      [2, tx('rack.mid'), tx('rack.medium')], [3, tx('rack.slow'), tx('rack.slow')],
+      [4, tx('rack.auto'), tx('rack.agcAuto')]], tx('rack.agcTitle'), agcMatch),
     clarifierRow(),
   );
 }
@@ -242,45 +249,48 @@ function modSourcePair() {
 
 function buildTxUnit() {
   const body = unit('unitTx');
-  const voice = h('div', { class: 'seg-row voice', title: 'Voice memories (DVS)' },
-    h('span', { class: 'name', text: 'Voice' }),
+  const voice = h('div', { class: 'seg-row voice', title: tx('rack.voiceTitle') },
+    h('span', { class: 'name', text: tx('rack.voice') }),
     h('div', { class: 'segs' },
-      [1, 2, 3, 4, 5].map((n) => actionKey(String(n), 'voicePlay', 'Play voice memory ' + n, { n })),
-      actionKey('■', 'voiceStop', 'Stop voice memory')));
+      [1, 2, 3, 4, 5].map((n) => actionKey(String(n), 'voicePlay', tx('rack.voicePlay', { n }), { n })),
+      actionKey('■', 'voiceStop', tx('rack.voiceStop'))));
   body.append(
-    fader({ key: 'power', name: 'Power', fmt: (v) => v + ' W', title: 'Transmit power' }),
-    fader({ key: 'mic', name: 'Mic', title: 'Mic gain' }),
-    fader({ key: 'procLevel', title: 'Compressor level', toggle: { key: 'proc', label: 'Proc', title: 'Speech compressor' } }),
-    fader({ key: 'voxGain', title: 'VOX gain', toggle: { key: 'vox', label: 'VOX', title: 'VOX' } }),
-    delayFader('voxDelay', 'VOX delay', 'VOX drop-out'),
-    fader({ key: 'monLevel', title: 'Monitor level', toggle: { key: 'monitor', label: 'Moni.', title: 'Transmit monitor' } }),
+    fader({ key: 'power', name: tx('rack.power'), fmt: (v) => v + ' W', title: tx('rack.powerTitle') }),
+    fader({ key: 'mic', name: tx('rack.micGain'), title: tx('rack.micGainTitle') }),
+    fader({ key: 'procLevel', title: tx('rack.procLevel'), toggle: { key: 'proc', label: tx('rack.proc'), title: tx('rack.procTitle') } }),
+    fader({ key: 'voxGain', title: tx('rack.voxGain'), toggle: { key: 'vox', label: 'VOX', title: 'VOX' } }),
+    delayFader('voxDelay', tx('rack.voxDelay'), tx('rack.voxDelayTitle')),
+    fader({ key: 'monLevel', title: tx('rack.monLevel'), toggle: { key: 'monitor', label: tx('rack.moni'), title: tx('rack.moniTitle') } }),
     voice,
   );
 
   // The transmit keys live beside the main frequency, after the digit-colour buttons.
-  const tune = actionKey('Tune', 'tune', 'Start the automatic antenna tuner', {}, 'tune big');
+  const tune = actionKey(tx('rack.tune'), 'tune', tx('rack.tuneTitle'), {}, 'tune big');
   on(['tx', 'tuner'], (s) => light(tune, s.tx === 2 && Number(s.tuner) === 1));
-  const atu = toggleKey('tuner', 'ATU', 'Inline antenna tuner', 'big atu');
-  const tx = h('button', { type: 'button', class: 'key tx-key', text: 'TX', title: 'Transmit (MOX). Esc to stop.',
+  const atu = toggleKey('tuner', 'ATU', tx('rack.atuTitle'), 'big atu');
+  const txKey = h('button', { type: 'button', class: 'key tx-key', text: 'TX', title: tx('rack.txTitle'),
     onclick: () => set('tx', state.tx ? 0 : 1) });
-  light(tx, false);
-  on('tx', (s) => light(tx, s.tx));
+  light(txKey, false);
+  on('tx', (s) => light(txKey, s.tx));
   const line = document.getElementById('txLine');
   if (line) {
     const colors = document.getElementById('ledColors');
-    line.replaceChildren(...[colors, tune, atu, modSourcePair(), tx].filter(Boolean));
+    line.replaceChildren(...[colors, tune, atu, modSourcePair(), txKey].filter(Boolean));
   }
 }
 
 function buildCwUnit() {
   const body = unit('unitCw');
   const memKeys = [1, 2, 3, 4, 5].map((n) => {
-    const k = actionKey('M' + n, 'cwPlay', 'Memory ' + n + ' empty', { n });
-    on('cwMem' + n, (s) => { k.title = s['cwMem' + n] ? 'Play: ' + s['cwMem' + n] : 'Memory ' + n + ' empty'; });
+    const k = actionKey(tx('rack.cwMem', { n }), 'cwPlay', tx('rack.cwMemEmpty', { n }), { n });
+    on('cwMem' + n, (s) => {
+      const text = s['cwMem' + n];
+      bindText(k, text ? tx('rack.cwMemPlay', { text }) : tx('rack.cwMemEmpty', { n }), 'title');
+    });
     return k;
   });
-  const text = h('input', { type: 'text', maxlength: 50, placeholder: 'Text to send in CW', 'aria-label': 'CW text',
-    class: 'cw-text', title: 'Writes the text to the radio\'s memory 5, then sends it' });
+  const text = h('input', { type: 'text', maxlength: 50, placeholder: tx('rack.cwText'), 'aria-label': tx('rack.cwTextLabel'),
+    class: 'cw-text', title: tx('rack.cwTextTitle') });
   const sendText = () => {
     const t = text.value.trim();
     if (!t) return;
@@ -289,17 +299,17 @@ function buildCwUnit() {
   };
   text.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); sendText(); } });
   body.append(
-    fader({ key: 'keySpeed', name: 'Speed', fmt: (v) => v + ' wpm', title: 'Keyer speed' }),
-    fader({ key: 'keyPitch', name: 'Pitch', step: 10, fmt: hzText, title: 'CW pitch' }),
-    delayFader('bkDelay', undefined, 'Break-in delay', { key: 'breakIn', label: 'BK-IN', title: 'Break-in' }),
+    fader({ key: 'keySpeed', name: tx('rack.keySpeed'), fmt: (v) => t('rack.wpm', { v }), title: tx('rack.keySpeedTitle') }),
+    fader({ key: 'keyPitch', name: tx('rack.pitch'), step: 10, fmt: hzText, title: tx('rack.pitchTitle') }),
+    delayFader('bkDelay', undefined, tx('rack.bkDelay'), { key: 'breakIn', label: 'BK-IN', title: tx('rack.breakIn') }),
     h('div', { class: 'key-row' },
-      toggleKey('keyer', 'Keyer', 'Electronic keyer'),
-      actionKey('Zero', 'zeroIn', 'Automatic zero-beat on the CW station (ZERO-IN)'),
-      h('button', { type: 'button', class: 'key', text: 'Messages…', title: 'Edit the radio\'s CW messages',
+      toggleKey('keyer', tx('rack.keyer'), tx('rack.keyerTitle')),
+      actionKey(tx('rack.zero'), 'zeroIn', tx('rack.zeroTitle')),
+      h('button', { type: 'button', class: 'key', text: tx('rack.messages'), title: tx('rack.messagesTitle'),
         onclick: () => emit('open-cw') })),
-    h('div', { class: 'key-row mem' }, memKeys, actionKey('■', 'cwStop', 'Stop the message')),
+    h('div', { class: 'key-row mem' }, memKeys, actionKey('■', 'cwStop', tx('rack.cwStop'))),
     h('div', { class: 'key-row cw-send' }, text,
-      h('button', { type: 'button', class: 'key', text: 'Send', title: 'Writes the text to the radio\'s memory 5, then sends it',
+      h('button', { type: 'button', class: 'key', text: tx('rack.send'), title: tx('rack.cwTextTitle'),
         onclick: sendText })),
   );
 }
@@ -311,11 +321,16 @@ export function buildRack() {
   buildCwUnit();
 }
 
+// The program names its bands in French ("petites ondes"); the page has its own words for the
+// one that is not a wavelength, and keeps the program's on the page as it always was.
+const BAND_NAMES = { MW: 'band.mw' };
+const bandName = (b) => (language() && Object.hasOwn(BAND_NAMES, b.label) ? t(BAND_NAMES[b.label]) : b.name);
+
 export function buildBandMode() {
   const bands = page.tables?.bands || [];
   const bandBox = document.getElementById('bands');
   const bandKeys = bands.map((b) => h('button', { type: 'button', class: 'key band', text: b.label,
-    title: b.label === 'GEN' ? 'General coverage / 70 MHz' : b.name + ' band',
+    title: b.label === 'GEN' ? tx('band.gen') : tx('band.title', { name: () => bandName(b) }),
     dataset: { band: b.label }, onclick: () => act('band', { c: b.label }) }));
   bandBox.replaceChildren(...bandKeys);
   const paintBands = () => {

@@ -1,6 +1,7 @@
 // Seven-segment frequency display: shows a VFO, tunes it by wheel, click and typed entry.
 // Tuning only asks (onChange); the display follows when the value comes back through the state.
-import { parseFreq, MIN_HZ, MAX_HZ } from '../core/fmt.js';
+import { parseFreq, decimals, MIN_HZ, MAX_HZ } from '../core/fmt.js';
+import { t } from '../core/texts.js';
 
 // How long a click on a digit waits for a second press before it tunes.
 const CLICK_WAIT_MS = 250;
@@ -24,8 +25,10 @@ export function cellChars(hz) {
   return digits;
 }
 
-export const khzText = (hz) => (hz > 0 ? (hz / 1000).toFixed(3).replace('.', ',') : '');
-export const mhzText = (hz) => (hz / 1e6).toFixed(6).replace('.', ',') + ' MHz';
+// The typed entry and the spoken value write the language's decimal mark; the digits keep the
+// radio's dots in every language.
+export const khzText = (hz) => (hz > 0 ? decimals(hz / 1000, 3) : '');
+export const mhzText = (hz) => decimals(hz / 1e6, 6) + ' MHz';
 
 // Segment bars between the 9/51 columns and the 8/50/92 rows; pointed ends.
 const T = 5.25; // half thickness, also the taper length
@@ -217,7 +220,7 @@ export class FreqDisplay {
     input.type = 'text';
     input.className = 'fd-input';
     input.value = khzText(from);
-    input.setAttribute('aria-label', 'Fréquence en kHz');
+    input.setAttribute('aria-label', t('vfo.typedFreq'));
     input.spellcheck = false;
     let done = false;
     const finish = (commit) => {

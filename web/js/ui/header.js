@@ -1,8 +1,10 @@
 // The header strip: the tuning step, the rack key, the callsign look-up, the grey line, Quit.
-import { page, send, saveUI } from '../core/store.js';
+import { page, send, setUI, onUI } from '../core/store.js';
 import { STEPS, stepText } from '../core/fmt.js';
 import { CALLSIGN, CALLBOOK_URL, GREYLINE_URL } from './site.js';
 import { h } from './dom.js';
+import { bindText } from './texts_view.js';
+import { tx } from '../core/texts.js';
 import { quit } from './socket.js';
 
 const $ = (id) => document.getElementById(id);
@@ -15,17 +17,16 @@ function lookUpCall() {
 
 // applyUI: applies the whole settings record after the rack key.
 export function bindHeader(applyUI) {
-  $('step').append(...STEPS.map((s) => h('option', { value: s, text: stepText(s) })));
-  $('step').addEventListener('change', () => {
-    page.ui.step = Number($('step').value);
-    saveUI();
-  });
+  $('step').append(...STEPS.map((s) => {
+    const option = h('option', { value: s });
+    bindText(option, () => stepText(s));
+    return option;
+  }));
+  $('step').addEventListener('change', () => setUI('step', Number($('step').value)));
+  onUI('step', (ui) => { $('step').value = String(ui.step); });
 
-  $('btnRack').addEventListener('click', () => {
-    page.ui.rackHidden = !page.ui.rackHidden;
-    applyUI();
-    saveUI();
-  });
+  $('btnRack').addEventListener('click', () => setUI('rackHidden', !page.ui.rackHidden));
+  onUI('rackHidden', applyUI);
 
   $('ownerCall').textContent = CALLSIGN;
 
@@ -36,8 +37,8 @@ export function bindHeader(applyUI) {
   $('btnQuit').addEventListener('click', () => {
     quit();
     send({ t: 'quit' });
-    $('offline1').textContent = '710 Tavrin2 est fermé. Le poste est en réception.';
-    $('offline2').textContent = 'Vous pouvez fermer cette fenêtre.';
+    bindText($('offline1'), tx('offline.closed'));
+    bindText($('offline2'), tx('offline.closeWindow'));
     $('offline').hidden = false;
     setTimeout(() => window.close(), 400);
   });

@@ -1,8 +1,9 @@
 // The page's keyboard: what the keys of keyboard.js act on here, and Escape that unkeys first.
-import { state, page, send, set, act, saveUI, rxKey, rxFreq } from '../core/store.js';
+import { state, page, send, set, act, setUI, rxKey, rxFreq } from '../core/store.js';
 import { stepText } from '../core/fmt.js';
 import { handleKey, stopOnEscape } from './keyboard.js';
 import { toast } from './toast.js';
+import { t } from '../core/texts.js';
 import { parts } from './parts.js';
 import { zoom } from './span_view.js';
 import { dialogs } from '../dialogs/dialog_loader.js';
@@ -17,10 +18,8 @@ const keyCtx = {
   step: () => page.ui.step,
   tune: (f) => set(rxKey(), f),
   setStep: (s) => {
-    page.ui.step = s;
-    document.getElementById('step').value = String(s);
-    saveUI();
-    toast('Pas : ' + stepText(s));
+    setUI('step', s);
+    toast(t('hdr.stepToast', { step: stepText(s) }));
   },
   act,
   zoom,

@@ -1,6 +1,7 @@
 // The operator's keyboard: the shortcut table with its help texts, the step arithmetic, and
 // the dispatch of one key press. The page passes in what a key may do; no DOM here.
 import { STEPS } from '../core/fmt.js';
+import { tx } from '../core/texts.js';
 
 const DEFAULT_STEP_PLACE = STEPS.indexOf(100);
 
@@ -41,16 +42,16 @@ export const SHORTCUTS = [
   { keys: ['F2'], once: true, run: (ctx) => ctx.calibrateClick() },
 ];
 
-// The help list of the settings dialog, in reading order.
+// The help list of the settings dialog, in reading order: keys, what they do (texts of the table).
 export const SHORTCUT_HELP = [
-  ['← →', 'tune by one step (Shift: ×10)'],
-  ['↑ ↓', 'change the step'],
-  ['Pg↑ Pg↓', 'next band, previous'],
-  ['+ −', 'scope zoom'],
-  ['Esc', 'stop transmitting immediately'],
-  ['F2', 'tuned by ear on an SSB station: measures the click alignment'],
-  ['Wheel', 'on the spectrum or a frequency digit: tune (Ctrl: zoom)'],
-  ['Click', 'tune to the signal (SSB: to its carrier, shown by an orange dotted line); Alt + click: exact position; right-click: set the other VFO'],
+  ['← →', tx('keys.tune')],
+  ['↑ ↓', tx('keys.step')],
+  ['Pg↑ Pg↓', tx('keys.band')],
+  ['+ −', tx('keys.zoom')],
+  [tx('keys.esc'), tx('keys.stopTx')],
+  ['F2', tx('keys.f2')],
+  [tx('keys.wheel'), tx('keys.wheelHelp')],
+  [tx('keys.click'), tx('keys.clickHelp')],
 ];
 
 const FIELD_TAGS = new Set(['INPUT', 'SELECT', 'TEXTAREA']);

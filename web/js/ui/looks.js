@@ -1,69 +1,70 @@
-// Colour choices offered on the page: values, labels and swatch colours. No DOM here.
+// Colour choices offered on the page: values, their names as texts, swatch colours. No DOM here.
 import { EXTRA_BACKGROUNDS } from '../scope/backgrounds.js';
+import { tx } from '../core/texts.js';
 
 export const LED_COLORS = [
-  { value: 'rouge', name: 'rouge', color: '#ff3a22' },
-  { value: 'ambre', name: 'ambre', color: '#ffa51e' },
-  { value: 'vert', name: 'vert', color: '#3dff74' },
-  { value: 'bleu', name: 'bleu', color: '#3cd2ff' },
-  { value: 'blanc', name: 'blanc', color: '#f1f4ff' },
+  { value: 'rouge', name: 'color.red', color: '#ff3a22' },
+  { value: 'ambre', name: 'color.amber', color: '#ffa51e' },
+  { value: 'vert', name: 'color.green', color: '#3dff74' },
+  { value: 'bleu', name: 'color.blue', color: '#3cd2ff' },
+  { value: 'blanc', name: 'color.white', color: '#f1f4ff' },
 ];
 
 export const SIG_COLORS = [
-  { value: 'auto', color: null, title: 'Couleur des signaux : automatique (selon l\'habillage)', label: 'Auto (follows the skin)' },
-  { value: 'bleu', color: '#468cff', title: 'Signaux bleus', label: 'Blue' },
-  { value: 'vert', color: '#2dd787', title: 'Signaux verts', label: 'Green' },
-  { value: 'glace', color: '#5acdf5', title: 'Signaux bleu glacé', label: 'Ice blue' },
-  { value: 'ambre', color: '#f5a03c', title: 'Signaux ambre', label: 'Amber' },
-  { value: 'orange', color: '#ff6900', title: 'Signaux orange vif', label: 'Bright orange' },
-  { value: 'violet', color: '#ff3b30', title: 'Signaux rouges', label: 'Red' },
+  { value: 'auto', color: null, title: tx('sig.autoTitle'), label: tx('sig.auto') },
+  { value: 'bleu', color: '#468cff', title: tx('sig.blueTitle'), label: tx('sig.blue') },
+  { value: 'vert', color: '#2dd787', title: tx('sig.greenTitle'), label: tx('sig.green') },
+  { value: 'glace', color: '#5acdf5', title: tx('sig.iceTitle'), label: tx('sig.ice') },
+  { value: 'ambre', color: '#f5a03c', title: tx('sig.amberTitle'), label: tx('sig.amber') },
+  { value: 'orange', color: '#ff6900', title: tx('sig.orangeTitle'), label: tx('sig.orange') },
+  { value: 'violet', color: '#ff3b30', title: tx('sig.redTitle'), label: tx('sig.red') },
 ];
 
-// [value, side-panel label, settings label]; both selectors are built from it.
+// [value, side-panel name, settings name] as text ids; both selectors are built from it.
 const OWN_BACKGROUNDS = [
-  ['horizon', 'Horizon', 'Blue horizon'],
-  ['couloir', 'Couloir', 'Corridor'],
-  ['atrium', 'Atrium', 'Atrium'],
-  ['hall', 'Hall', 'Hall'],
-  ['perspec', 'Perspective', 'Perspective'],
-  ['circuit', 'Circuit', 'Circuit'],
-  ['circuitor', 'Circuit orange', 'Orange circuit'],
-  ['filament', 'Filaments', 'Filaments'],
-  ['corneon', 'Couloir néon', 'Neon corridor'],
-  ['saturn', 'Saturne', 'Saturn'],
-  ['aurora', 'Aurore boréale', 'Aurora'],
-  ['solar', 'Système solaire', 'Solar system'],
-  ['crepo', 'Crépuscule orangé', 'Orange dusk'],
-  ['crepb', 'Crépuscule bleu', 'Blue dusk'],
-  ['crepr', 'Crépuscule rouge', 'Red dusk'],
-  ['crepn', 'Crépuscule rouge nuit', 'Red dusk, night'],
-  ['instrument', 'Instrument (dB / bruit)', 'Instrument (dB / noise)'],
-  ['ballon', 'Ballon 2D', 'Ballon 2D'],
-  ['radiotel', 'Radiotélescopes 2D', 'Radiotélescopes 2D'],
-  ['cretes', 'Crêtes 2D', 'Crêtes 2D'],
-  ['hublot', 'Hublot 2D', 'Hublot 2D'],
-  ['hubart', 'Lune', 'Lune'],
-  ['shack', 'Shack', 'Shack'],
-  ['hubeur', 'Europe', 'Europe'],
-  ['christmas', 'Noël', 'Christmas'],
-  ['none', 'Fond noir', 'Black'],
+  ['horizon', 'bg.horizon', 'bgName.horizon'],
+  ['couloir', 'bg.couloir', 'bgName.couloir'],
+  ['atrium', 'bg.atrium', 'bg.atrium'],
+  ['hall', 'bg.hall', 'bg.hall'],
+  ['perspec', 'bg.perspec', 'bg.perspec'],
+  ['circuit', 'bg.circuit', 'bg.circuit'],
+  ['circuitor', 'bg.circuitor', 'bgName.circuitor'],
+  ['filament', 'bg.filament', 'bg.filament'],
+  ['corneon', 'bg.corneon', 'bgName.corneon'],
+  ['saturn', 'bg.saturn', 'bgName.saturn'],
+  ['aurora', 'bg.aurora', 'bgName.aurora'],
+  ['solar', 'bg.solar', 'bgName.solar'],
+  ['crepo', 'bg.crepo', 'bgName.crepo'],
+  ['crepb', 'bg.crepb', 'bgName.crepb'],
+  ['crepr', 'bg.crepr', 'bgName.crepr'],
+  ['crepn', 'bg.crepn', 'bgName.crepn'],
+  ['instrument', 'bg.instrument', 'bgName.instrument'],
+  ['ballon', 'bg.ballon', 'bg.ballon'],
+  ['radiotel', 'bg.radiotel', 'bg.radiotel'],
+  ['cretes', 'bg.cretes', 'bg.cretes'],
+  ['hublot', 'bg.hublot', 'bg.hublot'],
+  ['hubart', 'bg.hubart', 'bg.hubart'],
+  ['shack', 'bg.shack', 'bg.shack'],
+  ['hubeur', 'bg.hubeur', 'bg.hubeur'],
+  ['christmas', 'bg.christmas', 'bgName.christmas'],
+  ['none', 'bg.none', 'bgName.none'],
 ];
 
-// The newer backgrounds (one label for both selectors) go before "none".
+// The newer backgrounds (one name for both selectors) go before "none"; the names as texts.
 export const BACKGROUNDS = [
   ...OWN_BACKGROUNDS.slice(0, -1),
-  ...EXTRA_BACKGROUNDS.filter(([v]) => !OWN_BACKGROUNDS.some(([o]) => o === v)).map(([v, t]) => [v, t, t]),
+  ...EXTRA_BACKGROUNDS.filter(([v]) => !OWN_BACKGROUNDS.some(([o]) => o === v)).map(([v, id]) => [v, id, id]),
   OWN_BACKGROUNDS.at(-1),
-];
+].map(([v, side, settings]) => [v, tx(side), tx(settings)]);
 
 export const PALETTES = [
-  ['classique', 'Classique'],
-  ['turbo', 'Turbo'],
-  ['ambre', 'Orangé'],
-  ['bleu', 'Bleu'],
-  ['rouge', 'Rouge'],
-  ['neon', 'Néon'],
-  ['vertsc', 'Vert scintillant'],
+  ['classique', tx('palette.classic')],
+  ['turbo', tx('palette.turbo')],
+  ['ambre', tx('palette.amber')],
+  ['bleu', tx('palette.blue')],
+  ['rouge', tx('palette.red')],
+  ['neon', tx('palette.neon')],
+  ['vertsc', tx('palette.green')],
 ];
 
 export const ledColorOf = (v) => (LED_COLORS.some((c) => c.value === v) ? v : 'rouge');

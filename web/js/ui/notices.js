@@ -1,7 +1,11 @@
 // What the header chips and the notice over the spectrum tell the operator about the CAT
 // link and the scope, and the check of the radio's SCOPE CTR menu.
 // The *View functions are plain rules; mountNotices draws them into the page.
-import { state, page, send, act, set, saveUI, on, emit, listen } from '../core/store.js';
+import { state, page, send, act, set, setUI, on, onUI, emit, listen } from '../core/store.js';
+import { decimals } from '../core/fmt.js';
+import { language } from '../core/lang.js';
+import { t, defaultLang } from '../core/texts.js';
+import { connError } from '../core/program_texts.js';
 
 const STALE_CHECK_MS = 1000;
 
@@ -11,93 +15,90 @@ export function catChipView(conn) {
   if (c.alive) led = 'ok';
   else if (c.connected) led = 'warn';
   else if (c.error) led = 'err';
-  let text = 'CAT déconnecté';
-  if (c.demo) text = c.alive ? 'CAT : poste virtuel' : 'CAT : démarrage';
-  else if (c.alive) text = 'CAT ' + c.port + ', ' + c.baud + ' bauds';
-  else if (c.connected) text = 'CAT ' + c.port + ' : le poste ne répond pas';
-  else if (c.error) text = 'CAT : erreur';
-  return { led, text, title: c.error || 'Liaison CAT avec le poste', demo: !!c.demo };
+  let text = t('hdr.catOff');
+  if (c.demo) text = t(c.alive ? 'hdr.catVirtual' : 'hdr.catStarting');
+  else if (c.alive) text = t('hdr.catAlive', { port: c.port, baud: c.baud });
+  else if (c.connected) text = t('hdr.catSilent', { port: c.port });
+  else if (c.error) text = t('hdr.catError');
+  return { led, text, title: c.error ? connError(c) : t('hdr.catTitle'), demo: !!c.demo };
 }
 
-export const fpsText = (fps) => (Number(fps) || 0).toFixed(1).replace('.', ',');
+export const fpsText = (fps) => decimals(Number(fps) || 0, 1);
 
 export function scopeChipView(scope) {
   const running = scope?.state === 'running';
   return {
     led: running ? 'ok' : '',
-    text: running ? 'Scope ' + fpsText(scope.fps) + ' img/s' : 'Scope arrêté',
-    title: 'Spectre du poste (pont USB FT4222)',
+    text: running ? t('hdr.scopeRate', { fps: fpsText(scope.fps) }) : t('hdr.scopeOff'),
+    title: t('hdr.scopeTitle'),
     fixed: running, // the figure ticks over: its box keeps its size (app.css)
   };
 }
 
+// Each notice's title, hint and keys as text ids.
 const NOTICES = {
   ctr: {
-    title: 'Le scope du poste est centré sur le filtre',
-    hint: 'Menu SCOPE CTR = FILTER : en BLU, le spectre arrive décalé d\'environ 1,5 kHz par rapport à la porteuse, et les fréquences lues ici seraient fausses d\'autant. 710 Tavrin2 a besoin de CARRIER POINT (menu DISPLAY SETTING → SCOPE → SCOPE CTR).',
-    buttons: [{ text: 'Centrer sur la porteuse', primary: true, action: 'scopectr-set' },
-      { text: 'Ignorer', action: 'ignore' }],
+    title: 'notice.ctrTitle',
+    hint: 'notice.ctrHint',
+    buttons: [{ text: 'notice.ctrSet', primary: true, action: 'scopectr-set' },
+      { text: 'notice.ignore', action: 'ignore' }],
   },
   link: {
-    title: 'Reliez le FT-710 pour commencer',
-    hint: 'Branchez le câble USB du poste, puis choisissez son port COM. Le spectre arrive par le même câble. Pour découvrir le logiciel sans poste, lancez le mode démo.',
-    buttons: [{ text: 'Connexion…', primary: true, action: 'connection' },
-      { text: 'Mode démo', action: 'demo' }],
+    title: 'notice.linkTitle',
+    hint: 'notice.linkHint',
+    buttons: [{ text: 'notice.connection', primary: true, action: 'connection' },
+      { text: 'notice.demo', action: 'demo' }],
   },
-  stale: {
-    title: 'Le scope ne transmet plus',
-    hint: 'Aucune trame depuis quelques secondes.',
-    buttons: [],
-  },
+  stale: { title: 'notice.staleTitle', hint: 'notice.staleHint', buttons: [] },
   stopped: {
-    title: 'Scope arrêté',
-    hint: 'Le spectre vient du port USB du poste (puce FT4222). Il faut le menu SCU-LAN10 sur ON et la bibliothèque LibFT4222 de FTDI.',
-    buttons: [{ text: 'Démarrer le scope', primary: true, action: 'scope-start' }],
+    title: 'notice.stoppedTitle',
+    hint: 'notice.stoppedHint',
+    buttons: [{ text: 'notice.scopeStart', primary: true, action: 'scope-start' }],
   },
+  // What the operator can fix when the scope runs without frames, by the program's fault code.
+  noLibrary: {
+    title: 'notice.libTitle',
+    hint: 'notice.libHint',
+    buttons: [{ text: 'notice.settings', primary: true, action: 'settings' }],
+  },
+  bridgeDenied: { title: 'notice.deniedTitle', hint: 'notice.deniedHint', buttons: [] },
 };
+const FAULTS = new Set(['noLibrary', 'bridgeDenied']);
 
 // Where the program looked for the bridge library, in its order: a bare name is the
 // system's own search; `lib` is the path set in the settings.
 export function searchedText(list, lib) {
-  const where = (p) => {
-    if (!/[/\\]/.test(p)) return p + ' (system search)';
-    return p + (p === lib ? ' (path in Settings)' : ' (program folder)');
+  const where = (path) => {
+    if (!/[/\\]/.test(path)) return t('notice.systemSearch', { path });
+    return t(path === lib ? 'notice.settingsPath' : 'notice.programFolder', { path });
   };
   const all = Array.isArray(list) ? list.filter((p) => typeof p === 'string' && p) : [];
-  return all.length ? 'Looked for: ' + all.map(where).join(', ') + '.' : '';
+  return all.length ? t('notice.lookedFor', { list: all.map(where).join(', ') }) : '';
 }
 
-// What the operator can fix when the scope runs without frames, by the program's fault code.
-const FAULTS = {
-  noLibrary: (scope, lib) => ({
-    title: 'Scope library LibFT4222 not found',
-    hint: 'Install FTDI\'s LibFT4222: libft4222.so on Linux, LibFT4222-64.dll on Windows. '
-      + 'Put it beside the program or in the system\'s library folders, or give its path in Settings.',
-    detail: searchedText(scope.searched, lib),
-    buttons: [{ text: 'Settings…', primary: true, action: 'settings' }],
-  }),
-  bridgeDenied: () => ({
-    title: 'Scope bridge access denied',
-    hint: 'The FT4222 bridge (USB 0403:601c) refused this user. On Linux, install the udev rule '
-      + 'for 0403:601c with TAG+="uaccess" (the Debian package installs it), then unplug and '
-      + 'replug the radio\'s USB cable; or run the program as a user allowed to use the device.',
-    detail: '',
-    buttons: [],
-  }),
-};
+// A notice's words in the page's language; lang: the language of the words on the default page.
+function worded(kind, detail = '') {
+  const n = NOTICES[kind];
+  return {
+    kind,
+    title: t(n.title),
+    hint: t(n.hint),
+    detail,
+    buttons: n.buttons.map((b) => ({ ...b, text: t(b.text) })),
+    lang: defaultLang(n.title),
+  };
+}
 
 // The notice to show over the spectrum, first matching case, or null. lib: the configured
 // library path.
 export function noticeView({ conn, scope, stale, reading, ctrIgnore, lib }) {
   const running = scope?.state === 'running';
-  const fault = running && Object.hasOwn(FAULTS, scope.fault) ? FAULTS[scope.fault] : null;
-  if (fault) return { kind: scope.fault, ...fault(scope, lib) };
-  if (running && !stale) {
-    return reading === '0' && !ctrIgnore ? { kind: 'ctr', ...NOTICES.ctr } : null;
+  if (running && FAULTS.has(scope.fault)) {
+    return worded(scope.fault, scope.fault === 'noLibrary' ? searchedText(scope.searched, lib) : '');
   }
-  if (!conn?.connected && !conn?.demo && !running) return { kind: 'link', ...NOTICES.link };
-  if (running) return { kind: 'stale', ...NOTICES.stale };
-  return { kind: 'stopped', ...NOTICES.stopped };
+  if (running && !stale) return reading === '0' && !ctrIgnore ? worded('ctr') : null;
+  if (!conn?.connected && !conn?.demo && !running) return worded('link');
+  return worded(running ? 'stale' : 'stopped');
 }
 
 // ctx: spectrum (stale()), openDialog(name).
@@ -109,7 +110,7 @@ export function mountNotices(ctx) {
 
   const actions = {
     'scopectr-set': () => emit('scopectr-set'),
-    ignore: () => { page.ui.ctrIgnore = true; saveUI(); drawScope(); },
+    ignore: () => setUI('ctrIgnore', true),
     connection: () => ctx.openDialog('connection'),
     demo: () => send({ t: 'demo' }),
     'scope-start': () => send({ t: 'scope', a: 'start' }),
@@ -151,6 +152,8 @@ export function mountNotices(ctx) {
     shownDetail = v?.detail || '';
     box.dataset.kind = shown || '';
     if (!v) return;
+    if (language() === '' && v.lang === 'en') box.lang = 'en';
+    else box.removeAttribute('lang');
     $('alertTitle').textContent = v.title;
     $('alertHint').textContent = v.hint;
     $('alertDetail').textContent = shownDetail;
@@ -178,6 +181,12 @@ export function mountNotices(ctx) {
   }
 
   on('scopeCtr', drawNotice);
+  onUI('ctrIgnore', drawScope);
+  listen('language', () => {
+    shown = null; // the notice on screen is worded again
+    drawCat();
+    drawScope();
+  });
   listen('scopectr-set', () => set('scopeCtr', '1'));
 
   $('scopeChip').addEventListener('click', () => emit('open-settings'));

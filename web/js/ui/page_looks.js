@@ -1,10 +1,12 @@
 // The operator's display settings applied to the page: digit colours, the S-meter's colour dots,
 // the side panel, the step, the rack, the skin and the spectrum's options, all from page.ui.
-import { page, saveUI } from '../core/store.js';
+import { page, setUI, onUI } from '../core/store.js';
 import { stepOf, scopeOptions } from '../core/ui_settings.js';
 import { LED_COLORS, PALETTES, ledColorOf, bgOf } from './looks.js';
 import { applySkin } from './skin_view.js';
 import { h } from './dom.js';
+import { tx } from '../core/texts.js';
+import { applyLanguage } from './texts_view.js';
 import { parts, scopeOpt } from './parts.js';
 import { applySliders, applyView } from './side_panel.js';
 import { applyFrameCap } from './vfo_view.js';
@@ -13,8 +15,9 @@ const $ = (id) => document.getElementById(id);
 
 export function buildLedColors() {
   $('ledColors').replaceChildren(...LED_COLORS.map((c) => h('button', { type: 'button', class: 'led-btn',
-    title: 'Chiffres en ' + c.name, 'aria-label': 'Chiffres en ' + c.name, style: `--c:${c.color}`,
-    dataset: { led: c.value }, onclick: () => { page.ui.ledColor = c.value; applyLed(); saveUI(); } })));
+    title: tx('vfo.digitsIn', { color: tx(c.name) }), 'aria-label': tx('vfo.digitsIn', { color: tx(c.name) }), style: `--c:${c.color}`,
+    dataset: { led: c.value }, onclick: () => setUI('ledColor', c.value) })));
+  onUI('ledColor', applyLed);
 }
 
 function applyLed() {
@@ -25,12 +28,9 @@ function applyLed() {
 
 export function bindSmDots() {
   for (const dot of $('smDots').querySelectorAll('.dot')) {
-    dot.addEventListener('click', () => {
-      page.ui.smColor = dot.dataset.color;
-      applySmColor();
-      saveUI();
-    });
+    dot.addEventListener('click', () => setUI('smColor', dot.dataset.color));
   }
+  onUI('smColor', applySmColor);
 }
 
 function applySmColor() {
@@ -42,6 +42,7 @@ function applySmColor() {
 
 export function applyUI() {
   const ui = page.ui;
+  applyLanguage(ui.language);
   applySliders(ui);
   const lit = (id, on) => { $(id).classList.toggle('lit', !!on); $(id).setAttribute('aria-pressed', String(!!on)); };
   lit('autoLvl', ui.auto);

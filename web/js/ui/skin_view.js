@@ -1,6 +1,6 @@
 // Puts the chosen skin and colours on the page: body marks, the look selectors of the settings
 // dialog and the side panel, the filled part of the sliders, and the VU layout of the meters.
-import { page, saveUI } from '../core/store.js';
+import { page, setUI, onUI } from '../core/store.js';
 import {
   skinMarks, effectiveSigColor, sigColorOf, breathAllowed, reticleOf, fillFraction,
 } from './skins.js';
@@ -15,7 +15,7 @@ const SELECTORS = {
   'set-sigcolor': (el) => ({ sigColor: el.value }),
 };
 
-let hooks = { redrawMeter: () => {}, scope: () => {}, resizeScope: () => {}, applyBg: () => {} };
+let hooks = { redrawMeter: () => {}, scope: () => {}, resizeScope: () => {} };
 
 export function applySkin() {
   const ui = page.ui;
@@ -50,13 +50,6 @@ export function applySkin() {
 
   hooks.scope({ reticle: reticleOf(marks.skin), sigColor: effectiveSigColor(sig, marks.skin) });
   hooks.resizeScope();
-}
-
-// One place where every look choice is stored, shown and saved.
-export function choose(change) {
-  Object.assign(page.ui, change);
-  applySkin();
-  saveUI();
 }
 
 // Filled track of every slider while the skin paints one; written only when it moved, so the
@@ -113,17 +106,16 @@ function layoutVu() {
 
 export function mountSkins(h) {
   hooks = { ...hooks, ...h };
+  onUI(['skin', 'keys', 'breath', 'sigColor'], applySkin);
   document.addEventListener('change', (e) => {
     const el = e.target;
     if (!el?.id) return;
     if (el.id === 'set-bg') {
-      page.ui.bg = el.value;
-      hooks.applyBg();
-      saveUI();
+      setUI('bg', el.value);
       return;
     }
     const read = SELECTORS[el.id];
-    if (read) choose(read(el));
+    if (read) setUI(read(el));
   });
   setInterval(markSliderFills, 150);
   new MutationObserver(layoutVu).observe(document.body, { attributes: true, attributeFilter: ['class'] });

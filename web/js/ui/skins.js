@@ -1,6 +1,7 @@
 // Console skins: the accepted values, how each resolves to a base look and to the marks on the
 // page body that the stylesheet, the meters and the spectrum read. No DOM here.
 import { SIG_COLORS } from './looks.js';
+import { tx } from '../core/texts.js';
 
 // Every value a stored record may hold, in their historical order.
 export const SKINS = Object.freeze(['shipbridge', 'shipor', 'shipbl', 'ship', 'bridge', 'dalles', 'dallesb', 'dalleso',
@@ -11,30 +12,30 @@ export const DEFAULT_SKIN = 'shipbridge';
 
 // What the settings dialog offers, in its order; the other accepted values stay usable when stored.
 export const SKIN_CHOICES = Object.freeze([
-  ['modern', 'Modern (brushed black)'],
-  ['modern2', 'Modern 2'],
-  ['modern3', 'Modern 3'],
-  ['blueroyal', 'Plastique bleu nuit'],
-  ['darkred', 'Plastique rouge foncé'],
-  ['modernsmetre', 'Modern + Smètre'],
-  ['carbonsmetre', 'Carbone + Smètre'],
-  ['shipbridge', 'Spaceship + Bridge'],
-  ['shipor', 'Spaceship + Bridge, orange'],
-  ['ship', 'Spaceship'],
-  ['bridge', 'Bridge'],
-  ['dalles', 'Tiles, white light'],
-  ['dallesb', 'Tiles, blue light'],
-  ['dalleso', 'Tiles, orange light'],
-  ['hex', 'Panels, honeycomb'],
-  ['carbon', 'Panels, carbon'],
-  ['perf', 'Panels, perforated steel'],
-  ['perfpro', 'Perforé Pro'],
-  ['perfpro3', 'Perforé 3'],
-  ['panels', 'Panels only'],
-  ['classic', 'Classic'],
+  ['modern', tx('skin.modern')],
+  ['modern2', tx('skin.modern2')],
+  ['modern3', tx('skin.modern3')],
+  ['blueroyal', tx('skin.blueroyal')],
+  ['darkred', tx('skin.darkred')],
+  ['modernsmetre', tx('skin.modernsmetre')],
+  ['carbonsmetre', tx('skin.carbonsmetre')],
+  ['shipbridge', tx('skin.shipbridge')],
+  ['shipor', tx('skin.shipor')],
+  ['ship', tx('skin.ship')],
+  ['bridge', tx('skin.bridge')],
+  ['dalles', tx('skin.dalles')],
+  ['dallesb', tx('skin.dallesb')],
+  ['dalleso', tx('skin.dalleso')],
+  ['hex', tx('skin.hex')],
+  ['carbon', tx('skin.carbon')],
+  ['perf', tx('skin.perf')],
+  ['perfpro', tx('skin.perfpro')],
+  ['perfpro3', tx('skin.perfpro3')],
+  ['panels', tx('skin.panels')],
+  ['classic', tx('skin.classic')],
 ]);
 
-export const KEY_CHOICES = Object.freeze([['blue', 'in blue'], ['green', 'in green']]);
+export const KEY_CHOICES = Object.freeze([['blue', tx('litKeys.blue')], ['green', tx('litKeys.green')]]);
 
 // Variants that only change the S-meter keep the look of their base.
 const BASE_OF = {

@@ -4,9 +4,10 @@ import { state, page, on, set } from '../core/store.js';
 import { spanText } from '../core/fmt.js';
 import { zoomTo } from '../core/ui_settings.js';
 import { h } from './dom.js';
+import { tx } from '../core/texts.js';
 
 const DEFAULT_SPANS = [1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000];
-const FAMILY_LABELS = [['center', 'Centrée'], ['fix', 'Fixe'], ['cursor', 'Curseur']];
+const FAMILY_LABELS = [['center', 'side.center'], ['fix', 'side.fixed'], ['cursor', 'side.cursor']];
 
 export const spans = () => page.tables?.spans || DEFAULT_SPANS;
 
@@ -35,7 +36,7 @@ export const spanEls = { zoomSlider: null, zoomOut: null, familySel: null };
 
 export function buildScopeSelectors() {
   const zoomSlider = h('input', { type: 'range', id: 'zoom', min: 0, max: 9, step: 1, value: 6,
-    title: 'Largeur de la fenêtre du scope (span du poste). Ctrl + molette sur le spectre.', 'aria-label': 'Zoom' });
+    title: tx('side.zoomTitle'), 'aria-label': tx('side.zoom') });
   const zoomOut = h('span', { id: 'zoomOut', class: 'out', text: spanText(spans()[6]) });
   spanEls.zoomSlider = zoomSlider;
   spanEls.zoomOut = zoomOut;
@@ -59,8 +60,8 @@ export function buildScopeSelectors() {
     showSpan();
   });
 
-  const familySel = h('select', { id: 'scopeFamily', title: 'Fenêtre du scope du poste' },
-    FAMILY_LABELS.map(([v, t]) => h('option', { value: v, text: t })));
+  const familySel = h('select', { id: 'scopeFamily', title: tx('side.windowTitle') },
+    FAMILY_LABELS.map(([v, id]) => h('option', { value: v, text: tx(id) })));
   familySel.addEventListener('change', () => set('scopeFamily', familySel.value));
   spanEls.familySel = familySel;
 }

@@ -1,7 +1,7 @@
 // The spectrum, the S-meter and the two frequency displays, and what follows the VFOs on them:
 // names, modes, widths, clarifier, transmit flags and the spectrum's markers.
 import {
-  state, page, on, set, rxKey, otherKey, rxFreq, rxMode, otherFreq, otherMode,
+  state, page, on, set, listen, rxKey, otherKey, rxFreq, rxMode, otherFreq, otherMode,
 } from '../core/store.js';
 import * as store from '../core/store.js';
 import { fmt0, widthHz, widthText, passband } from '../core/fmt.js';
@@ -64,22 +64,25 @@ export function followVfos() {
     $('vfoSubName').textContent = state.vfo === 1 ? 'VFO A' : 'VFO B';
   });
 
-  on(['modeA', 'modeB', 'vfo', 'widthIdx'], () => {
+  // Figures written the language's way: drawn again when it changes.
+  const modes = () => {
     const m = rxMode();
     $('modeMain').textContent = m || '—';
     $('modeSub').textContent = otherMode() || '—';
     $('widthMain').textContent = m ? widthText(widthHz(m, state.widthIdx)) : '—';
     $('widthSub').textContent = '';
-  });
-
-  on(['clarRx', 'clarTx', 'clarOffset'], (s) => {
+  };
+  const clarifier = () => {
     const tag = $('clarMain');
-    const names = [s.clarRx && 'RIT', s.clarTx && 'XIT'].filter(Boolean);
+    const names = [state.clarRx && 'RIT', state.clarTx && 'XIT'].filter(Boolean);
     tag.hidden = names.length === 0;
     if (!names.length) return;
-    const off = s.clarOffset || 0;
+    const off = state.clarOffset || 0;
     tag.textContent = names.join(' + ') + ' ' + (off > 0 ? '+' : '') + fmt0(off) + ' Hz';
-  });
+  };
+  on(['modeA', 'modeB', 'vfo', 'widthIdx'], modes);
+  on(['clarRx', 'clarTx', 'clarOffset'], clarifier);
+  listen('language', () => { modes(); clarifier(); });
 
   on(['tx', 'split', 'vfo'], (s) => {
     const txing = !!s.tx && s.tx !== 0;
